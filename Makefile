@@ -23,8 +23,8 @@ build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
 run: build
-	@if [ -x $(BUILD)/src/gui/quillet ]; then exec $(BUILD)/src/gui/quillet; \
-	 else exec $(BUILD)/src/cli/quillet-cli --help; fi
+	@if [ -x $(BUILD)/bin/quillet ]; then exec $(BUILD)/bin/quillet; \
+	 else exec $(BUILD)/bin/quillet-cli --help; fi
 
 # The whole suite: the release build, then the core and command-line tests again
 # under AddressSanitizer and UndefinedBehaviorSanitizer.
