@@ -1,1 +1,40 @@
-int main() { return 0; }
+// quillet-cli: the command-line front end over Quillet's core, for scripts.
+// Data goes to standard output; prompts and errors to standard error. Exit status:
+// 0 success, 1 failure, 2 usage error.
+
+#include <CLI/CLI.hpp>
+
+#include <exception>
+#include <iostream>
+
+#include "cli_context.h"
+#include "random/process_random.h"
+
+int main(int argc, char** argv) {
+  using namespace quillet::cli;
+  quillet::process_random::SeedWithTime();
+
+  CLI::App app{"Quillet: keep passwords in an encrypted database file, from the command line."};
+  app.name("quillet-cli");
+  app.require_subcommand(1, 1);
+  app.fallthrough();
+
+  CliContext context;
+  app.add_flag("--password-stdin", context.passwordFromStdin,
+               "Read passwords from standard input, one line each, instead of the terminal");
+
+  RegisterDatabaseCommands(app, context);
+  RegisterFileCommands(app, context);
+
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::Success& e) {
+    return app.exit(e);  // --help
+  } catch (const CLI::ParseError& e) {
+    app.exit(e);
+    return kExitUsage;
+  } catch (const std::exception& e) {
+    return Fail(e.what());
+  }
+  return context.exitStatus;
+}

@@ -1,1 +1,87 @@
-// (being written)
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "fs/atomic_file.h"
+#include "test_support.h"
+
+namespace quillet::fs {
+namespace {
+
+using test::ReadFile;
+using test::TempDir;
+using test::WriteFile;
+
+std::size_t EntriesIn(const std::filesystem::path& dir) {
+  return static_cast<std::size_t>(std::distance(std::filesystem::directory_iterator(dir), {}));
+}
+
+mode_t ModeOf(const std::string& path) {
+  struct stat st {};
+  stat(path.c_str(), &st);
+  return st.st_mode & 07777;
+}
+
+TEST(AtomicFile, ReplacesContentAndKeepsPermissions) {
+  TempDir dir;
+  const std::string path = dir.File("data.bin");
+  ASSERT_TRUE(WriteFileAtomically(path, "first", 5, kPrivateFileMode));
+  EXPECT_EQ(ReadFile(path), "first");
+  EXPECT_EQ(ModeOf(path), 0600u);
+
+  chmod(path.c_str(), 0640);
+  ASSERT_TRUE(WriteFileAtomically(path, "second!", 7, kPrivateFileMode));
+  EXPECT_EQ(ReadFile(path), "second!");
+  EXPECT_EQ(ModeOf(path), 0640u);
+  EXPECT_EQ(EntriesIn(dir.path()), 1u);  // no temporary file left behind
+}
+
+TEST(AtomicFile, WritesThroughASymbolicLink) {
+  TempDir dir;
+  const std::string real = dir.File("real.bin");
+  const std::string link = dir.File("link.bin");
+  WriteFile(real, "old");
+  std::filesystem::create_symlink(real, link);
+  ASSERT_TRUE(WriteFileAtomically(link, "new", 3));
+  EXPECT_TRUE(std::filesystem::is_symlink(link));
+  EXPECT_EQ(ReadFile(real), "new");
+}
+
+TEST(AtomicFile, FailureLeavesTheTargetAndTheFolderAsTheyWere) {
+  TempDir dir;
+  EXPECT_FALSE(WriteFileAtomically(dir.File("missing/x.bin"), "x", 1));
+  EXPECT_EQ(EntriesIn(dir.path()), 0u);
+
+  // A writer that is dropped before committing leaves the old content.
+  const std::string path = dir.File("kept.bin");
+  WriteFile(path, "precious");
+  {
+    AtomicFileWriter writer;
+    ASSERT_TRUE(writer.Open(path));
+    ASSERT_TRUE(writer.Write("partial", 7));
+  }
+  EXPECT_EQ(ReadFile(path), "precious");
+  EXPECT_EQ(EntriesIn(dir.path()), 1u);
+
+  // A folder in the target's place is not replaced.
+  std::filesystem::create_directory(dir.File("folder"));
+  EXPECT_FALSE(WriteFileAtomically(dir.File("folder"), "x", 1));
+  EXPECT_TRUE(std::filesystem::is_directory(dir.File("folder")));
+
+  // A write that runs out of room fails and keeps the old file.
+  if (access("/dev/full", W_OK) == 0) {
+    AtomicFileWriter writer;
+    ASSERT_TRUE(writer.Open(path));
+    const int full = open("/dev/full", O_WRONLY);
+    ASSERT_EQ(dup2(full, writer.Descriptor()), writer.Descriptor());
+    close(full);
+    EXPECT_FALSE(writer.Write("doomed", 6));
+  }
+  EXPECT_EQ(ReadFile(path), "precious");
+}
+
+}  // namespace
+}  // namespace quillet::fs

@@ -1,1 +1,111 @@
-// (being written)
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "settings/settings.h"
+#include "test_support.h"
+
+namespace quillet {
+namespace {
+
+using test::ReadFile;
+using test::TempDir;
+using test::WriteFile;
+
+// Points the settings at a fresh folder for each test.
+class SettingsTest : public ::testing::Test {
+ protected:
+  void SetUp() override { setenv("QUILLET_SETTINGS_DIR", dir_.path().c_str(), 1); }
+  void TearDown() override { unsetenv("QUILLET_SETTINGS_DIR"); }
+  std::string IniPath() const { return dir_.File("vexil.ini"); }
+  int Raw(const char* key) const { return CSettings().GetInt("Normal", key, 999); }
+
+  TempDir dir_;
+};
+
+TEST_F(SettingsTest, DefaultsWithoutAFile) {
+  CSettings s;
+  EXPECT_EQ(s.GetFileName(), IniPath());
+  EXPECT_EQ(s.GetHisRecord(), 0);
+  EXPECT_EQ(s.GetSetTop(), 0);
+  EXPECT_EQ(s.GetShowWarn(), 0);
+  EXPECT_EQ(s.GetStartVexil(), 0);
+  EXPECT_EQ(s.GetOpenPwFile(), 0);
+  EXPECT_EQ(s.GetUseDll(), 0);
+  EXPECT_EQ(s.GetLanguageId(), -1);
+  EXPECT_EQ(s.GetHide(), 0);
+  EXPECT_EQ(s.GetNum(), 1);
+  EXPECT_EQ(s.GetLowercase(), 1);
+  EXPECT_EQ(s.GetUppercase(), 1);
+  EXPECT_EQ(s.GetOther(), 0);
+  EXPECT_EQ(s.GetLength(), 16);
+  EXPECT_EQ(s.GetPwFile(), "");
+  EXPECT_EQ(s.GetDllFile(), "");
+  EXPECT_FALSE(std::filesystem::exists(IniPath()));
+}
+
+TEST_F(SettingsTest, ValuesAreKeptInTheirSections) {
+  CSettings().SetLanguageId(7);
+  CSettings().SetLength(32);
+  CSettings().SetSetTop(1);
+  EXPECT_EQ(CSettings().GetLanguageId(), 7);
+  EXPECT_EQ(CSettings().GetLength(), 32);
+  EXPECT_EQ(CSettings().GetSetTop(), 1);
+  EXPECT_EQ(ReadFile(IniPath()), "[Normal]\nLanguageId=7\nSetTop=1\n[PwCreate]\nLength=32\n");
+}
+
+TEST_F(SettingsTest, EncipheredTextCountsAndRoundTrips) {
+  struct Case {
+    std::string text;
+    int count;
+  };
+  const Case cases[] = {
+      {"", 16},
+      {std::string(16, 'a'), 32},
+      {std::string(17, 'b'), 48},
+      {"/home/user/\xD6\xD0\xCE\xC4/\xFF\x80.psw", 48},  // bytes above 127 are stored as negative numbers
+  };
+  for (const Case& c : cases) {
+    CSettings().SetPwFile(c.text);
+    EXPECT_EQ(Raw("PwFile"), c.count) << c.text;
+    EXPECT_EQ(CSettings().GetPwFile(), c.text);
+    for (int i = 0; i < c.count; ++i) {
+      const int byte = Raw(("PwFile" + std::to_string(i)).c_str());
+      EXPECT_GE(byte, -128);
+      EXPECT_LE(byte, 127);
+    }
+  }
+  // The file holds no plain text of the setting.
+  EXPECT_EQ(ReadFile(IniPath()).find("psw"), std::string::npos);
+}
+
+TEST_F(SettingsTest, ShorterTextLeavesOldByteKeysThatAreNotRead) {
+  CSettings().SetPwFile(std::string(40, 'x'));
+  EXPECT_EQ(Raw("PwFile"), 64);
+  CSettings().SetPwFile("short");
+  EXPECT_EQ(Raw("PwFile"), 16);
+  for (int i : {32, 47, 63}) EXPECT_NE(Raw(("PwFile" + std::to_string(i)).c_str()), 999) << i;
+  EXPECT_EQ(CSettings().GetPwFile(), "short");
+
+  CSettings().SetMz(-123);
+  EXPECT_EQ(Raw("Mz"), 16);
+  EXPECT_EQ(CSettings().ReadEncrypted("Normal", "Mz", "?"), "-123");
+}
+
+TEST_F(SettingsTest, DamagedCountGivesAnEmptyText) {
+  CSettings().SetDllFile("/usr/lib/libciphx.so");
+  const std::string good = ReadFile(IniPath());
+  for (const char* count : {"31", "8", "-16", "2147483647", "8208", "abc"}) {
+    std::string damaged = good;
+    const auto at = damaged.find("DllFile=32");
+    ASSERT_NE(at, std::string::npos);
+    damaged.replace(at, 10, std::string("DllFile=") + count);
+    WriteFile(IniPath(), damaged);
+    // "abc" reads as 0, which is "absent": the default, which is empty too.
+    EXPECT_EQ(CSettings().GetDllFile(), "") << count;
+  }
+  EXPECT_EQ(CSettings().ReadEncrypted("Normal", "Absent", "fallback"), "fallback");
+}
+
+}  // namespace
+}  // namespace quillet

@@ -1,1 +1,93 @@
-// (being written)
+#include "cipher/cipher_engine.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <new>
+
+#include "cipher/block_cipher.h"
+
+namespace quillet {
+namespace {
+
+// Closes a descriptor on every path.
+struct FileDescriptor {
+  int fd;
+  ~FileDescriptor() {
+    if (fd >= 0) ::close(fd);
+  }
+};
+
+bool ReadFully(int fd, std::uint8_t* p, std::size_t n) {
+  while (n > 0) {
+    const ssize_t r = ::read(fd, p, n);
+    if (r < 0 && errno == EINTR) continue;
+    if (r <= 0) return false;
+    p += r;
+    n -= static_cast<std::size_t>(r);
+  }
+  return true;
+}
+
+}  // namespace
+
+int CCipherEngine::EncryptMtoM(std::string_view keyText, std::uint8_t* in, std::size_t length,
+                               std::size_t capacity, SecureBytes& out, std::size_t& outSize) {
+  CBlockCipher cipher;
+  cipher.SetKeyFromText(keyText);
+  return cipher.EncryptPadded(in, length, capacity, out, outSize, CBlockCipher::kCbc) ? kOk : kCipherFailed;
+}
+
+int CCipherEngine::EncryptMtoF(std::string_view keyText, std::uint8_t* in, std::size_t length,
+                               std::size_t capacity, const std::string& path, mode_t newFileMode) {
+  SecureBytes out;
+  std::size_t size = 0;
+  if (EncryptMtoM(keyText, in, length, capacity, out, size) != kOk) return kCipherFailed;
+  return fs::WriteFileAtomically(path, out.data(), size, newFileMode) ? kOk : kFileFailed;
+}
+
+int CCipherEngine::DecryptMtoM(std::string_view keyText, const std::uint8_t* in, std::size_t n, SecureBytes& out,
+                               std::size_t& plainLength) {
+  CBlockCipher cipher;
+  cipher.SetKeyFromText(keyText);
+  return cipher.DecryptPadded(in, n, out, plainLength, CBlockCipher::kCbc) ? kOk : kCipherFailed;
+}
+
+int CCipherEngine::DecryptFtoM(std::string_view keyText, const std::string& path, SecureBytes& out,
+                               std::size_t& plainLength) {
+  FileDescriptor file{::open(path.c_str(), O_RDONLY | O_CLOEXEC)};
+  if (file.fd < 0) return kFileFailed;
+  struct stat st {};
+  if (::fstat(file.fd, &st) != 0 || !S_ISREG(st.st_mode)) return kFileFailed;
+  if (st.st_size == 0) return kBadData;
+  if (st.st_size < 0) return kFileFailed;
+
+  const auto size = static_cast<std::size_t>(st.st_size);
+  SecureBytes image;
+  try {
+    image.resize(size);
+  } catch (const std::bad_alloc&) {
+    return kNoMemory;
+  } catch (const std::length_error&) {
+    return kNoMemory;
+  }
+  if (!ReadFully(file.fd, image.data(), size)) return kFileFailed;
+
+  CBlockCipher cipher;
+  cipher.SetKeyFromText(keyText);
+  switch (cipher.DecryptPaddedChecked(image.data(), size, out, plainLength, CBlockCipher::kCbc)) {
+    case CBlockCipher::PaddedResult::kOk:
+      return kOk;
+    case CBlockCipher::PaddedResult::kNoMemory:
+      return kNoMemory;
+    case CBlockCipher::PaddedResult::kBadCount:
+      return kBadData;
+    case CBlockCipher::PaddedResult::kRefused:
+      break;
+  }
+  return kCipherFailed;
+}
+
+}  // namespace quillet

@@ -1,1 +1,73 @@
-// (being written)
+#include "settings/settings.h"
+
+#include <cstdlib>
+
+#include "build_constants.h"
+#include "cipher/cipher_engine.h"
+#include "settings/module_path.h"
+
+namespace quillet {
+namespace {
+
+std::string ByteKey(std::string_view key, std::size_t index) { return std::string(key) + std::to_string(index); }
+
+}  // namespace
+
+std::string CSettings::SettingsDirectory() {
+  const char* dir = std::getenv("QUILLET_SETTINGS_DIR");
+  if (dir != nullptr && *dir != '\0') {
+    std::string folder(dir);
+    if (folder.back() != '/') folder += '/';
+    return folder;
+  }
+  return CModulePath::GetDirectory();
+}
+
+CSettings::CSettings() : keyText_(build_constants::kSettingsKeyText) {
+  SetFileName(SettingsDirectory() + kFileName);
+}
+
+bool CSettings::WriteEncrypted(std::string_view section, std::string_view key, std::string_view text) {
+  SecureBytes plain(text.begin(), text.end());
+  SecureBytes cipher;
+  std::size_t size = 0;
+  if (CCipherEngine::EncryptMtoM(keyText_, plain.data(), plain.size(), plain.size(), cipher, size) !=
+      CCipherEngine::kOk) {
+    return true;  // nothing is kept, as with any failed settings write
+  }
+  std::vector<std::pair<std::string, int>> values;
+  values.reserve(size + 1);
+  values.emplace_back(std::string(key), static_cast<int>(size));
+  for (std::size_t i = 0; i < size; ++i) values.emplace_back(ByteKey(key, i), static_cast<std::int8_t>(cipher[i]));
+  WriteInts(section, values);
+  return true;
+}
+
+std::string CSettings::ReadEncrypted(std::string_view section, std::string_view key,
+                                     std::string_view fallback) const {
+  return ReadEncryptedFrom(Snapshot(), section, key, fallback, keyText_);
+}
+
+std::string ReadEncryptedFrom(const IniDocument& doc, std::string_view section, std::string_view key,
+                              std::string_view fallback, std::string_view keyText) {
+  const auto countText = doc.Find(section, key);
+  const int count = countText ? IniDocument::ParseInt(*countText) : 0;
+  if (count == 0) return std::string(fallback);
+  if (count < 0 || count > CSettings::kMaxEncryptedBytes) return {};
+
+  const auto n = static_cast<std::size_t>(count);
+  SecureBytes cipher(n, 0);
+  for (std::size_t i = 0; i < n; ++i) {
+    const auto byte = doc.Find(section, ByteKey(key, i));
+    cipher[i] = static_cast<std::uint8_t>(byte ? IniDocument::ParseInt(*byte) : 0);
+  }
+  SecureBytes plain;
+  std::size_t length = 0;
+  if (CCipherEngine::DecryptMtoM(keyText, cipher.data(), n, plain, length) != CCipherEngine::kOk || length >= n) {
+    return {};
+  }
+  const std::string_view text(reinterpret_cast<const char*>(plain.data()), length);
+  return std::string(text.substr(0, text.find('\0')));
+}
+
+}  // namespace quillet

@@ -1,0 +1,51 @@
+#pragma once
+// What every quillet-cli command shares: where passwords come from, and the exit
+// status the command leaves.
+
+#include <iosfwd>
+#include <optional>
+#include <string>
+
+#include "secure/wipe.h"
+
+namespace CLI {
+class App;
+}
+
+namespace quillet::cli {
+
+// Exit statuses.
+inline constexpr int kExitOk = 0;
+inline constexpr int kExitFailure = 1;
+inline constexpr int kExitUsage = 2;
+
+// Where secrets are read: the terminal without echo, or one line each from
+// standard input (--password-stdin) for scripts. Secrets are never arguments.
+class PasswordSource {
+ public:
+  explicit PasswordSource(const bool& fromStdin) : fromStdin_(fromStdin) {}
+
+  // One password. nullopt when there is nothing to read from (a message has been
+  // written to standard error).
+  std::optional<SecureString> Read(const std::string& prompt) const;
+  // A new password: on the terminal typed twice and compared; from standard input one line.
+  std::optional<SecureString> ReadNew(const std::string& prompt, const std::string& confirmPrompt) const;
+
+ private:
+  const bool& fromStdin_;
+};
+
+struct CliContext {
+  bool passwordFromStdin = false;
+  PasswordSource passwords{passwordFromStdin};
+  int exitStatus = kExitOk;
+};
+
+// Prints "quillet-cli: <message>" on standard error and returns kExitFailure.
+int Fail(const std::string& message);
+
+// Each command group adds its subcommands; a command's callback sets exitStatus.
+void RegisterDatabaseCommands(CLI::App& app, CliContext& context);
+void RegisterFileCommands(CLI::App& app, CliContext& context);
+
+}  // namespace quillet::cli

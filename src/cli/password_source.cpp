@@ -1,0 +1,88 @@
+#include <fcntl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <iostream>
+
+#include "cli_context.h"
+
+namespace quillet::cli {
+namespace {
+
+// Reads one line from a descriptor, byte by byte so that nothing after the line is
+// consumed; the line break is dropped. False at the end of input before any byte.
+bool ReadLine(int fd, SecureString& line) {
+  line.clear();
+  bool any = false;
+  char c = 0;
+  while (true) {
+    const ssize_t n = ::read(fd, &c, 1);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    any = true;
+    if (c == '\n') break;
+    line.push_back(c);
+  }
+  SecureWipe(&c, 1);
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  return any;
+}
+
+// Asks on the controlling terminal with echo off.
+std::optional<SecureString> AskTerminal(const std::string& prompt) {
+  const int tty = ::open("/dev/tty", O_RDWR | O_CLOEXEC);
+  if (tty < 0) return std::nullopt;
+  termios saved {};
+  const bool isTerminal = ::tcgetattr(tty, &saved) == 0;
+  if (isTerminal) {
+    termios quiet = saved;
+    quiet.c_lflag &= static_cast<tcflag_t>(~ECHO);
+    quiet.c_lflag |= ECHONL;
+    ::tcsetattr(tty, TCSAFLUSH, &quiet);
+  }
+  const std::string shown = prompt + ": ";
+  [[maybe_unused]] const auto written = ::write(tty, shown.data(), shown.size());
+  SecureString line;
+  const bool ok = ReadLine(tty, line);
+  if (isTerminal) ::tcsetattr(tty, TCSAFLUSH, &saved);
+  ::close(tty);
+  if (!ok) return std::nullopt;
+  return line;
+}
+
+}  // namespace
+
+std::optional<SecureString> PasswordSource::Read(const std::string& prompt) const {
+  SecureString line;
+  if (fromStdin_) {
+    if (!ReadLine(STDIN_FILENO, line)) {
+      Fail("standard input ended before the password");
+      return std::nullopt;
+    }
+    return line;
+  }
+  auto typed = AskTerminal(prompt);
+  if (!typed) Fail("no terminal to read the password from (use --password-stdin)");
+  return typed;
+}
+
+std::optional<SecureString> PasswordSource::ReadNew(const std::string& prompt,
+                                                    const std::string& confirmPrompt) const {
+  auto first = Read(prompt);
+  if (!first || fromStdin_) return first;
+  auto second = Read(confirmPrompt);
+  if (!second) return std::nullopt;
+  if (*first != *second) {
+    Fail("the two passwords differ");
+    return std::nullopt;
+  }
+  return first;
+}
+
+int Fail(const std::string& message) {
+  std::cerr << "quillet-cli: " << message << '\n';
+  return kExitFailure;
+}
+
+}  // namespace quillet::cli

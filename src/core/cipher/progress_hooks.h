@@ -1,0 +1,21 @@
+#pragma once
+// Two process-wide hooks through which a caller watches long cipher work: the
+// total-size hook hears the size of a padded buffer operation before it starts,
+// the block hook hears every 16-byte block as it is turned.
+
+#include <cstdint>
+
+namespace quillet {
+
+using TotalSizeHook = void (*)(std::int32_t bytes);
+using BlockHook = std::int32_t (*)(std::int32_t bytes);
+
+// Installs both hooks at once (either may be null).
+void SetProgressHooks(TotalSizeHook totalSize, BlockHook block) noexcept;
+// Removes both hooks.
+void ClearProgressHooks() noexcept;
+
+TotalSizeHook CurrentTotalSizeHook() noexcept;
+BlockHook CurrentBlockHook() noexcept;
+
+}  // namespace quillet

@@ -1,0 +1,81 @@
+#pragma once
+// The application's settings: the file "vexil.ini" beside the executable, read at
+// every access and written at once. Create an object for each access and let it go.
+// The three text settings are stored enciphered, as a count of cipher bytes followed
+// by one integer key per byte (K = N, K0 ... K(N-1), each a signed 8-bit value).
+
+#include <string>
+#include <string_view>
+
+#include "settings/ini_file.h"
+
+namespace quillet {
+
+class CSettings : public CIniFile {
+ public:
+  static constexpr const char* kFileName = "vexil.ini";
+  static constexpr const char* kNormal = "Normal";
+  static constexpr const char* kPwCreate = "PwCreate";
+  // Cipher bytes beyond which a stored count is taken as damage: texts are paths and
+  // numbers, far shorter.
+  static constexpr int kMaxEncryptedBytes = 8192;
+
+  // The folder of the settings file: the executable's directory, or the folder named
+  // by the environment variable QUILLET_SETTINGS_DIR when it is set (tests, portable use).
+  static std::string SettingsDirectory();
+
+  CSettings();
+  ~CSettings() override = default;
+
+  // Enciphers `text` under the settings key text and writes it; always true.
+  bool WriteEncrypted(std::string_view section, std::string_view key, std::string_view text);
+  // Deciphers a text setting; `fallback` when its count is absent or 0, an empty
+  // text when the stored bytes do not decipher.
+  std::string ReadEncrypted(std::string_view section, std::string_view key, std::string_view fallback) const;
+
+  // Section "Normal".
+  int GetHisRecord() const { return GetInt(kNormal, "HisRecord", 0); }
+  void SetHisRecord(int v) { WriteInt(kNormal, "HisRecord", v); }
+  int GetSetTop() const { return GetInt(kNormal, "SetTop", 0); }
+  void SetSetTop(int v) { WriteInt(kNormal, "SetTop", v); }
+  int GetShowWarn() const { return GetInt(kNormal, "ShowWarn", 0); }
+  void SetShowWarn(int v) { WriteInt(kNormal, "ShowWarn", v); }
+  void SetMz(int increment) { WriteEncrypted(kNormal, "Mz", std::to_string(increment)); }
+  void SetMzShow(int v) { WriteInt(kNormal, "MzShow", v); }
+  int GetStartVexil() const { return GetInt(kNormal, "StartVexil", 0); }
+  void SetStartVexil(int v) { WriteInt(kNormal, "StartVexil", v); }
+  int GetOpenPwFile() const { return GetInt(kNormal, "OpenPwFile", 0); }
+  void SetOpenPwFile(int v) { WriteInt(kNormal, "OpenPwFile", v); }
+  std::string GetPwFile() const { return ReadEncrypted(kNormal, "PwFile", ""); }
+  void SetPwFile(std::string_view path) { WriteEncrypted(kNormal, "PwFile", path); }
+  int GetUseDll() const { return GetInt(kNormal, "UseDll", 0); }
+  void SetUseDll(int v) { WriteInt(kNormal, "UseDll", v); }
+  std::string GetDllFile() const { return ReadEncrypted(kNormal, "DllFile", ""); }
+  void SetDllFile(std::string_view path) { WriteEncrypted(kNormal, "DllFile", path); }
+  int GetLanguageId() const { return GetInt(kNormal, "LanguageId", -1); }
+  void SetLanguageId(int v) { WriteInt(kNormal, "LanguageId", v); }
+
+  // Section "PwCreate".
+  int GetHide() const { return GetInt(kPwCreate, "Hide", 0); }
+  void SetHide(int v) { WriteInt(kPwCreate, "Hide", v); }
+  int GetNum() const { return GetInt(kPwCreate, "Num", 1); }
+  void SetNum(int v) { WriteInt(kPwCreate, "Num", v); }
+  int GetLowercase() const { return GetInt(kPwCreate, "Lowercase", 1); }
+  void SetLowercase(int v) { WriteInt(kPwCreate, "Lowercase", v); }
+  int GetUppercase() const { return GetInt(kPwCreate, "Uppercase", 1); }
+  void SetUppercase(int v) { WriteInt(kPwCreate, "Uppercase", v); }
+  int GetOther() const { return GetInt(kPwCreate, "Other", 0); }
+  void SetOther(int v) { WriteInt(kPwCreate, "Other", v); }
+  int GetLength() const { return GetInt(kPwCreate, "Length", 16); }
+  void SetLength(int v) { WriteInt(kPwCreate, "Length", v); }
+
+ private:
+  std::string_view keyText_;
+};
+
+// Deciphers the text setting `key` of `section` in a parsed settings document, as
+// CSettings::ReadEncrypted does for the file. Exposed for the fuzz target.
+std::string ReadEncryptedFrom(const IniDocument& doc, std::string_view section, std::string_view key,
+                              std::string_view fallback, std::string_view keyText);
+
+}  // namespace quillet

@@ -1,0 +1,34 @@
+#pragma once
+// The system's multi-byte code page. Record texts, exchange files and digested
+// strings are bytes in this code page, and every length limit counts its bytes
+// (a Chinese character counts two). Here the code page is GB18030, a superset of
+// GBK that covers all of Unicode. File paths are never converted.
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace quillet::text {
+
+// Name of the code page as iconv knows it.
+inline constexpr const char* kCodePage = "GB18030";
+
+// UTF-8 to code-page bytes; nullopt when the input is not valid UTF-8.
+std::optional<std::string> Utf8ToAnsi(std::string_view utf8);
+// Code-page bytes to UTF-8; nullopt when the input is not valid in the code page.
+std::optional<std::string> AnsiToUtf8(std::string_view ansi);
+// Code-page bytes to UTF-8 for display: a byte that starts no valid character
+// becomes U+FFFD and the conversion goes on after it.
+std::string AnsiToUtf8Lossy(std::string_view ansi);
+
+// Length in bytes of the character that starts at `pos` (1, 2 or 4); a lead byte
+// whose character is cut off by the end of the text counts 1.
+std::size_t CharLength(std::string_view ansi, std::size_t pos) noexcept;
+
+// Case mapping of the ASCII letters; bytes inside a multi-byte character (whose
+// trail bytes may look like ASCII letters) are left alone.
+std::string AnsiToLower(std::string_view ansi);
+std::string AnsiToUpper(std::string_view ansi);
+
+}  // namespace quillet::text
