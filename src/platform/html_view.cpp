@@ -1,0 +1,133 @@
+#include "html_view.h"
+
+#include <QFile>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QRegularExpression>
+#include <QStringDecoder>
+#include <QTimer>
+
+#include "text/code_page.h"
+
+namespace quillet {
+namespace {
+
+QString ResourcePath(const QUrl& url) { return QLatin1Char(':') + url.path(); }
+
+// The character set named by a meta element in the first bytes of the page.
+QString MetaCharset(const QByteArray& bytes) {
+  static const QRegularExpression charset(QStringLiteral("<meta[^>]*charset\\s*=\\s*[\"']?([A-Za-z0-9_\\-]+)"),
+                                          QRegularExpression::CaseInsensitiveOption);
+  const QRegularExpressionMatch match = charset.match(QString::fromLatin1(bytes.left(2048)));
+  return match.hasMatch() ? match.captured(1) : QString();
+}
+
+}  // namespace
+
+HtmlView::HtmlView(QWidget* parent) : QTextBrowser(parent) {
+  setOpenLinks(false);
+  setOpenExternalLinks(false);
+  setContextMenuPolicy(Qt::NoContextMenu);
+  setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  setFrameShape(QFrame::NoFrame);
+  connect(this, &QTextBrowser::anchorClicked, this, &HtmlView::LinkActivated);
+}
+
+void HtmlView::Navigate(const QUrl& url) {
+  const quint64 navigation = ++navigation_;
+  if (reply_) reply_->abort();
+
+  const QString scheme = url.scheme().toLower();
+  if (scheme == QLatin1String("http") || scheme == QLatin1String("https")) {
+    if (network_ == nullptr) network_ = new QNetworkAccessManager(this);
+    QNetworkReply* reply = network_->get(QNetworkRequest(url));
+    reply_ = reply;
+    connect(reply, &QNetworkReply::finished, this, [this, reply, url, navigation] {
+      reply->deleteLater();
+      if (navigation != navigation_) return;
+      QString html;
+      if (reply->error() == QNetworkReply::NoError) {
+        const QString contentType = reply->header(QNetworkRequest::ContentTypeHeader).toString();
+        const qsizetype at = contentType.indexOf(QLatin1String("charset="), 0, Qt::CaseInsensitive);
+        html = DecodePage(reply->readAll(), at < 0 ? QString() : contentType.mid(at + 8).trimmed());
+      }
+      Show(url, html);
+    });
+    return;
+  }
+
+  QString html;
+  if (scheme == QLatin1String("qrc")) {
+    QFile file(ResourcePath(url));
+    if (file.open(QIODevice::ReadOnly)) html = DecodePage(file.readAll());
+  }
+  // Like a browser, the view completes later, from the event loop.
+  QTimer::singleShot(0, this, [this, url, html, navigation] {
+    if (navigation == navigation_) Show(url, html);
+  });
+}
+
+void HtmlView::Show(const QUrl& url, const QString& html) {
+  url_ = url;
+  bodyAttributes_ = ParseBodyAttributes(html);
+  setHtml(html);
+  hasDocument_ = true;
+  emit DocumentComplete(url);
+}
+
+std::optional<QString> HtmlView::BodyAttribute(const QString& name) const {
+  const auto it = bodyAttributes_.constFind(name.toLower());
+  if (it == bodyAttributes_.constEnd()) return std::nullopt;
+  return *it;
+}
+
+QVariant HtmlView::loadResource(int type, const QUrl& name) {
+  // Pictures and style sheets of a resource page lie beside it.
+  const QUrl resolved = url_.resolved(name);
+  if (resolved.scheme() == QLatin1String("qrc")) {
+    QFile file(ResourcePath(resolved));
+    if (file.open(QIODevice::ReadOnly)) return file.readAll();
+    return {};
+  }
+  return QTextBrowser::loadResource(type, name);
+}
+
+QString HtmlView::DecodePage(const QByteArray& bytes, const QString& declaredCharset) {
+  QString charset = MetaCharset(bytes);
+  if (charset.isEmpty()) charset = declaredCharset;
+  charset = charset.toLower();
+  if (charset == QLatin1String("gb2312") || charset == QLatin1String("gbk") || charset == QLatin1String("gb18030")) {
+    const std::string utf8 = text::AnsiToUtf8Lossy(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+    return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
+  }
+  if (!charset.isEmpty() && charset != QLatin1String("utf-8") && charset != QLatin1String("utf8")) {
+    QStringDecoder decoder(charset.toLatin1().constData());
+    if (decoder.isValid()) return decoder.decode(bytes);
+  }
+  return QString::fromUtf8(bytes);
+}
+
+QHash<QString, QString> HtmlView::ParseBodyAttributes(const QString& html) {
+  QHash<QString, QString> attributes;
+  static const QRegularExpression bodyTag(QStringLiteral("<body(\\s[^>]*)?>"), QRegularExpression::CaseInsensitiveOption);
+  const QRegularExpressionMatch body = bodyTag.match(html);
+  if (!body.hasMatch()) return attributes;
+  // name, then optionally = and a double-quoted, single-quoted or bare value
+  static const QRegularExpression attribute(
+      QStringLiteral("([^\\s=/>\"']+)(?:\\s*=\\s*(?:\"([^\"]*)\"|'([^']*)'|([^\\s>\"']+)))?"));
+  auto it = attribute.globalMatch(body.captured(1));
+  while (it.hasNext()) {
+    const QRegularExpressionMatch m = it.next();
+    const QString name = m.captured(1).toLower();
+    if (attributes.contains(name)) continue;  // the first of duplicate attributes counts
+    QString value;
+    for (int group = 2; group <= 4; ++group) {
+      if (m.capturedStart(group) >= 0) value = m.captured(group);
+    }
+    attributes.insert(name, value);
+  }
+  return attributes;
+}
+
+}  // namespace quillet

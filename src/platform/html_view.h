@@ -1,0 +1,60 @@
+#pragma once
+// A small web view on QTextBrowser for the panels of the main window. It shows pages
+// from the registered resource sets ("qrc:" URLs) and from the web ("http:" and
+// "https:"), runs no script, reports each completed navigation, and exposes the
+// attributes of the shown page's body element. Links the user clicks are not
+// followed inside the view; they are handed on (LinkActivated) to be opened by the
+// desktop.
+
+#include <QHash>
+#include <QPointer>
+#include <QTextBrowser>
+#include <QUrl>
+
+#include <optional>
+
+class QNetworkAccessManager;
+class QNetworkReply;
+
+namespace quillet {
+
+class HtmlView : public QTextBrowser {
+  Q_OBJECT
+ public:
+  explicit HtmlView(QWidget* parent = nullptr);
+
+  // Starts showing `url`; DocumentComplete follows from the event loop, also when the
+  // page cannot be had (the view then shows an empty document without attributes).
+  void Navigate(const QUrl& url);
+
+  QUrl CurrentUrl() const { return url_; }
+  // False until a navigation has completed.
+  bool HasDocument() const { return hasDocument_; }
+  // An attribute of the page's body element; names match without regard to case.
+  std::optional<QString> BodyAttribute(const QString& name) const;
+
+  // Decodes an HTML page by the character set it declares (a meta element, else
+  // `declaredCharset` from the transport), UTF-8 when it declares none.
+  static QString DecodePage(const QByteArray& bytes, const QString& declaredCharset = {});
+  // The attributes of the first body element, names in lower case.
+  static QHash<QString, QString> ParseBodyAttributes(const QString& html);
+
+ signals:
+  void DocumentComplete(const QUrl& url);
+  void LinkActivated(const QUrl& url);
+
+ protected:
+  QVariant loadResource(int type, const QUrl& name) override;
+
+ private:
+  void Show(const QUrl& url, const QString& html);
+
+  QNetworkAccessManager* network_ = nullptr;
+  QPointer<QNetworkReply> reply_;
+  QUrl url_;
+  bool hasDocument_ = false;
+  QHash<QString, QString> bodyAttributes_;
+  quint64 navigation_ = 0;  // drops completions of navigations that were replaced
+};
+
+}  // namespace quillet

@@ -1,0 +1,145 @@
+#include "protected_controls.h"
+
+#include <QInputMethodQueryEvent>
+
+#include "own_access.h"
+#include "protection_internal.h"
+
+namespace quillet {
+
+namespace protection {
+
+bool Allowed() {
+  if (g_bOwnAccess != 0) return true;
+  ReportIntrusion();
+  return false;
+}
+
+bool IsTextQuery(Qt::InputMethodQuery query) {
+  switch (query) {
+    case Qt::ImSurroundingText:
+    case Qt::ImCurrentSelection:
+    case Qt::ImTextBeforeCursor:
+    case Qt::ImTextAfterCursor:
+      return true;
+    default:
+      return false;
+  }
+}
+
+void AnswerQueryEvent(QInputMethodQueryEvent* event, const std::function<QVariant(Qt::InputMethodQuery)>& answer) {
+  const bool allowed = g_bOwnAccess != 0;
+  bool refused = false;
+  const Qt::InputMethodQueries queries = event->queries();
+  for (int bit = 0; bit < 32; ++bit) {
+    const auto query = static_cast<Qt::InputMethodQuery>(queries.toInt() & (1u << bit));
+    if (query == 0) continue;
+    if (IsTextQuery(query) && !allowed) {
+      event->setValue(query, QString());
+      refused = true;
+    } else {
+      event->setValue(query, answer(query));
+    }
+  }
+  event->accept();
+  if (refused) ReportIntrusion();
+}
+
+}  // namespace protection
+
+bool IsProtectedControl(const QObject* object) {
+  return qobject_cast<const CEditPw*>(object) != nullptr || qobject_cast<const CButtonPw*>(object) != nullptr ||
+         qobject_cast<const CREditPw*>(object) != nullptr;
+}
+
+void InstallControlProtection() {
+  static bool installed = false;
+  if (installed) return;
+  installed = true;
+  protection::InstallAccessibility();
+  protection::InstallSelectionGuard();
+}
+
+// --- CEditPw ---
+
+CEditPw::CEditPw(QWidget* parent) : QLineEdit(parent) {}
+
+QString CEditPw::Text() const {
+  OwnAccessScope own;
+  return text();
+}
+
+void CEditPw::SetText(const QString& text) {
+  OwnAccessScope own;
+  setText(text);
+}
+
+QVariant CEditPw::inputMethodQuery(Qt::InputMethodQuery query) const { return inputMethodQuery(query, {}); }
+
+QVariant CEditPw::inputMethodQuery(Qt::InputMethodQuery query, QVariant argument) const {
+  if (protection::IsTextQuery(query) && !protection::Allowed()) return QString();
+  return QLineEdit::inputMethodQuery(query, argument);
+}
+
+bool CEditPw::event(QEvent* event) {
+  if (event->type() == QEvent::InputMethodQuery) {
+    protection::AnswerQueryEvent(static_cast<QInputMethodQueryEvent*>(event),
+                                 [this](Qt::InputMethodQuery q) { return QLineEdit::inputMethodQuery(q); });
+    return true;
+  }
+  protection::HandlingEventScope handling;
+  return QLineEdit::event(event);
+}
+
+// --- CButtonPw ---
+
+CButtonPw::CButtonPw(QWidget* parent) : QPushButton(parent) {}
+
+QString CButtonPw::Text() const {
+  OwnAccessScope own;
+  return text();
+}
+
+void CButtonPw::SetText(const QString& text) {
+  OwnAccessScope own;
+  setText(text);
+}
+
+// --- CREditPw ---
+
+CREditPw::CREditPw(QWidget* parent) : QTextEdit(parent) { setAcceptRichText(false); }
+
+QString CREditPw::Text() const {
+  OwnAccessScope own;
+  return toPlainText();
+}
+
+void CREditPw::SetText(const QString& text) {
+  OwnAccessScope own;
+  setPlainText(text);
+}
+
+QVariant CREditPw::inputMethodQuery(Qt::InputMethodQuery query) const { return inputMethodQuery(query, {}); }
+
+QVariant CREditPw::inputMethodQuery(Qt::InputMethodQuery query, QVariant argument) const {
+  if (protection::IsTextQuery(query) && !protection::Allowed()) return QString();
+  return QTextEdit::inputMethodQuery(query, argument);
+}
+
+bool CREditPw::event(QEvent* event) {
+  if (event->type() == QEvent::InputMethodQuery) {
+    protection::AnswerQueryEvent(static_cast<QInputMethodQueryEvent*>(event),
+                                 [this](Qt::InputMethodQuery q) { return QTextEdit::inputMethodQuery(q); });
+    return true;
+  }
+  protection::HandlingEventScope handling;
+  return QTextEdit::event(event);
+}
+
+// Mouse selection happens in the viewport.
+bool CREditPw::viewportEvent(QEvent* event) {
+  protection::HandlingEventScope handling;
+  return QTextEdit::viewportEvent(event);
+}
+
+}  // namespace quillet

@@ -1,0 +1,75 @@
+#include "qt_ui_services.h"
+
+#include <unistd.h>
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QProcess>
+#include <QPushButton>
+#include <QUrl>
+
+namespace quillet {
+
+QtUiServices::QtUiServices(QString caption, QString okText, QString cancelText)
+    : caption_(std::move(caption)), okText_(std::move(okText)), cancelText_(std::move(cancelText)) {}
+
+bool QtUiServices::Show(QWidget* parent, const QString& text, bool withCancel) {
+  QMessageBox box(QMessageBox::Warning, caption_, text, QMessageBox::NoButton, parent);
+  QPushButton* ok = box.addButton(okText_, QMessageBox::AcceptRole);
+  if (withCancel) box.addButton(cancelText_, QMessageBox::RejectRole);
+  box.setDefaultButton(ok);
+  box.exec();
+  return box.clickedButton() == ok;
+}
+
+void QtUiServices::MessageBox(QWidget* parent, int, const QString& text) { Show(parent, text, false); }
+
+bool QtUiServices::AskOkCancel(QWidget* parent, int, const QString& text) { return Show(parent, text, true); }
+
+QString QtUiServices::SelectFile(QWidget* parent, const FileRequest& request) {
+  QFileDialog dialog(parent, request.title, request.folder);
+  dialog.setAcceptMode(QFileDialog::AcceptOpen);
+  dialog.setFileMode(QFileDialog::AnyFile);
+  dialog.setNameFilters(ToQtNameFilters(request.filter));
+  if (!request.fileName.isEmpty()) dialog.selectFile(request.fileName);
+  if (dialog.exec() != QDialog::Accepted) return {};
+  const QStringList files = dialog.selectedFiles();
+  return files.isEmpty() ? QString() : files.front();
+}
+
+void QtUiServices::OpenUrlOrFile(const QString& target) {
+  if (target.isEmpty()) return;
+  QDesktopServices::openUrl(QUrl::fromUserInput(target, QString(), QUrl::AssumeLocalFile));
+}
+
+void QtUiServices::BeginWaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+
+void QtUiServices::EndWaitCursor() { QApplication::restoreOverrideCursor(); }
+
+void QtUiServices::StartProgram(const QString& path) { QProcess::startDetached(path, {}); }
+
+void QtUiServices::EndProcess(int code) { ::_exit(code); }
+
+QStringList ToQtNameFilters(const QString& filter) {
+  const QStringList parts = filter.split(QLatin1Char('|'));
+  QStringList result;
+  for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+    QString name = parts[i].trimmed();
+    if (name.isEmpty()) continue;
+    // The patterns shown in the name are replaced by the ones Qt matches with.
+    const qsizetype paren = name.indexOf(QLatin1Char('('));
+    if (paren > 0) name = name.left(paren).trimmed();
+    QStringList patterns = parts[i + 1].split(QLatin1Char(';'), Qt::SkipEmptyParts);
+    for (QString& p : patterns) {
+      p = p.trimmed();
+      if (p == QLatin1String("*.*")) p = QStringLiteral("*");
+    }
+    result << QStringLiteral("%1 (%2)").arg(name, patterns.join(QLatin1Char(' ')));
+  }
+  if (result.isEmpty()) result << QStringLiteral("(*)");
+  return result;
+}
+
+}  // namespace quillet

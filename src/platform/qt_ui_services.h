@@ -1,0 +1,37 @@
+#pragma once
+// The UiServices of the running application, on Qt's own dialogs and the desktop's
+// URL handler.
+
+#include <QStringList>
+
+#include "ui_services.h"
+
+namespace quillet {
+
+class QtUiServices final : public UiServices {
+ public:
+  // Captions of the message boxes and their two buttons, in the interface language.
+  QtUiServices(QString caption, QString okText, QString cancelText);
+
+  void MessageBox(QWidget* parent, int stringId, const QString& text) override;
+  bool AskOkCancel(QWidget* parent, int stringId, const QString& text) override;
+  QString SelectFile(QWidget* parent, const FileRequest& request) override;
+  void OpenUrlOrFile(const QString& target) override;
+  void BeginWaitCursor() override;
+  void EndWaitCursor() override;
+  void StartProgram(const QString& path) override;
+  void EndProcess(int code) override;
+
+ private:
+  bool Show(QWidget* parent, const QString& text, bool withCancel);
+
+  QString caption_;
+  QString okText_;
+  QString cancelText_;
+};
+
+// Turns a filter of the form "Name|patterns|...|" into the name filters of a Qt file
+// dialog. "*.*" means every file, with or without a dot in its name.
+QStringList ToQtNameFilters(const QString& filter);
+
+}  // namespace quillet

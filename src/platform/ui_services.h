@@ -1,0 +1,63 @@
+#pragma once
+// The desktop services the windows ask for: message boxes, the file-selection dialog,
+// opening a URL or file with the desktop's handler, the wait cursor, and starting a
+// new instance of the program. The application uses the Qt implementation
+// (qt_ui_services.h); tests install a scripted stand-in that records what was asked
+// and answers from a queue.
+
+#include <QString>
+
+class QWidget;
+
+namespace quillet {
+
+// What the file-selection dialog is asked for. `filter` has the form
+// "Name|patterns|Name|patterns|...|" (for instance "All Files (*.*)|*.*|").
+struct FileRequest {
+  QString title;
+  QString folder;    // where the dialog starts
+  QString fileName;  // the name it proposes first
+  QString filter;
+};
+
+class UiServices {
+ public:
+  virtual ~UiServices() = default;
+
+  // A message box with an OK button. `stringId` is the string-table entry the text
+  // comes from (0 for a text of another origin); the text is shown as it stands.
+  virtual void MessageBox(QWidget* parent, int stringId, const QString& text) = 0;
+  // A message box with OK and Cancel; true when the user chose OK.
+  virtual bool AskOkCancel(QWidget* parent, int stringId, const QString& text) = 0;
+
+  // The file-open dialog. A name that does not exist yet may be typed, but its folder
+  // must exist. The chosen full path, or empty when cancelled.
+  virtual QString SelectFile(QWidget* parent, const FileRequest& request) = 0;
+
+  // Hands a URL or a file path to the desktop's handler; failures are not reported.
+  virtual void OpenUrlOrFile(const QString& target) = 0;
+
+  // The wait cursor, shown between Begin and End (see WaitCursor).
+  virtual void BeginWaitCursor() = 0;
+  virtual void EndWaitCursor() = 0;
+
+  // Starts the program at `path` as a new, independent process without arguments;
+  // failures are not reported.
+  virtual void StartProgram(const QString& path) = 0;
+  // Ends the current process at once with `code`, without closing any window.
+  virtual void EndProcess(int code) = 0;
+};
+
+// Shows the wait cursor for its lifetime.
+class WaitCursor {
+ public:
+  explicit WaitCursor(UiServices& ui) : ui_(ui) { ui_.BeginWaitCursor(); }
+  ~WaitCursor() { ui_.EndWaitCursor(); }
+  WaitCursor(const WaitCursor&) = delete;
+  WaitCursor& operator=(const WaitCursor&) = delete;
+
+ private:
+  UiServices& ui_;
+};
+
+}  // namespace quillet

@@ -1,0 +1,125 @@
+// Clipboard forms, the HTML view, and the file-filter translation of the platform layer.
+
+#include <QClipboard>
+#include <QMimeData>
+#include <QSignalSpy>
+#include <QtTest>
+
+#include "clipboard.h"
+#include "html_view.h"
+#include "qt_ui_services.h"
+
+using namespace quillet;
+
+class PlatformServicesTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void initTestCase() { Q_INIT_RESOURCE(pages); }
+
+  void clipboardHoldsBothForms_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QByteArray>("codePage");
+    QTest::newRow("ascii") << QStringLiteral("user@example") << QByteArray("user@example");
+    QTest::newRow("chinese") << QString::fromUtf8("帐号a") << QByteArray("\xD5\xCA\xBA\xC5" "a");
+    QTest::newRow("beyond GBK") << QString::fromUtf8("\xF0\x9F\x98\x80") << QByteArray("\x94\x39\xFC\x36");
+    QTest::newRow("empty") << QString() << QByteArray();
+  }
+  void clipboardHoldsBothForms() {
+    QFETCH(QString, text);
+    QFETCH(QByteArray, codePage);
+    QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+    CopyToClipboard(text);
+    QCOMPARE(QGuiApplication::clipboard()->text(), text);
+    QCOMPARE(ClipboardCodePageText(), codePage);
+    QVERIFY(QGuiApplication::clipboard()->mimeData()->hasFormat(QString::fromLatin1(kCodePageTextMimeType)));
+  }
+
+  void nameFilters_data() {
+    QTest::addColumn<QString>("filter");
+    QTest::addColumn<QStringList>("expected");
+    QTest::newRow("database") << QStringLiteral("Password Files (*.psw)|*.psw|All Files (*.*)|*.*|")
+                              << QStringList{QStringLiteral("Password Files (*.psw)"), QStringLiteral("All Files (*)")};
+    QTest::newRow("several patterns") << QStringLiteral("Text|*.txt;*.xml|")
+                                      << QStringList{QStringLiteral("Text (*.txt *.xml)")};
+    QTest::newRow("empty") << QString() << QStringList{QStringLiteral("(*)")};
+  }
+  void nameFilters() {
+    QFETCH(QString, filter);
+    QFETCH(QStringList, expected);
+    QCOMPARE(ToQtNameFilters(filter), expected);
+  }
+
+  void bodyAttributes() {
+    const auto attrs = HtmlView::ParseBodyAttributes(QStringLiteral(
+        "<html><BODY MyType=\"ad\" lastVersion='20001' adWidth=400 hidden mytype=\"second\"><p>x</p></body>"));
+    QCOMPARE(attrs.value(QStringLiteral("mytype")), QStringLiteral("ad"));
+    QCOMPARE(attrs.value(QStringLiteral("lastversion")), QStringLiteral("20001"));
+    QCOMPARE(attrs.value(QStringLiteral("adwidth")), QStringLiteral("400"));
+    QVERIFY(attrs.contains(QStringLiteral("hidden")));
+    QVERIFY(HtmlView::ParseBodyAttributes(QStringLiteral("<html><bodyx a=1>")).isEmpty());
+  }
+
+  void navigatesToAResourcePageInItsDeclaredEncoding() {
+    HtmlView view;
+    QSignalSpy complete(&view, &HtmlView::DocumentComplete);
+    QVERIFY(!view.HasDocument());
+    view.Navigate(QUrl(QStringLiteral("qrc:/test/gb.htm")));
+    QCOMPARE(complete.count(), 0);  // completes from the event loop, like a browser
+    QVERIFY(complete.wait(2000));
+    QVERIFY(view.HasDocument());
+    QCOMPARE(view.BodyAttribute(QStringLiteral("MYTYPE")), std::optional<QString>(QStringLiteral("default")));
+    QCOMPARE(view.BodyAttribute(QStringLiteral("lastVersion")), std::optional<QString>(QStringLiteral("20001")));
+    QCOMPARE(view.BodyAttribute(QStringLiteral("adHeight")), std::nullopt);
+    QVERIFY(view.toPlainText().contains(QString::fromUtf8("欢迎进入")));
+
+    view.Navigate(QUrl(QStringLiteral("qrc:/test/utf8.htm")));
+    QVERIFY(complete.wait(2000));
+    QVERIFY(view.toPlainText().contains(QString::fromUtf8("繁體")));
+    QCOMPARE(view.BodyAttribute(QStringLiteral("mytype")), std::nullopt);
+  }
+
+  void aMissingPageCompletesEmpty() {
+    HtmlView view;
+    QSignalSpy complete(&view, &HtmlView::DocumentComplete);
+    view.Navigate(QUrl(QStringLiteral("qrc:/test/none.htm")));
+    QVERIFY(complete.wait(2000));
+    QCOMPARE(complete.first().first().toUrl(), QUrl(QStringLiteral("qrc:/test/none.htm")));
+    QVERIFY(view.toPlainText().isEmpty());
+    QCOMPARE(view.BodyAttribute(QStringLiteral("mytype")), std::nullopt);
+  }
+
+  void aReplacedNavigationDoesNotComplete() {
+    HtmlView view;
+    QSignalSpy complete(&view, &HtmlView::DocumentComplete);
+    view.Navigate(QUrl(QStringLiteral("qrc:/test/gb.htm")));
+    view.Navigate(QUrl(QStringLiteral("qrc:/test/utf8.htm")));
+    QVERIFY(complete.wait(2000));
+    QTest::qWait(50);
+    QCOMPARE(complete.count(), 1);
+    QCOMPARE(view.CurrentUrl(), QUrl(QStringLiteral("qrc:/test/utf8.htm")));
+  }
+
+  void clickedLinksAreHandedOn() {
+    HtmlView view;
+    QSignalSpy complete(&view, &HtmlView::DocumentComplete);
+    QSignalSpy links(&view, &HtmlView::LinkActivated);
+    view.resize(300, 100);
+    view.Navigate(QUrl(QStringLiteral("qrc:/test/gb.htm")));
+    QVERIFY(complete.wait(2000));
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    // Click the middle of the link text.
+    QTextCursor cursor = view.document()->find(QStringLiteral("Norvane"));
+    QVERIFY(!cursor.isNull());
+    cursor.setPosition(cursor.selectionStart() + 3);
+    const QPoint at = view.cursorRect(cursor).center();
+    QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, at);
+    QCOMPARE(links.count(), 1);
+    QCOMPARE(links.first().first().toUrl(), QUrl(QStringLiteral("http://example.invalid/main.htm")));
+    QCOMPARE(view.CurrentUrl(), QUrl(QStringLiteral("qrc:/test/gb.htm")));
+  }
+};
+
+QTEST_MAIN(PlatformServicesTest)
+#include "platform_services_test.moc"

@@ -1,0 +1,61 @@
+#pragma once
+// A UiServices for tests: it records every message, file request, opened target,
+// wait-cursor change and process request, and answers from queues the test fills.
+// An empty answer queue gives OK for questions and "cancelled" for file requests.
+
+#include <QList>
+#include <QQueue>
+#include <QString>
+
+#include "ui_services.h"
+
+namespace quillet::testing {
+
+class ScriptedUiServices final : public UiServices {
+ public:
+  struct Message {
+    int stringId = 0;
+    QString text;
+    bool withCancel = false;
+  };
+
+  // Answers, taken in order.
+  QQueue<bool> okCancelAnswers;  // true: OK
+  QQueue<QString> fileAnswers;   // empty: cancelled
+
+  // What was asked.
+  QList<Message> messages;
+  QList<FileRequest> fileRequests;
+  QStringList opened;
+  QStringList startedPrograms;
+  QList<int> endedWith;
+  int waitCursorDepth = 0;
+  int waitCursorShown = 0;  // Begin calls
+
+  void MessageBox(QWidget*, int stringId, const QString& text) override { messages.append({stringId, text, false}); }
+  bool AskOkCancel(QWidget*, int stringId, const QString& text) override {
+    messages.append({stringId, text, true});
+    return okCancelAnswers.isEmpty() ? true : okCancelAnswers.dequeue();
+  }
+  QString SelectFile(QWidget*, const FileRequest& request) override {
+    fileRequests.append(request);
+    return fileAnswers.isEmpty() ? QString() : fileAnswers.dequeue();
+  }
+  void OpenUrlOrFile(const QString& target) override { opened.append(target); }
+  void BeginWaitCursor() override {
+    ++waitCursorDepth;
+    ++waitCursorShown;
+  }
+  void EndWaitCursor() override { --waitCursorDepth; }
+  void StartProgram(const QString& path) override { startedPrograms.append(path); }
+  void EndProcess(int code) override { endedWith.append(code); }
+
+  // The string IDs of the messages so far, in order.
+  QList<int> MessageIds() const {
+    QList<int> ids;
+    for (const Message& m : messages) ids.append(m.stringId);
+    return ids;
+  }
+};
+
+}  // namespace quillet::testing
