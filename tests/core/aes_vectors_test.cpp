@@ -3,15 +3,14 @@
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
-#include <cstdio>
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "cipher/aes.h"
@@ -394,7 +393,7 @@ TEST_P(AesNiTest, AgreesWithPortableOnRandomInput) {
         // In place, in two calls split anywhere: the chain carries over.
         Bytes inplace = input;
         Bytes split_iv = iv;
-        const std::size_t first = blocks == 0 ? 0 : rng() % (blocks + 1);
+        const std::size_t first = rng() % (blocks + 1);
         RunMode(ops(), mode, encrypt, ks, split_iv.data(), inplace.data(), inplace.data(), first);
         RunMode(ops(), mode, encrypt, ks, split_iv.data(), inplace.data() + 16 * first, inplace.data() + 16 * first,
             blocks - first);
@@ -412,31 +411,29 @@ INSTANTIATE_TEST_SUITE_P(Variants, AesNiTest, testing::ValuesIn(kAesNiVariants),
 
 TEST_P(AesBackendTest, CbcManyEqualsOneStreamAtATime) {
   std::mt19937_64 rng(7);
-  struct Layout {
-    std::vector<std::size_t> lengths;
+  // Stream lengths in blocks.
+  const std::vector<std::size_t> layouts[] = {
+      {},
+      {5},
+      {64, 64, 64, 64},
+      {1, 0, 33, 7, 100, 2, 2, 19},
+      {40, 3, 0, 0, 17, 250, 9, 1, 31, 64, 5},  // more streams than lanes
   };
-  const Layout layouts[] = {
-      {{}},
-      {{5}},
-      {{64, 64, 64, 64}},
-      {{1, 0, 33, 7, 100, 2, 2, 19}},
-      {{40, 3, 0, 0, 17, 250, 9, 1, 31, 64, 5}},  // more streams than lanes
-  };
-  for (const Layout& layout : layouts) {
+  for (const auto& lengths : layouts) {
     for (int key_len : {16, 24, 32}) {
-      SCOPED_TRACE(std::to_string(layout.lengths.size()) + " streams, key " + std::to_string(key_len));
+      SCOPED_TRACE(std::to_string(lengths.size()) + " streams, key " + std::to_string(key_len));
       const KeySchedule ks = Schedule(RandomBytes(rng, key_len));
       std::vector<Bytes> inputs, outputs;
-      std::vector<CbcStream> streams(layout.lengths.size());
+      std::vector<CbcStream> streams(lengths.size());
       for (std::size_t s = 0; s < streams.size(); ++s) {
-        inputs.push_back(RandomBytes(rng, 16 * layout.lengths[s]));
+        inputs.push_back(RandomBytes(rng, 16 * lengths[s]));
         outputs.emplace_back(inputs.back().size());
       }
       for (std::size_t s = 0; s < streams.size(); ++s) {
         streams[s].in = inputs[s].data();
         // Stream 1 works in place.
         streams[s].out = s == 1 ? inputs[s].data() : outputs[s].data();
-        streams[s].blocks = layout.lengths[s];
+        streams[s].blocks = lengths[s];
         const Bytes iv = RandomBytes(rng, 16);
         std::copy(iv.begin(), iv.end(), streams[s].chain);
       }
@@ -446,12 +443,12 @@ TEST_P(AesBackendTest, CbcManyEqualsOneStreamAtATime) {
         want[s].resize(inputs[s].size());
         want_chain[s].assign(streams[s].chain, streams[s].chain + 16);
         detail::kPortableOps.encrypt_cbc(ks, want_chain[s].data(), inputs[s].data(), want[s].data(),
-                                         layout.lengths[s]);
+                                         lengths[s]);
       }
       ops().encrypt_cbc_many(ks, streams.data(), streams.size());
       for (std::size_t s = 0; s < streams.size(); ++s) {
         SCOPED_TRACE("stream " + std::to_string(s));
-        EXPECT_EQ(ToHex(streams[s].out, 16 * layout.lengths[s]), ToHex(want[s]));
+        EXPECT_EQ(ToHex(streams[s].out, 16 * lengths[s]), ToHex(want[s]));
         EXPECT_EQ(ToHex(streams[s].chain, 16), ToHex(want_chain[s]));
       }
     }

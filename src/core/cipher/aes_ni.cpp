@@ -8,8 +8,6 @@
 // turn 8 independent blocks per round key; there the keys are read as memory
 // operands, so that the register pressure never spills key material to the stack.
 
-#include <immintrin.h>
-
 #include "cipher/aes_backend.h"
 #include "cipher/aes_ni_util.h"
 
@@ -136,6 +134,7 @@ struct Lane {
 };
 
 // `steps` blocks of each of N lanes, every round key applied to all lanes at once.
+// Kept out of line so that each lane count has the registers to itself.
 template <int Nr, int N>
 [[gnu::noinline]] void CbcManySteps(RoundKeys rk, Lane* lanes, std::size_t steps) {
   const std::uint8_t* in[N];

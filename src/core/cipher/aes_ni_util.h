@@ -1,7 +1,9 @@
 #pragma once
 // Helpers shared by the AES-NI sources (aes_ni.cpp, aes_vaes.cpp) only. Everything
 // here has internal linkage, so that each source keeps its own copy compiled for
-// its own instruction set. Include <immintrin.h> before this header.
+// its own instruction set.
+
+#include <immintrin.h>
 
 #include <cstddef>
 #include <cstdint>

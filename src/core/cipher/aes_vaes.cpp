@@ -4,8 +4,6 @@
 // CpuHasAesNi() and CpuHasVaes(). Blocks left over after the 16-block steps, and
 // the serial modes, go to the 128-bit code in aes_ni.cpp.
 
-#include <immintrin.h>
-
 #include "cipher/aes_backend.h"
 #include "cipher/aes_ni_util.h"
 
