@@ -243,7 +243,7 @@ bool SameShape(const Data& set, const Data& reference) {
   return true;
 }
 
-const Data& BuiltInData() {
+const std::shared_ptr<const Data>& BuiltInData() {
   static const std::shared_ptr<const Data> data = [] {
     RegisterBuiltInResources();
     std::shared_ptr<Data> parsed = ParseSet(QStringLiteral(":/res/builtin"), QStringLiteral("builtin"));
@@ -256,7 +256,7 @@ const Data& BuiltInData() {
     }
     return std::shared_ptr<const Data>(std::move(parsed));
   }();
-  return *data;
+  return data;
 }
 
 struct Registration {
@@ -278,7 +278,7 @@ std::optional<ResourceSet> ResourceSet::LoadFromFile(const QString& rccPath,
   const QFileInfo info(rccPath);
   if (!info.isFile()) return std::nullopt;
   const QString path = info.canonicalFilePath();
-  const Data& builtIn = BuiltInData();  // registered first, so no file can shadow it
+  const Data& builtIn = *BuiltInData();  // registered first, so no file can shadow it
 
   QMutexLocker lock(&g_registryMutex);
   const auto registered = g_registry.constFind(setName);
@@ -308,10 +308,7 @@ std::optional<ResourceSet> ResourceSet::LoadFromFile(const QString& rccPath,
   return ResourceSet(std::move(shared));
 }
 
-ResourceSet ResourceSet::BuiltIn() {
-  // Shares the static data without owning it.
-  return ResourceSet(std::shared_ptr<const Data>(std::shared_ptr<const Data>(), &BuiltInData()));
-}
+ResourceSet ResourceSet::BuiltIn() { return ResourceSet(BuiltInData()); }
 
 QString ResourceSet::Name() const { return data_->name; }
 
