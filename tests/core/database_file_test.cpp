@@ -5,7 +5,7 @@
 #include <sys/stat.h>
 
 #include <filesystem>
-#include <functional>
+#include <list>
 
 #include "database/psw_serializer.h"
 #include "database_test_support.h"
@@ -30,56 +30,75 @@ std::string Repeat(const std::string& s, int n) {
 
 const std::string kZhong = "\xD6\xD0";  // one Chinese character, two bytes
 
+// Lists built in memory, for the round trips.
+struct Lists {
+  std::list<CategoryRecord> categories;
+  Lists& Category(const std::string& name) {
+    CategoryRecord& c = categories.emplace_back();
+    c.sequence = static_cast<std::int32_t>(categories.size());
+    c.name.assign(name);
+    return *this;
+  }
+  Lists& Account(const AccountTexts& texts) {
+    AccountRecord& a = categories.back().accounts.emplace_back();
+    static_cast<AccountTexts&>(a) = texts;
+    a.sequence = static_cast<std::int32_t>(categories.back().accounts.size());
+    return *this;
+  }
+};
+
+std::string Describe(const std::list<CategoryRecord>& categories) {
+  std::string out;
+  for (const CategoryRecord& c : categories) {
+    out.append(std::to_string(c.sequence)).append("<").append(c.name).append(">");
+    for (const AccountRecord& a : c.accounts) {
+      out.append(" ").append(std::to_string(a.sequence)).append("(").append(a.name);
+      for (const SecureString* field : {&a.account, &a.password, &a.url, &a.remark}) out.append("|").append(*field);
+      out.append(")");
+    }
+    out += "\n";
+  }
+  return out;
+}
+
 TEST(DatabaseFile, RoundTripsKeepEveryTextInOrder) {
+  std::string bytes;
+  for (int b = 1; b < 256; ++b) bytes.push_back(static_cast<char>(b));
+  Lists many;
+  for (int i = 0; i < 300; ++i) {
+    many.Category("category " + std::to_string(i));
+    for (int j = 0; j < i % 4; ++j) many.Account(Texts("account " + std::to_string(j), "user", std::to_string(i * j)));
+  }
   struct Case {
     const char* what;
-    std::function<void(PswDatabase&)> fill;
+    Lists lists;
   };
   const Case cases[] = {
-      {"empty", [](PswDatabase&) {}},
-      {"a category without accounts", [](PswDatabase& db) { db.AddCategory("Nothing here"); }},
-      {"all optional fields empty",
-       [](PswDatabase& db) { db.AddAccount(*db.AddCategory("C").record, Texts("only a name")); }},
+      {"empty", Lists()},
+      {"a category without accounts", Lists().Category("Nothing here")},
+      {"all optional fields empty", Lists().Category("C").Account(Texts("only a name"))},
       {"every field at its limit",
-       [](PswDatabase& db) {
-         const auto* c = db.AddCategory(std::string(32, 'C')).record;
-         db.AddAccount(*c, Texts(std::string(32, 'n'), std::string(32, 'a'), std::string(32, 'p'),
-                                 std::string(128, 'u'), std::string(768, 'r')));
-       }},
+       Lists().Category(std::string(32, 'C')).Account(Texts(std::string(32, 'n'), std::string(32, 'a'),
+                                                            std::string(32, 'p'), std::string(128, 'u'),
+                                                            std::string(768, 'r')))},
       {"every field at its limit in Chinese",
-       [](PswDatabase& db) {
-         const auto* c = db.AddCategory(Repeat(kZhong, 16)).record;
-         db.AddAccount(*c, Texts(Repeat(kZhong, 16), Repeat(kZhong, 16), Repeat(kZhong, 16), Repeat(kZhong, 64),
-                                 Repeat(kZhong, 384)));
-       }},
+       Lists().Category(Repeat(kZhong, 16)).Account(Texts(Repeat(kZhong, 16), Repeat(kZhong, 16),
+                                                          Repeat(kZhong, 16), Repeat(kZhong, 64),
+                                                          Repeat(kZhong, 384)))},
       {"line breaks and every non-zero byte",
-       [](PswDatabase& db) {
-         std::string bytes;
-         for (int b = 1; b < 256; ++b) bytes.push_back(static_cast<char>(b));
-         const auto* c = db.AddCategory("bytes").record;
-         db.AddAccount(*c, Texts(bytes.substr(0, 32), bytes.substr(32, 32), bytes.substr(64, 32),
-                                 bytes.substr(96, 128), "first\r\nsecond\r\n" + bytes));
-       }},
-      {"many categories",
-       [](PswDatabase& db) {
-         for (int i = 0; i < 300; ++i) {
-           const auto* c = db.AddCategory("category " + std::to_string(i)).record;
-           for (int j = 0; j < i % 4; ++j) {
-             db.AddAccount(*c, Texts("account " + std::to_string(j), "user", std::to_string(i * j)));
-           }
-         }
-       }},
+       Lists().Category("bytes").Account(Texts(bytes.substr(0, 32), bytes.substr(32, 32), bytes.substr(64, 32),
+                                               bytes.substr(96, 128), "first\r\nsecond\r\n" + bytes))},
+      {"many categories", many},
   };
+  TempDir dir;
+  const std::string path = dir.File("db.psw");
+  process_random::Seed(11);
   for (const Case& c : cases) {
-    TempDir dir;
-    const std::string path = dir.File("db.psw");
-    process_random::Seed(11);
-    PswDatabase db;
-    ASSERT_EQ(db.Create(path, SecureString("key")), 0) << c.what;
-    c.fill(db);
-    const auto again = Reopen(path, "key");
-    EXPECT_EQ(Contents(*again), Contents(db)) << c.what;
-    EXPECT_EQ(Outline(*again), Outline(db)) << c.what << ": numbered 1, 2, 3 as they were added";
+    const NodeChain written = MakeNodeChain(c.lists.categories);
+    ASSERT_EQ(CPswSerializer::Save("key", path, written.get()), CPswSerializer::kOk) << c.what;
+    NodeChain read;
+    ASSERT_EQ(CPswSerializer::Load("key", path, read), CPswSerializer::kOk) << c.what;
+    EXPECT_EQ(Describe(ListsFromNodes(read.get())), Describe(c.lists.categories)) << c.what;
   }
 }
 

@@ -222,7 +222,7 @@ TEST_F(DatabaseModel, PastingTheOnlyCategoryGivesTwoEqualCategories) {
   ASSERT_EQ(db.PasteCategory(Category("Solo")).message, 0);
   const auto& lists = db.Categories();
   ASSERT_EQ(lists.size(), 2u);
-  EXPECT_EQ(Contents(db), "<Solo> (s1|s1-user||||) (s2|s2-user||||)\n<Solo> (s1|s1-user||||) (s2|s2-user||||)\n");
+  EXPECT_EQ(Contents(db), "<Solo> (s1|s1-user|||) (s2|s2-user|||)\n<Solo> (s1|s1-user|||) (s2|s2-user|||)\n");
   ExpectSaved();
 }
 
