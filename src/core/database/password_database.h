@@ -46,6 +46,15 @@ inline constexpr int kBadData = 10072;         // "数据有误": also a wrong p
 // The message for a result of CPswSerializer::Save or Load.
 int MessageForResult(int result) noexcept;
 
+// The most characters a typed database password may have (the password fields take
+// no more); it must not be empty either.
+inline constexpr std::size_t kMaxPasswordCharacters = 32;
+
+// The key text for a password typed as UTF-8: its bytes in the code page, as every
+// front end converts it, so that databases move between them. nullopt when the
+// input is not valid UTF-8. No copy of the password is left behind unwiped.
+std::optional<SecureString> KeyTextFromUtf8(std::string_view utf8);
+
 // Search modes: from the first account, backwards from the selection, forwards from it.
 enum class SearchMode : int { kFromStart = 0, kPrevious = 1, kNext = 2 };
 

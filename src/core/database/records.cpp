@@ -1,18 +1,16 @@
 #include "database/records.h"
 
 namespace quillet {
-namespace {
 
-std::optional<TextProblem> CheckText(RecordField field, std::string_view text, bool mayBeEmpty) {
-  if (text.empty() && !mayBeEmpty) return TextProblem{field, TextProblem::kEmpty};
+std::optional<TextProblem> CheckRecordText(RecordField field, std::string_view text) {
+  const bool isName = field == RecordField::kCategoryName || field == RecordField::kName;
+  if (text.empty() && isName) return TextProblem{field, TextProblem::kEmpty};
   if (text.size() > FieldLimit(field)) return TextProblem{field, TextProblem::kTooLong};
   // The file stores texts by length, but the nodes it is made from end a text at its
   // first zero byte: everything after one would be lost on the next save.
   if (text.find('\0') != std::string_view::npos) return TextProblem{field, TextProblem::kZeroByte};
   return std::nullopt;
 }
-
-}  // namespace
 
 const char* FieldName(RecordField field) noexcept {
   switch (field) {
@@ -51,15 +49,15 @@ std::size_t FieldLimit(RecordField field) noexcept {
 }
 
 std::optional<TextProblem> CheckCategoryName(std::string_view name) {
-  return CheckText(RecordField::kCategoryName, name, false);
+  return CheckRecordText(RecordField::kCategoryName, name);
 }
 
 std::optional<TextProblem> CheckAccountTexts(const AccountTexts& texts) {
-  if (auto p = CheckText(RecordField::kName, texts.name, false)) return p;
-  if (auto p = CheckText(RecordField::kAccount, texts.account, true)) return p;
-  if (auto p = CheckText(RecordField::kPassword, texts.password, true)) return p;
-  if (auto p = CheckText(RecordField::kUrl, texts.url, true)) return p;
-  return CheckText(RecordField::kRemark, texts.remark, true);
+  if (auto p = CheckRecordText(RecordField::kName, texts.name)) return p;
+  if (auto p = CheckRecordText(RecordField::kAccount, texts.account)) return p;
+  if (auto p = CheckRecordText(RecordField::kPassword, texts.password)) return p;
+  if (auto p = CheckRecordText(RecordField::kUrl, texts.url)) return p;
+  return CheckRecordText(RecordField::kRemark, texts.remark);
 }
 
 std::string DescribeTextProblem(const TextProblem& problem) {

@@ -78,6 +78,7 @@ struct TextProblem {
 // Checks texts before they enter the lists: names must not be empty, no text may be
 // longer than its limit or hold a zero byte. nullopt when the texts are fine; else
 // the first problem in field order.
+std::optional<TextProblem> CheckRecordText(RecordField field, std::string_view text);
 std::optional<TextProblem> CheckCategoryName(std::string_view name);
 std::optional<TextProblem> CheckAccountTexts(const AccountTexts& texts);
 
