@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -109,14 +110,15 @@ int ReadExact(const std::uint8_t* data, std::size_t length, NodeChain& chain) {
 }
 
 struct Built {
-  SecureBytes bytes;
+  psw_image::ImageBuffer buffer;
   std::size_t length = 0;
-  const std::uint8_t* data() const { return bytes.data(); }
+  const std::uint8_t* data() const { return buffer.data(); }
 };
 
 Built BuildImage(const PswCategoryNode* first) {
   Built image;
-  EXPECT_EQ(psw_image::Build(first, image.bytes, image.length), psw_image::kOk);
+  EXPECT_EQ(psw_image::Build(first, image.buffer), psw_image::kOk);
+  image.length = image.buffer.length();
   return image;
 }
 
@@ -202,13 +204,25 @@ TEST(PswImage, LayoutOfASmallKnownDatabase) {
     ASSERT_NO_FATAL_FAILURE(r.EndOfAccounts());
     ASSERT_NO_FATAL_FAILURE(r.End());
     EXPECT_LE(image.length, psw_image::EstimateCapacity(b.chain.get()));
-    EXPECT_EQ(image.bytes.size(), psw_image::EstimateCapacity(b.chain.get())) << "one allocation";
+    EXPECT_EQ(image.buffer.capacity(), psw_image::EstimateCapacity(b.chain.get())) << "one allocation";
 
     NodeChain chain;
     ASSERT_EQ(psw_image::Read(image.data(), image.length, chain), psw_image::kOk);
     EXPECT_EQ(Describe(chain.get()), "C1<Mail> A1<n||" + password32 + "|" + url128 + "|" + remark768 +
                                          "> A2<seven77|eight888|||" + remark200 + ">\nC2<Empty>\n");
   }
+}
+
+TEST(PswImage, BufferGrowsByTheAppendAnd64KiB) {
+  psw_image::ImageBuffer buffer(8);
+  buffer.Append("abcdef", 6);
+  buffer.Append("ghij", 4);
+  EXPECT_EQ(buffer.capacity(), 8u + 4u + 65536u);
+  buffer.AppendByte('k');
+  EXPECT_EQ(buffer.capacity(), 8u + 4u + 65536u);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(buffer.data()), buffer.length()), "abcdefghijk");
+  buffer.ClearUpTo(32);
+  EXPECT_TRUE(std::all_of(buffer.data() + 11, buffer.data() + 32, [](std::uint8_t b) { return b == 0; }));
 }
 
 TEST(PswImage, EmptyDatabaseIsFillerAroundASingleZero) {

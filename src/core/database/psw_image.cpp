@@ -1,5 +1,6 @@
 #include "database/psw_image.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 #include <stdexcept>
@@ -25,47 +26,6 @@ inline std::int8_t Signed(std::uint8_t b) noexcept { return static_cast<std::int
 std::size_t EndFillerLength() noexcept {
   return 512 + static_cast<std::size_t>(process_random::Next() % 512) + 1;
 }
-
-// The image under construction: a block with a capacity and a length. When an append
-// does not fit, the content moves to a block larger by the append plus 64 KiB; the old
-// block is wiped as it is released.
-class ImageBuffer {
- public:
-  explicit ImageBuffer(std::size_t capacity) : data_(capacity, 0) {}
-
-  std::size_t length() const { return length_; }
-  std::uint8_t& at(std::size_t i) { return data_[i]; }
-  std::int8_t last() const { return Signed(data_[length_ - 1]); }
-
-  void Append(const void* p, std::size_t n) {
-    MakeRoom(n);
-    if (n != 0) std::memcpy(data_.data() + length_, p, n);
-    length_ += n;
-  }
-  void AppendByte(std::uint8_t b) {
-    MakeRoom(1);
-    data_[length_++] = b;
-  }
-  void AppendFiller(std::size_t n) {
-    MakeRoom(n);
-    for (std::size_t i = 0; i < n; ++i) data_[length_++] = FillerByte();
-  }
-  // Filler sized by the byte just before it.
-  void AppendPostFiller() { AppendFiller(static_cast<std::size_t>(PickInRange(last(), 1, 32))); }
-
-  SecureBytes Release() { return std::move(data_); }
-
- private:
-  void MakeRoom(std::size_t n) {
-    if (data_.size() - length_ >= n) return;
-    SecureBytes bigger(data_.size() + n + kGrowthHeadroom, 0);
-    std::memcpy(bigger.data(), data_.data(), length_);
-    data_.swap(bigger);
-  }
-
-  SecureBytes data_;
-  std::size_t length_ = 0;
-};
 
 // A text field: its length in one byte (or two, high first), the pre-filler, the
 // text, the post-filler.
@@ -193,6 +153,71 @@ class Walker {
 
 }  // namespace
 
+ImageBuffer::ImageBuffer(std::size_t capacity) : data_(new std::uint8_t[capacity]), capacity_(capacity) {}
+
+ImageBuffer::ImageBuffer(ImageBuffer&& other) noexcept
+    : data_(std::move(other.data_)), capacity_(other.capacity_), length_(other.length_), touched_(other.touched_) {
+  other.capacity_ = other.length_ = other.touched_ = 0;
+}
+
+ImageBuffer& ImageBuffer::operator=(ImageBuffer&& other) noexcept {
+  if (this != &other) {
+    Release();
+    data_ = std::move(other.data_);
+    capacity_ = other.capacity_;
+    length_ = other.length_;
+    touched_ = other.touched_;
+    other.capacity_ = other.length_ = other.touched_ = 0;
+  }
+  return *this;
+}
+
+ImageBuffer::~ImageBuffer() { Release(); }
+
+void ImageBuffer::Release() noexcept {
+  SecureWipe(data_.get(), touched_);
+  data_.reset();
+  capacity_ = length_ = touched_ = 0;
+}
+
+void ImageBuffer::MakeRoom(std::size_t n) {
+  if (capacity_ - length_ >= n) return;
+  ImageBuffer bigger(capacity_ + n + kGrowthHeadroom);
+  if (length_ != 0) std::memcpy(bigger.data_.get(), data_.get(), length_);
+  bigger.length_ = bigger.touched_ = length_;
+  *this = std::move(bigger);
+}
+
+void ImageBuffer::Append(const void* p, std::size_t n) {
+  MakeRoom(n);
+  if (n != 0) std::memcpy(data_.get() + length_, p, n);
+  length_ += n;
+  touched_ = std::max(touched_, length_);
+}
+
+void ImageBuffer::AppendByte(std::uint8_t b) {
+  MakeRoom(1);
+  data_[length_++] = b;
+  touched_ = std::max(touched_, length_);
+}
+
+void ImageBuffer::AppendFiller(std::size_t n) {
+  MakeRoom(n);
+  for (std::size_t i = 0; i < n; ++i) data_[length_++] = FillerByte();
+  touched_ = std::max(touched_, length_);
+}
+
+void ImageBuffer::AppendPostFiller() {
+  AppendFiller(static_cast<std::size_t>(PickInRange(Signed(data_[length_ - 1]), 1, 32)));
+}
+
+void ImageBuffer::ClearUpTo(std::size_t end) noexcept {
+  end = std::min(end, capacity_);
+  if (end <= length_) return;
+  std::memset(data_.get() + length_, 0, end - length_);
+  touched_ = std::max(touched_, end);
+}
+
 std::uint8_t FillerByte() noexcept {
   int value = process_random::Next();
   for (int redraw = 0; redraw < 5 && (value & 0xFF) == 0; ++redraw) value = process_random::Next();
@@ -208,17 +233,15 @@ std::size_t EstimateCapacity(const PswCategoryNode* first) noexcept {
   return capacity;
 }
 
-int Build(const PswCategoryNode* first, SecureBytes& image, std::size_t& length) {
-  image.clear();
-  length = 0;
+int Build(const PswCategoryNode* first, ImageBuffer& image) {
   try {
     ImageBuffer out(EstimateCapacity(first));
 
     const std::size_t leading = EndFillerLength();
     out.AppendFiller(leading);
     const int v = PickInRange(Signed(static_cast<std::uint8_t>(process_random::Next() & 0xFF)), 32, 127);
-    const auto idx = static_cast<std::size_t>(PickInRange(Signed(out.at(8)), 32, 127));
-    out.at(idx) = static_cast<std::uint8_t>(v);
+    const auto idx = static_cast<std::size_t>(PickInRange(Signed(out.data()[8]), 32, 127));
+    out.data()[idx] = static_cast<std::uint8_t>(v);
     out.AppendPostFiller();
 
     for (const PswCategoryNode* c = first; c != nullptr; c = c->next) {
@@ -244,16 +267,13 @@ int Build(const PswCategoryNode* first, SecureBytes& image, std::size_t& length)
     out.AppendFiller(EndFillerLength());
 
     const std::size_t T = out.length();
-    out.at(T - static_cast<std::size_t>(v)) = static_cast<std::uint8_t>(leading >> 8);
-    out.at(T - static_cast<std::size_t>(v) + 1) = static_cast<std::uint8_t>(leading & 0xFF);
-    length = T;
-    image = out.Release();
+    out.data()[T - static_cast<std::size_t>(v)] = static_cast<std::uint8_t>(leading >> 8);
+    out.data()[T - static_cast<std::size_t>(v) + 1] = static_cast<std::uint8_t>(leading & 0xFF);
+    image = std::move(out);
     return kOk;
   } catch (const std::bad_alloc&) {
-  } catch (const std::length_error&) {
   }
-  image.clear();
-  length = 0;
+  image = ImageBuffer();
   return kNoMemory;
 }
 

@@ -23,6 +23,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
 #include "database/psw_nodes.h"
 #include "secure/wipe.h"
@@ -58,10 +59,45 @@ std::uint8_t FillerByte() noexcept;
 // The first capacity of the image buffer: an estimate that over-counts every record.
 std::size_t EstimateCapacity(const PswCategoryNode* first) noexcept;
 
-// Builds the image of a chain (null for an empty database). `image` holds T bytes
-// followed by unused, zero capacity (which the encryption may use as work space);
-// `length` is T. Result 0, or 3 when memory runs out.
-int Build(const PswCategoryNode* first, SecureBytes& image, std::size_t& length);
+// The image under construction: a block with a capacity and a length. When an append
+// does not fit, the content moves to a block larger by the append plus 64 KiB. Only
+// bytes that were written are ever touched, so the generous first capacity costs no
+// memory until it is used; those bytes are wiped when the block is released.
+class ImageBuffer {
+ public:
+  ImageBuffer() = default;
+  explicit ImageBuffer(std::size_t capacity);  // std::bad_alloc when memory runs out
+  ImageBuffer(ImageBuffer&& other) noexcept;
+  ImageBuffer& operator=(ImageBuffer&& other) noexcept;
+  ~ImageBuffer();
+
+  std::uint8_t* data() noexcept { return data_.get(); }
+  const std::uint8_t* data() const noexcept { return data_.get(); }
+  std::size_t length() const noexcept { return length_; }
+  std::size_t capacity() const noexcept { return capacity_; }
+
+  void Append(const void* p, std::size_t n);
+  void AppendByte(std::uint8_t b);
+  void AppendFiller(std::size_t n);
+  // Filler sized by the byte just before it: PickInRange(last byte, 1, 32).
+  void AppendPostFiller();
+  // Zeroes the capacity after the length up to `end` (at most the capacity), for an
+  // encryption that pads in place and reads those bytes.
+  void ClearUpTo(std::size_t end) noexcept;
+
+ private:
+  void MakeRoom(std::size_t n);
+  void Release() noexcept;
+
+  std::unique_ptr<std::uint8_t[]> data_;
+  std::size_t capacity_ = 0;
+  std::size_t length_ = 0;
+  std::size_t touched_ = 0;  // bytes from the start that may hold image data
+};
+
+// Builds the image of a chain (null for an empty database) into a buffer of the
+// estimated capacity. Result 0, or 3 when memory runs out (the buffer is empty then).
+int Build(const PswCategoryNode* first, ImageBuffer& image);
 
 // Reads `length` bytes of an image into a chain. Result 0; 4 when a structure check
 // fails (a damaged image or a wrong key), with `chain` holding the records read before
