@@ -241,6 +241,20 @@ test_passwords() {
   q 'N3w-Pa55'$'\n' ls "$DB" Web
   expect 0 'Mail'
 
+  # A password in Chinese; 32 characters are the most a password may have.
+  q '密码口令'$'\n' new "$WORK/zh.psw"
+  expect 0
+  q '密码口令'$'\n' ls "$WORK/zh.psw"
+  expect 0 ""
+  q '密码'$'\n' ls "$WORK/zh.psw"
+  expect 1
+  q "$(printf '密%.0s' {1..32})"$'\n' new "$WORK/long.psw"
+  expect 0
+  q "$(printf '密%.0s' {1..33})"$'\n' new "$WORK/longer.psw"
+  expect 1
+  expect_err "longer than 32 characters"
+  [ ! -e "$WORK/longer.psw" ] || fail "a refused password still created a file"
+
   # Without --password-stdin and without a terminal there is nothing to read from.
   setsid "$CLI" ls "$DB" </dev/null >"$WORK/out" 2>"$WORK/err"
   STATUS=$?

@@ -144,6 +144,19 @@ TEST(DatabaseFile, WrongPasswordAndDamagedFilesNeverLoad) {
   EXPECT_NE(CPswSerializer::Load("right", damaged, chain), CPswSerializer::kOk);
 }
 
+TEST(DatabaseFile, TypedPasswordsKeyAsTheirCodePageBytes) {
+  EXPECT_EQ(test::Str(KeyTextFromUtf8("\xE5\xAF\x86\xE7\xA0\x81").value()), "\xC3\xDC\xC2\xEB");  // 密码
+  EXPECT_EQ(test::Str(KeyTextFromUtf8("plain").value()), "plain");
+  EXPECT_FALSE(KeyTextFromUtf8("\xC3").has_value());
+
+  // A database keyed with the converted password opens with the code-page bytes.
+  TempDir dir;
+  PswDatabase db;
+  ASSERT_EQ(db.Create(dir.File("zh.psw"), *KeyTextFromUtf8("\xE5\xAF\x86\xE7\xA0\x81")), 0);
+  PswDatabase other;
+  EXPECT_EQ(other.Open(dir.File("zh.psw"), SecureString("\xC3\xDC\xC2\xEB")), 0);
+}
+
 class DatabaseLifecycle : public ::testing::Test {
  protected:
   void SetUp() override {
