@@ -85,7 +85,7 @@ compare_row() {
 # Sections
 
 section_cipher() {
-  local exe="$BUILD_DIR/bench/bench_cipher" csv="$WORK/cipher.csv"
+  local exe="$BUILD_DIR/bin/bench_cipher" csv="$WORK/cipher.csv"
   if [ ! -x "$exe" ]; then
     echo "bench_cipher is not built (configure with -DQUILLET_BUILD_BENCH=ON)"
     return 0
