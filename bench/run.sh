@@ -121,7 +121,6 @@ section_cipher() {
 # memory kept in the process, which leaves the work of the code itself.
 section_database() {
   local exe="$BUILD_DIR/bin/bench_database"
-  [ -x "$exe" ] || exe="$BUILD_DIR/bench/bench_database"
   if [ ! -x "$exe" ]; then
     echo "bench_database is not built (configure with -DQUILLET_BUILD_BENCH=ON)"
     return 0
