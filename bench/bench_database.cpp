@@ -152,9 +152,7 @@ void BM_ModelOpen(benchmark::State& state) {
   Report(state, ImageLength(chain.get()));
 }
 
-void Sizes(benchmark::internal::Benchmark* b) {
-  b->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
-}
+void Sizes(benchmark::internal::Benchmark* b) { b->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond); }
 
 }  // namespace
 

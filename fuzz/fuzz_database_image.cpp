@@ -21,8 +21,10 @@ std::string Describe(const PswCategoryNode* c) {
   for (; c != nullptr; c = c->next) {
     out.append("\n<").append(c->name, ::strnlen(c->name, sizeof c->name));
     for (const PswAccountNode* a = c->firstAccount; a != nullptr; a = a->next) {
-      for (const auto& [field, size] : {std::pair{a->name, sizeof a->name}, {a->account, sizeof a->account},
-                                        {a->password, sizeof a->password}, {a->url, sizeof a->url},
+      for (const auto& [field, size] : {std::pair{a->name, sizeof a->name},
+                                        {a->account, sizeof a->account},
+                                        {a->password, sizeof a->password},
+                                        {a->url, sizeof a->url},
                                         {a->remark, sizeof a->remark}}) {
         out.append("|").append(field, ::strnlen(field, size));
       }

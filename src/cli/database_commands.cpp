@@ -2,7 +2,6 @@
 // find, passwd. The commands that change records are in database_edit_commands.cpp.
 
 #include <CLI/CLI.hpp>
-
 #include <iostream>
 #include <memory>
 
@@ -29,8 +28,8 @@ void RegisterNew(CLI::App& app, CliContext& context) {
     bool force = false;
   };
   auto o = std::make_shared<Options>();
-  CLI::App* cmd = app.add_subcommand("new", "Create an empty database, asking for its password twice");
-  cmd->add_option("DATABASE", o->database, "The database file to create")->required();
+  CLI::App* cmd =
+      AddDatabaseCommand(app, "new", "Create an empty database, asking for its password twice", o->database);
   cmd->add_flag("--force", o->force, "Replace the file if it exists (its content is lost)");
   cmd->callback([o, &context] {
     if (FileExists(o->database) && !o->force) {
@@ -52,9 +51,8 @@ void RegisterList(CLI::App& app, CliContext& context) {
     std::string database, category;
   };
   auto o = std::make_shared<Options>();
-  CLI::App* cmd = app.add_subcommand(
-      "ls", "List the categories, one a line, or with CATEGORY the names of its accounts");
-  cmd->add_option("DATABASE", o->database, "The database file")->required();
+  CLI::App* cmd = AddDatabaseCommand(
+      app, "ls", "List the categories, one a line, or with CATEGORY the names of its accounts", o->database);
   cmd->add_option("CATEGORY", o->category, "A category (the first of that name)");
   cmd->callback([o, &context, cmd] {
     PswDatabase db;
@@ -78,8 +76,7 @@ void RegisterShow(CLI::App& app, CliContext& context) {
     bool showPassword = false;
   };
   auto o = std::make_shared<Options>();
-  CLI::App* cmd = app.add_subcommand("show", "Show an account's fields; the password is masked");
-  cmd->add_option("DATABASE", o->database, "The database file")->required();
+  CLI::App* cmd = AddDatabaseCommand(app, "show", "Show an account's fields; the password is masked", o->database);
   cmd->add_option("CATEGORY", o->category, "The account's category (the first of that name)")->required();
   cmd->add_option("ACCOUNT", o->account, "The account (the first of that name in the category)")->required();
   cmd->add_flag("--show-password", o->showPassword, "Show the password in clear");
@@ -92,7 +89,7 @@ void RegisterShow(CLI::App& app, CliContext& context) {
       context.exitStatus = kExitFailure;
       return;
     }
-    const std::string password = o->showPassword ? ToTerminal(account->password)
+    const std::string password = o->showPassword             ? ToTerminal(account->password)
                                  : account->password.empty() ? std::string()
                                                              : std::string("********");
     std::cout << "Category: " << ToTerminal(category->name) << '\n'
@@ -109,10 +106,9 @@ void RegisterFind(CLI::App& app, CliContext& context) {
     std::string database, text;
   };
   auto o = std::make_shared<Options>();
-  CLI::App* cmd = app.add_subcommand(
-      "find",
-      "List the accounts with TEXT in a field (ASCII letters in either case): category, account, field");
-  cmd->add_option("DATABASE", o->database, "The database file")->required();
+  CLI::App* cmd = AddDatabaseCommand(
+      app, "find", "List the accounts with TEXT in a field (ASCII letters in either case): category, account, field",
+      o->database);
   cmd->add_option("TEXT", o->text,
                   "The text to look for in the name, account, password, URL and remark; each account is "
                   "listed once, with the first field that holds it, the three separated by tabs")
@@ -142,8 +138,8 @@ void RegisterPasswd(CLI::App& app, CliContext& context) {
     std::string database;
   };
   auto o = std::make_shared<Options>();
-  CLI::App* cmd = app.add_subcommand("passwd", "Change the database's password (the whole file is rewritten)");
-  cmd->add_option("DATABASE", o->database, "The database file")->required();
+  CLI::App* cmd =
+      AddDatabaseCommand(app, "passwd", "Change the database's password (the whole file is rewritten)", o->database);
   cmd->callback([o, &context] {
     PswDatabase db;
     if ((context.exitStatus = OpenDatabase(context, db, o->database)) != kExitOk) return;

@@ -4,7 +4,6 @@
 // for; a refused text changes nothing.
 
 #include <CLI/CLI.hpp>
-
 #include <iostream>
 #include <memory>
 
@@ -59,18 +58,12 @@ struct FieldOptions {
   bool any() const { return userOption->count() + urlOption->count() + remarkOption->count() != 0 || askPassword; }
 };
 
-CLI::App* Command(CLI::App& app, const char* name, const char* description, std::string& database) {
-  CLI::App* cmd = app.add_subcommand(name, description);
-  cmd->add_option("DATABASE", database, "The database file")->required();
-  return cmd;
-}
-
 void RegisterAddCategory(CLI::App& app, CliContext& context) {
   struct Options {
     std::string database, name;
   };
   auto o = std::make_shared<Options>();
-  CLI::App* cmd = Command(app, "add-category", "Append a category", o->database);
+  CLI::App* cmd = AddDatabaseCommand(app, "add-category", "Append a category", o->database);
   cmd->add_option("NAME", o->name, "Its name, 1 to 32 bytes (a Chinese character counts two)")->required();
   cmd->callback([o, &context] {
     SecureString name;
@@ -89,7 +82,7 @@ void RegisterAddAccount(CLI::App& app, CliContext& context) {
     FieldOptions fields;
   };
   auto o = std::make_shared<Options>();
-  CLI::App* cmd = Command(app, "add-account", "Append an account to a category", o->database);
+  CLI::App* cmd = AddDatabaseCommand(app, "add-account", "Append an account to a category", o->database);
   cmd->add_option("CATEGORY", o->category, "The category (the first of that name)")->required();
   cmd->add_option("NAME", o->name, "The account's name, 1 to 32 bytes")->required();
   o->fields.Add(cmd);
@@ -118,7 +111,8 @@ void RegisterEdit(CLI::App& app, CliContext& context) {
     FieldOptions fields;
   };
   auto o = std::make_shared<Options>();
-  CLI::App* cmd = Command(app, "edit", "Change an account's fields; the others stay as they are", o->database);
+  CLI::App* cmd =
+      AddDatabaseCommand(app, "edit", "Change an account's fields; the others stay as they are", o->database);
   cmd->add_option("CATEGORY", o->category, "The account's category (the first of that name)")->required();
   cmd->add_option("ACCOUNT", o->account, "The account (the first of that name in the category)")->required();
   o->nameOption = cmd->add_option("--name", o->name, "A new name, 1 to 32 bytes");
@@ -159,7 +153,7 @@ void RegisterRename(CLI::App& app, CliContext& context) {
     std::string database, category, name;
   };
   auto o = std::make_shared<Options>();
-  CLI::App* cmd = Command(app, "rename", "Rename a category", o->database);
+  CLI::App* cmd = AddDatabaseCommand(app, "rename", "Rename a category", o->database);
   cmd->add_option("CATEGORY", o->category, "The category (the first of that name)")->required();
   cmd->add_option("NEWNAME", o->name, "Its new name, 1 to 32 bytes")->required();
   cmd->callback([o, &context] {
@@ -169,8 +163,7 @@ void RegisterRename(CLI::App& app, CliContext& context) {
     PswDatabase db;
     if ((context.exitStatus = OpenDatabase(context, db, o->database)) != kExitOk) return;
     const CategoryRecord* category = FindCategory(db, o->category);
-    context.exitStatus =
-        category ? SaveOutcome(db.RenameCategory(*category, name), o->database) : kExitFailure;
+    context.exitStatus = category ? SaveOutcome(db.RenameCategory(*category, name), o->database) : kExitFailure;
   });
 }
 
@@ -179,8 +172,8 @@ void RegisterRemove(CLI::App& app, CliContext& context) {
     std::string database, category, account;
   };
   auto o = std::make_shared<Options>();
-  CLI::App* cmd =
-      Command(app, "rm", "Delete an account, or without ACCOUNT a category with all its accounts", o->database);
+  CLI::App* cmd = AddDatabaseCommand(
+      app, "rm", "Delete an account, or without ACCOUNT a category with all its accounts", o->database);
   cmd->add_option("CATEGORY", o->category, "The category (the first of that name)")->required();
   cmd->add_option("ACCOUNT", o->account, "The account (the first of that name in the category)");
   cmd->callback([o, &context, cmd] {
@@ -205,10 +198,10 @@ void RegisterMove(CLI::App& app, CliContext& context, const char* name, MoveDire
   };
   auto o = std::make_shared<Options>();
   const bool up = direction == MoveDirection::kUp;
-  CLI::App* cmd = Command(app, name,
-                          up ? "Exchange an account, or without ACCOUNT a category, with the one before it"
-                             : "Exchange an account, or without ACCOUNT a category, with the one after it",
-                          o->database);
+  CLI::App* cmd = AddDatabaseCommand(app, name,
+                                     up ? "Exchange an account, or without ACCOUNT a category, with the one before it"
+                                        : "Exchange an account, or without ACCOUNT a category, with the one after it",
+                                     o->database);
   cmd->add_option("CATEGORY", o->category, "The category (the first of that name)")->required();
   cmd->add_option("ACCOUNT", o->account, "The account (the first of that name in the category)");
   cmd->callback([o, &context, cmd, direction, up] {
@@ -233,8 +226,8 @@ void RegisterMove(CLI::App& app, CliContext& context, const char* name, MoveDire
       message = result.message;
       what = "account \"" + o->account + "\"";
     }
-    if (!moved) std::cerr << "quillet-cli: the " << what << " is already " << (up ? "first" : "last")
-                          << "; nothing changed\n";
+    if (!moved)
+      std::cerr << "quillet-cli: the " << what << " is already " << (up ? "first" : "last") << "; nothing changed\n";
     context.exitStatus = SaveOutcome(message, o->database);
   });
 }

@@ -2,6 +2,8 @@
 
 #include <sys/stat.h>
 
+#include <CLI/CLI.hpp>
+
 #include "text/code_page.h"
 
 namespace quillet::cli {
@@ -39,8 +41,7 @@ bool CheckText(RecordField field, std::string_view ansi) {
   return true;
 }
 
-std::optional<SecureString> ReadDatabasePassword(const CliContext& context, const std::string& prompt,
-                                                 bool isNew) {
+std::optional<SecureString> ReadDatabasePassword(const CliContext& context, const std::string& prompt, bool isNew) {
   std::optional<SecureString> typed =
       isNew ? context.passwords.ReadNew(prompt, "Repeat the new password") : context.passwords.Read(prompt);
   if (!typed) return std::nullopt;
@@ -106,6 +107,13 @@ const AccountRecord* FindAccount(const CategoryRecord& category, const std::stri
     Fail("no account named \"" + name + "\" in category \"" + ToTerminal(category.name) + "\"");
   }
   return account;
+}
+
+CLI::App* AddDatabaseCommand(CLI::App& app, const std::string& name, const std::string& description,
+                             std::string& database) {
+  CLI::App* cmd = app.add_subcommand(name, description);
+  cmd->add_option("DATABASE", database, "The database file")->required();
+  return cmd;
 }
 
 }  // namespace quillet::cli

@@ -31,8 +31,7 @@ bool CheckText(RecordField field, std::string_view ansi);
 // Reads the database password (or, with `isNew`, a new one: typed twice on the
 // terminal) and makes it the key text. nullopt after a message when nothing could be
 // read or the password is empty, longer than 32 characters or not valid UTF-8.
-std::optional<SecureString> ReadDatabasePassword(const CliContext& context, const std::string& prompt,
-                                                 bool isNew);
+std::optional<SecureString> ReadDatabasePassword(const CliContext& context, const std::string& prompt, bool isNew);
 
 // The message for a database operation that failed with a message ID of
 // database_message, about `path`; `saving` tells a write from a read.
@@ -47,6 +46,10 @@ int SaveOutcome(int message, const std::string& path);
 // The first category or account of that name (given as UTF-8), else a message and null.
 const CategoryRecord* FindCategory(const PswDatabase& db, const std::string& name);
 const AccountRecord* FindAccount(const CategoryRecord& category, const std::string& name);
+
+// A subcommand whose first argument is the database file.
+CLI::App* AddDatabaseCommand(CLI::App& app, const std::string& name, const std::string& description,
+                             std::string& database);
 
 // The commands that change records: add-category, add-account, edit, rename, rm,
 // move-up, move-down.

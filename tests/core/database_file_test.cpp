@@ -77,14 +77,15 @@ TEST(DatabaseFile, RoundTripsKeepEveryTextInOrder) {
       {"empty", Lists()},
       {"a category without accounts", Lists().Category("Nothing here")},
       {"all optional fields empty", Lists().Category("C").Account(Texts("only a name"))},
-      {"every field at its limit",
-       Lists().Category(std::string(32, 'C')).Account(Texts(std::string(32, 'n'), std::string(32, 'a'),
-                                                            std::string(32, 'p'), std::string(128, 'u'),
-                                                            std::string(768, 'r')))},
+      {"every field at its limit", Lists()
+                                       .Category(std::string(32, 'C'))
+                                       .Account(Texts(std::string(32, 'n'), std::string(32, 'a'), std::string(32, 'p'),
+                                                      std::string(128, 'u'), std::string(768, 'r')))},
       {"every field at its limit in Chinese",
-       Lists().Category(Repeat(kZhong, 16)).Account(Texts(Repeat(kZhong, 16), Repeat(kZhong, 16),
-                                                          Repeat(kZhong, 16), Repeat(kZhong, 64),
-                                                          Repeat(kZhong, 384)))},
+       Lists()
+           .Category(Repeat(kZhong, 16))
+           .Account(Texts(Repeat(kZhong, 16), Repeat(kZhong, 16), Repeat(kZhong, 16), Repeat(kZhong, 64),
+                          Repeat(kZhong, 384)))},
       {"line breaks and every non-zero byte",
        Lists().Category("bytes").Account(Texts(bytes.substr(0, 32), bytes.substr(32, 32), bytes.substr(64, 32),
                                                bytes.substr(96, 128), "first\r\nsecond\r\n" + bytes))},

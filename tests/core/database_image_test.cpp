@@ -28,9 +28,9 @@ TEST(PswImage, SpreadAndPickInRangeCountAsDocumented) {
     int pick32to127;
   };
   const Case cases[] = {
-      {0x00, 1, 33},  {0x01, 2, 34},   {0x05, 6, 38},  {0x07, 8, 40},   {0x08, 1, 41},  {0x1E, 7, 63},
-      {0x1F, 8, 32},  {0x20, 1, 33},   {0x7E, 7, 127}, {0x7F, 8, 33},   {0x80, 1, 32},  {0x81, 8, 33},
-      {0xC8, 1, 57},  {0xE2, 7, 63},   {0xE1, 8, 32},  {0xFF, 2, 34},
+      {0x00, 1, 33}, {0x01, 2, 34}, {0x05, 6, 38},  {0x07, 8, 40}, {0x08, 1, 41}, {0x1E, 7, 63},
+      {0x1F, 8, 32}, {0x20, 1, 33}, {0x7E, 7, 127}, {0x7F, 8, 33}, {0x80, 1, 32}, {0x81, 8, 33},
+      {0xC8, 1, 57}, {0xE2, 7, 63}, {0xE1, 8, 32},  {0xFF, 2, 34},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(Spread(S(c.byte), 8), c.spread8) << c.byte;
@@ -192,7 +192,7 @@ TEST(PswImage, LayoutOfASmallKnownDatabase) {
     ASSERT_NO_FATAL_FAILURE(r.Field({1}, 2, "n"));
     ASSERT_NO_FATAL_FAILURE(r.Field({0}, 1, ""));
     ASSERT_NO_FATAL_FAILURE(r.Field({32}, 1, password32));
-    ASSERT_NO_FATAL_FAILURE(r.Field({0x00, 0x80}, 1, url128));     // 0x80 is -128: Spread 1
+    ASSERT_NO_FATAL_FAILURE(r.Field({0x00, 0x80}, 1, url128));  // 0x80 is -128: Spread 1
     ASSERT_NO_FATAL_FAILURE(r.Field({0x03, 0x00}, 1, remark768));
     ASSERT_NO_FATAL_FAILURE(r.Field({7}, 8, "seven77"));
     ASSERT_NO_FATAL_FAILURE(r.Field({8}, 1, "eight888"));
@@ -200,7 +200,7 @@ TEST(PswImage, LayoutOfASmallKnownDatabase) {
     ASSERT_NO_FATAL_FAILURE(r.Field({0x00, 0x00}, 1, ""));
     ASSERT_NO_FATAL_FAILURE(r.Field({0x00, 0xC8}, 1, remark200));  // 0xC8 is -56: Spread 1
     ASSERT_NO_FATAL_FAILURE(r.EndOfAccounts());
-    ASSERT_NO_FATAL_FAILURE(r.Field({5}, 6, "Empty"));              // a category without accounts
+    ASSERT_NO_FATAL_FAILURE(r.Field({5}, 6, "Empty"));  // a category without accounts
     ASSERT_NO_FATAL_FAILURE(r.EndOfAccounts());
     ASSERT_NO_FATAL_FAILURE(r.End());
     EXPECT_LE(image.length, psw_image::EstimateCapacity(b.chain.get()));
@@ -244,8 +244,7 @@ TEST(PswImage, FillerIsRarelyZeroAndDiffersBetweenBuilds) {
   process_random::Seed(5);
   const Built first = BuildImage(b.chain.get());
   const Built second = BuildImage(b.chain.get());
-  EXPECT_FALSE(first.length == second.length &&
-               std::equal(first.data(), first.data() + first.length, second.data()));
+  EXPECT_FALSE(first.length == second.length && std::equal(first.data(), first.data() + first.length, second.data()));
   // About one filler byte in 256^6 stays zero; the structure holds a handful of zeros.
   EXPECT_LT(std::count(first.data(), first.data() + first.length, 0), 12);
 }

@@ -209,8 +209,7 @@ TEST_F(DatabaseModel, PasteDuplicatesWhatTheRecordHoldsNow) {
 
   const auto copy = db.PasteCategory(Category("Src"));
   EXPECT_EQ(copy.message, 0);
-  EXPECT_EQ(Outline(db), "Src#1[acc#2,acc#3] Dst#2[acc#1] Src#3[acc#2,acc#3]")
-      << "copied accounts keep their numbers";
+  EXPECT_EQ(Outline(db), "Src#1[acc#2,acc#3] Dst#2[acc#1] Src#3[acc#2,acc#3]") << "copied accounts keep their numbers";
   EXPECT_EQ(copy.record->treeItem, nullptr);
   EXPECT_EQ(db.History().size(), historyBefore) << "paste records nothing";
   ExpectSaved();
@@ -248,8 +247,7 @@ TEST_F(DatabaseModel, RefusesTextsThatCannotBeStoredAndChangesNothing) {
        TextProblem::kTooLong},
       {"17 Chinese characters", [&] { db.RenameCategory(Category("C"), zhong17); }, RecordField::kCategoryName,
        TextProblem::kTooLong},
-      {"empty account name", [&] { db.AddAccount(Category("C"), Texts("")); }, RecordField::kName,
-       TextProblem::kEmpty},
+      {"empty account name", [&] { db.AddAccount(Category("C"), Texts("")); }, RecordField::kName, TextProblem::kEmpty},
       {"33-byte name", [&] { db.AddAccount(Category("C"), Texts(std::string(33, 'n'))); }, RecordField::kName,
        TextProblem::kTooLong},
       {"33-byte account", [&] { db.AddAccount(Category("C"), Texts("n", std::string(33, 'a'))); },
@@ -261,8 +259,8 @@ TEST_F(DatabaseModel, RefusesTextsThatCannotBeStoredAndChangesNothing) {
        RecordField::kUrl, TextProblem::kTooLong},
       {"769-byte remark", [&] { db.AddAccount(Category("C"), Texts("n", "", "", "", std::string(769, 'r'))); },
        RecordField::kRemark, TextProblem::kTooLong},
-      {"zero byte", [&] { db.AddAccount(Category("C"), Texts("n", std::string("a\0b", 3))); },
-       RecordField::kAccount, TextProblem::kZeroByte},
+      {"zero byte", [&] { db.AddAccount(Category("C"), Texts("n", std::string("a\0b", 3))); }, RecordField::kAccount,
+       TextProblem::kZeroByte},
   };
   for (const Case& c : cases) {
     try {
@@ -331,14 +329,14 @@ TEST_F(DatabaseSearch, FindsFromEachStartingPointWithoutWrapping) {
       {"apple", kPrev, nullptr, nullptr, "Bank/Loan apple:name"},  // from the last account
       {"apple", kNext, "Web", "Shop", "Bank/Loan apple:name"},     // the selection is not examined
       {"apple", kPrev, "Bank", "Loan apple", "Web/Shop:password"},
-      {"apple", kNext, "Bank", "Loan apple", "none"},              // no wrap at the end
-      {"apple", kPrev, "Web", "Shop", "none"},                     // nor at the start
-      {"a", kNext, "Bank", nullptr, "Bank/Card:name"},             // a category: its own accounts first
-      {"a", kPrev, "Bank", nullptr, "Bank/Loan apple:name"},       // from its last account
-      {"a", kNext, "Empty", nullptr, "Bank/Card:name"},            // passes over empty categories
+      {"apple", kNext, "Bank", "Loan apple", "none"},         // no wrap at the end
+      {"apple", kPrev, "Web", "Shop", "none"},                // nor at the start
+      {"a", kNext, "Bank", nullptr, "Bank/Card:name"},        // a category: its own accounts first
+      {"a", kPrev, "Bank", nullptr, "Bank/Loan apple:name"},  // from its last account
+      {"a", kNext, "Empty", nullptr, "Bank/Card:name"},       // passes over empty categories
       {"a", kPrev, "Empty", nullptr, "Web/Shop:password"},
       {"drawer", kStart, nullptr, nullptr, "Bank/Card:remark"},
-      {"Bank", kStart, nullptr, nullptr, "none"},                  // category names are not searched
+      {"Bank", kStart, nullptr, nullptr, "none"},  // category names are not searched
       {"", kStart, nullptr, nullptr, "none"},
   };
   for (const Case& c : cases) {

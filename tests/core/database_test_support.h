@@ -9,9 +9,8 @@
 
 namespace quillet::test {
 
-inline AccountTexts Texts(const std::string& name, const std::string& account = "",
-                          const std::string& password = "", const std::string& url = "",
-                          const std::string& remark = "") {
+inline AccountTexts Texts(const std::string& name, const std::string& account = "", const std::string& password = "",
+                          const std::string& url = "", const std::string& remark = "") {
   AccountTexts t;
   t.name.assign(name);
   t.account.assign(account);

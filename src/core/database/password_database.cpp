@@ -29,13 +29,8 @@ void ThrowIfRefused(const std::optional<TextProblem>& problem) {
   if (problem) throw TextRefused(*problem);
 }
 
-void AssignTexts(AccountTexts& to, const AccountTexts& from) {
-  to.name = from.name;
-  to.account = from.account;
-  to.password = from.password;
-  to.url = from.url;
-  to.remark = from.remark;
-}
+// The five texts of an account record, as the base they are.
+AccountTexts& TextsOf(AccountRecord& record) { return record; }
 
 // Whether `needle` (already in lower case) matches `field` at byte i, a character
 // boundary, comparing the field's single-byte characters in lower case.
@@ -79,16 +74,18 @@ std::optional<RecordField> FirstMatchingField(const AccountRecord& account, std:
 }
 
 // Walks the accounts from (category, account) to the end of the lists, in the
-// direction of the iterators, moving to the first account of each following category.
-template <class CategoryIt, class AccountIt, class FirstAccount>
-std::optional<SearchHit> Scan(CategoryIt category, CategoryIt categoriesEnd, AccountIt account,
-                              FirstAccount firstAccount, std::string_view needle) {
+// direction of the iterators, going on with the first account of each following
+// category. accounts(c, false) and accounts(c, true) give the first and the end of
+// a category's accounts in that direction.
+template <class CategoryIt, class AccountIt, class Accounts>
+std::optional<SearchHit> Scan(CategoryIt category, CategoryIt categoriesEnd, AccountIt account, Accounts accounts,
+                              std::string_view needle) {
   while (true) {
-    for (const auto accountsEnd = firstAccount(*category, true); account != accountsEnd; ++account) {
+    for (const auto end = accounts(*category, true); account != end; ++account) {
       if (const auto field = FirstMatchingField(*account, needle)) return SearchHit{&*category, &*account, *field};
     }
     if (++category == categoriesEnd) return std::nullopt;
-    account = firstAccount(*category, false);
+    account = accounts(*category, false);
   }
 }
 
@@ -188,7 +185,7 @@ Added<AccountRecord> PswDatabase::AddAccount(const CategoryRecord& category, con
   CategoryRecord& target = *LocateIn(categories_, category);
   ThrowIfRefused(CheckAccountTexts(texts));
   AccountRecord record;
-  AssignTexts(record, texts);
+  TextsOf(record) = texts;
   record.sequence = NextSequence(target.accounts);
   AccountRecord& added = target.accounts.emplace_back(std::move(record));
   return {&added, SaveDatabase()};
@@ -201,13 +198,12 @@ int PswDatabase::RenameCategory(const CategoryRecord& category, std::string_view
   return SaveDatabase();
 }
 
-int PswDatabase::EditAccount(const CategoryRecord& category, const AccountRecord& account,
-                             const AccountTexts& texts) {
+int PswDatabase::EditAccount(const CategoryRecord& category, const AccountRecord& account, const AccountTexts& texts) {
   CategoryRecord& owner = *LocateIn(categories_, category);
   AccountRecord& target = *LocateIn(owner.accounts, account);
   ThrowIfRefused(CheckAccountTexts(texts));
   RecordHistory(owner, target);
-  AssignTexts(target, texts);
+  TextsOf(target) = texts;
   return SaveDatabase();
 }
 
@@ -270,7 +266,7 @@ Moved<CategoryRecord> PswDatabase::MoveCategory(const CategoryRecord& category, 
 Added<AccountRecord> PswDatabase::PasteAccount(const AccountRecord& source, const CategoryRecord& target) {
   CategoryRecord& owner = *LocateIn(categories_, target);
   AccountRecord copy;
-  AssignTexts(copy, source);
+  TextsOf(copy) = source;
   copy.sequence = NextSequence(owner.accounts);
   AccountRecord& added = owner.accounts.emplace_back(std::move(copy));
   return {&added, SaveDatabase()};
@@ -283,7 +279,7 @@ Added<CategoryRecord> PswDatabase::PasteCategory(const CategoryRecord& source) {
   copy.sequence = NextSequence(categories_);
   for (const AccountRecord& account : original.accounts) {
     AccountRecord& duplicate = copy.accounts.emplace_back();
-    AssignTexts(duplicate, account);
+    TextsOf(duplicate) = account;
     duplicate.sequence = account.sequence;
   }
   CategoryRecord& added = categories_.emplace_back(std::move(copy));
@@ -318,8 +314,7 @@ std::optional<SearchHit> PswDatabase::FindAccount(std::string_view text, SearchM
 
   // Backwards: reverse iterators; the one made from an iterator points at the
   // element before it.
-  const auto reverseCategory =
-      fromSelection ? std::make_reverse_iterator(std::next(category)) : categories_.crbegin();
+  const auto reverseCategory = fromSelection ? std::make_reverse_iterator(std::next(category)) : categories_.crbegin();
   auto account = reverseCategory->accounts.crbegin();
   if (fromSelection && selectedAccount != nullptr) {
     account = std::make_reverse_iterator(LocateIn(category->accounts, *selectedAccount));
@@ -349,7 +344,7 @@ const AccountRecord* PswDatabase::FindAccountByName(const CategoryRecord& catego
 void PswDatabase::RecordHistory(const CategoryRecord& category, const AccountRecord& account) {
   if (!recordHistory_) return;
   AccountRecord entry;
-  AssignTexts(entry, account);
+  TextsOf(entry) = account;
   entry.sequence = account.sequence;
   entry.treeItem = account.treeItem;
   entry.categoryName = category.name;

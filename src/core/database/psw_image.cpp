@@ -11,10 +11,10 @@ namespace quillet::psw_image {
 namespace {
 
 // Capacity estimate, piece by piece (each over-counts the longest piece it covers).
-constexpr std::size_t kLeadEstimate = 1056;      // leading and gap filler
-constexpr std::size_t kCategoryEstimate = 116;   // a category record
-constexpr std::size_t kAccountEstimate = 1212;   // an account record
-constexpr std::size_t kTrailEstimate = 1028;     // end of categories and trailing filler
+constexpr std::size_t kLeadEstimate = 1056;     // leading and gap filler
+constexpr std::size_t kCategoryEstimate = 116;  // a category record
+constexpr std::size_t kAccountEstimate = 1212;  // an account record
+constexpr std::size_t kTrailEstimate = 1028;    // end of categories and trailing filler
 constexpr std::size_t kGrowthHeadroom = 65536;
 
 // Every image is at least this long (leading and trailing filler of 513 bytes).
@@ -23,9 +23,7 @@ constexpr std::size_t kMinimumImage = 1024;
 inline std::int8_t Signed(std::uint8_t b) noexcept { return static_cast<std::int8_t>(b); }
 
 // Length of the filler at each end: 513 ... 1024.
-std::size_t EndFillerLength() noexcept {
-  return 512 + static_cast<std::size_t>(process_random::Next() % 512) + 1;
-}
+std::size_t EndFillerLength() noexcept { return 512 + static_cast<std::size_t>(process_random::Next() % 512) + 1; }
 
 // A text field: its length in one byte (or two, high first), the pre-filler, the
 // text, the post-filler.
