@@ -29,8 +29,9 @@ HtmlView::HtmlView(QWidget* parent) : QTextBrowser(parent) {
   setOpenExternalLinks(false);
   setContextMenuPolicy(Qt::NoContextMenu);
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   setFrameShape(QFrame::NoFrame);
+  // Margins are the page's business, as in a browser.
+  document()->setDocumentMargin(0);
   connect(this, &QTextBrowser::anchorClicked, this, &HtmlView::LinkActivated);
 }
 
@@ -71,6 +72,7 @@ void HtmlView::Navigate(const QUrl& url) {
 void HtmlView::Show(const QUrl& url, const QString& html) {
   url_ = url;
   bodyAttributes_ = ParseBodyAttributes(html);
+  setVerticalScrollBarPolicy(HidesOverflow(html) ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
   setHtml(html);
   hasDocument_ = true;
   emit DocumentComplete(url);
@@ -106,6 +108,15 @@ QString HtmlView::DecodePage(const QByteArray& bytes, const QString& declaredCha
     if (decoder.isValid()) return decoder.decode(bytes);
   }
   return QString::fromUtf8(bytes);
+}
+
+bool HtmlView::HidesOverflow(const QString& html) {
+  // A body rule of the style sheet, or the body's own style attribute.
+  static const QRegularExpression rule(QStringLiteral("body\\s*\\{[^}]*overflow\\s*:\\s*hidden"),
+                                       QRegularExpression::CaseInsensitiveOption);
+  static const QRegularExpression style(QStringLiteral("overflow\\s*:\\s*hidden"),
+                                        QRegularExpression::CaseInsensitiveOption);
+  return rule.match(html).hasMatch() || style.match(ParseBodyAttributes(html).value(QStringLiteral("style"))).hasMatch();
 }
 
 QHash<QString, QString> HtmlView::ParseBodyAttributes(const QString& html) {

@@ -2,7 +2,9 @@
 // A small web view on QTextBrowser for the panels of the main window. It shows pages
 // from the registered resource sets ("qrc:" URLs) and from the web ("http:" and
 // "https:"), runs no script, reports each completed navigation, and exposes the
-// attributes of the shown page's body element. Links the user clicks are not
+// attributes of the shown page's body element. It has no horizontal scroll bar, and a
+// vertical one only when the page is longer than the view and does not hide its
+// overflow. Links the user clicks are not
 // followed inside the view; they are handed on (LinkActivated) to be opened by the
 // desktop.
 
@@ -36,6 +38,8 @@ class HtmlView : public QTextBrowser {
   // Decodes an HTML page by the character set it declares (a meta element, else
   // `declaredCharset` from the transport), UTF-8 when it declares none.
   static QString DecodePage(const QByteArray& bytes, const QString& declaredCharset = {});
+  // True when the page's body hides what does not fit (CSS "overflow: hidden").
+  static bool HidesOverflow(const QString& html);
   // The attributes of the first body element, names in lower case.
   static QHash<QString, QString> ParseBodyAttributes(const QString& html);
 

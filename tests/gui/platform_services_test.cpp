@@ -60,6 +60,13 @@ class PlatformServicesTest : public QObject {
     QVERIFY(HtmlView::ParseBodyAttributes(QStringLiteral("<html><bodyx a=1>")).isEmpty());
   }
 
+  void overflowHiddenByTheBodyOnly() {
+    QVERIFY(HtmlView::HidesOverflow(QStringLiteral("<style>body { color: red; overflow: hidden; }</style><body>")));
+    QVERIFY(HtmlView::HidesOverflow(QStringLiteral("<body style=\"overflow:hidden\">")));
+    QVERIFY(!HtmlView::HidesOverflow(QStringLiteral("<style>body { color: red; } div { overflow: hidden }</style><body>")));
+    QVERIFY(!HtmlView::HidesOverflow(QStringLiteral("<body>")));
+  }
+
   void navigatesToAResourcePageInItsDeclaredEncoding() {
     HtmlView view;
     QSignalSpy complete(&view, &HtmlView::DocumentComplete);
