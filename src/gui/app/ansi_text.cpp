@@ -1,0 +1,15 @@
+#include "app/ansi_text.h"
+
+#include "secure/wipe.h"
+#include "text/code_page.h"
+
+namespace quillet {
+
+QString FromAnsi(std::string_view bytes) {
+  std::string utf8 = text::AnsiToUtf8Lossy(bytes);
+  QString result = QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
+  WipeString(utf8);
+  return result;
+}
+
+}  // namespace quillet

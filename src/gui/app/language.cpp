@@ -1,0 +1,60 @@
+#include "app/language.h"
+
+#include <QRegularExpression>
+
+#include "mainwnd/commands.h"
+
+namespace quillet {
+
+int g_languageIndex = kBuiltInLanguage;
+
+int LanguageForLocale(const QString& localeName) {
+  // language[_territory][.codeset][@modifier], also with "-" between the first two
+  static const QRegularExpression parts(QStringLiteral("^([A-Za-z]+)(?:[_-]([A-Za-z0-9]+))?"));
+  const QRegularExpressionMatch match = parts.match(localeName);
+  if (match.captured(1).compare(QLatin1String("zh"), Qt::CaseInsensitive) != 0) return kEnglish;
+  return match.captured(2).compare(QLatin1String("CN"), Qt::CaseInsensitive) == 0 ? kSimplifiedChinese
+                                                                                   : kTraditionalChinese;
+}
+
+int ChooseLanguage(int languageSetting, const QString& localeName) {
+  if (languageSetting == kEnglish || languageSetting == kSimplifiedChinese || languageSetting == kTraditionalChinese) {
+    return languageSetting;
+  }
+  return LanguageForLocale(localeName);
+}
+
+QString ResourceSetName(int language) {
+  switch (language) {
+    case kEnglish:
+      return QStringLiteral("EnglishRes");
+    case kSimplifiedChinese:
+      return QStringLiteral("ChineseSimRes");
+    case kTraditionalChinese:
+      return QStringLiteral("ChineseTraRes");
+    default:
+      return {};
+  }
+}
+
+int LanguageCommand(int language) {
+  switch (language) {
+    case kEnglish:
+      return command::kEnglish;
+    case kSimplifiedChinese:
+      return command::kSimplifiedChinese;
+    case kTraditionalChinese:
+      return command::kTraditionalChinese;
+    default:
+      return 0;
+  }
+}
+
+int LanguageOfCommand(int command) {
+  for (int language : {kEnglish, kSimplifiedChinese, kTraditionalChinese}) {
+    if (LanguageCommand(language) == command) return language;
+  }
+  return kBuiltInLanguage;
+}
+
+}  // namespace quillet

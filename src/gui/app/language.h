@@ -1,0 +1,37 @@
+#pragma once
+// The interface languages: which resource set a start loads, and the menu commands
+// that choose the language of the next start.
+
+#include <QString>
+
+namespace quillet {
+
+// Language indexes: 0 English, 1 Simplified Chinese, 2 Traditional Chinese; −1 when
+// the built-in set is in use because the chosen set could not be loaded.
+inline constexpr int kEnglish = 0;
+inline constexpr int kSimplifiedChinese = 1;
+inline constexpr int kTraditionalChinese = 2;
+inline constexpr int kBuiltInLanguage = -1;
+
+// The language index of the running process, set once at start-up.
+extern int g_languageIndex;
+
+// The language of a system locale name such as "zh_CN": Chinese of the PRC is
+// Simplified, any other Chinese ("zh_TW", "zh_HK", "zh_SG", "zh") Traditional,
+// everything else English.
+int LanguageForLocale(const QString& localeName);
+
+// The language a start uses: the setting "LanguageId" when it is 0, 1 or 2, else the
+// language of the system locale.
+int ChooseLanguage(int languageSetting, const QString& localeName);
+
+// The resource set of a language: "EnglishRes", "ChineseSimRes", "ChineseTraRes";
+// its file is this name followed by ".rcc", beside the executable.
+QString ResourceSetName(int language);
+
+// The menu command that chooses a language (32841, 32842, 32839), and back; 0 and
+// −1 for anything else.
+int LanguageCommand(int language);
+int LanguageOfCommand(int command);
+
+}  // namespace quillet

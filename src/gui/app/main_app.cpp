@@ -1,0 +1,66 @@
+#include "app/main_app.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QLocale>
+
+#include "app/language.h"
+#include "dialogs/dialog_template.h"
+#include "dialogs/dlg_warn.h"
+#include "mainwnd/main_dlg.h"
+#include "own_access.h"
+#include "protected_controls.h"
+#include "qt_ui_services.h"
+#include "settings/module_path.h"
+#include "settings/settings.h"
+
+namespace quillet {
+
+CMainApp::CMainApp(QString localeName, QString resourceDir)
+    : localeName_(localeName.isEmpty() ? QLocale::system().name() : std::move(localeName)),
+      resourceDir_(resourceDir.isEmpty() ? QString::fromStdString(CModulePath::GetDirectory()) : std::move(resourceDir)) {}
+
+CMainApp::~CMainApp() = default;
+
+bool CMainApp::InitInstance() {
+  LoadLanguageLibrary();
+  PrepareServices();
+  std::unique_ptr<CMainDlg> window = CreateMainWindow();
+  window->exec();
+  return false;
+}
+
+int CMainApp::ExitInstance() {
+  resources_.reset();
+  return 0;
+}
+
+void CMainApp::LoadLanguageLibrary() {
+  const int language = ChooseLanguage(CSettings().GetLanguageId(), localeName_);
+  const QString setName = ResourceSetName(language);
+  resources_ = ResourceSet::LoadFromFile(QDir(resourceDir_).filePath(setName + QStringLiteral(".rcc")), setName);
+  g_languageIndex = resources_ ? language : kBuiltInLanguage;
+  if (!resources_) resources_ = ResourceSet::BuiltIn();
+}
+
+void CMainApp::PrepareServices() {
+  InstallControlProtection();
+  SetIntrusionReporter(&WarnOfIntrusion);
+  QApplication::setFont(DialogFont(resources_->DialogFont(CMainDlg::kId)));
+  if (!ui_) {
+    ui_ = std::make_unique<QtUiServices>(resources_->String(61800), resources_->String(61810),
+                                         resources_->String(61811));
+  }
+}
+
+void CMainApp::UseUiServices(std::unique_ptr<UiServices> ui) { ui_ = std::move(ui); }
+
+std::unique_ptr<CMainDlg> CMainApp::CreateMainWindow() { return std::make_unique<CMainDlg>(*resources_, *ui_); }
+
+void WarnOfIntrusion() {
+  if (g_pMainDlg == nullptr || !g_pMainDlg->WarningsOn()) return;
+  CDlgWarn warning(g_pMainDlg->Resources(), g_pMainDlg->Resources().String(10055), g_pMainDlg);
+  warning.exec();
+}
+
+}  // namespace quillet

@@ -1,0 +1,57 @@
+#pragma once
+// The application object: it chooses the interface language, prepares what the
+// windows need, and runs the main window modally; when that window ends, the
+// application ends.
+
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+#include "resource_set.h"
+
+namespace quillet {
+
+class CMainDlg;
+class UiServices;
+
+class CMainApp {
+ public:
+  // `localeName` stands for the system's language (QLocale::system() by default) and
+  // `resourceDir` for the folder of the resource set files (the executable's folder).
+  explicit CMainApp(QString localeName = {}, QString resourceDir = {});
+  ~CMainApp();
+
+  // Start: language, platform services, the main window run modally. Returns false
+  // once the window has ended, so that the application ends.
+  bool InitInstance();
+  // End: lets the resource set go. Returns the process's exit code.
+  int ExitInstance();
+
+  // Chooses the language by the setting "LanguageId" or the system's language, loads
+  // its resource set from the resource folder, and sets g_languageIndex; the built-in
+  // set with index −1 when the file cannot be loaded. No message either way.
+  void LoadLanguageLibrary();
+  // Installs what the windows rely on: the protection of the protected controls, the
+  // intrusion warning, the dialog font, and the desktop services (Qt's, unless others
+  // were given with UseUiServices).
+  void PrepareServices();
+  void UseUiServices(std::unique_ptr<UiServices> ui);
+  // The main window, constructed and initialised (start-up of the window included).
+  std::unique_ptr<CMainDlg> CreateMainWindow();
+
+  const ResourceSet& Resources() const { return *resources_; }
+  UiServices& Ui() { return *ui_; }
+
+ private:
+  QString localeName_;
+  QString resourceDir_;
+  std::optional<ResourceSet> resources_;
+  std::unique_ptr<UiServices> ui_;
+};
+
+// The warning for a refused request to a protected control: the intrusion warning
+// dialog, when the main window's warnings are on.
+void WarnOfIntrusion();
+
+}  // namespace quillet

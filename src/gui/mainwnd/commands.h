@@ -1,0 +1,54 @@
+#pragma once
+// Command numbers of the menus (menu 130, the menu bar, and menu 135, the context
+// menus) and of the commands that have no menu item. Handlers are found by these
+// numbers (CMainDlg::OnCommand).
+
+namespace quillet::command {
+
+// "常规"
+inline constexpr int kFileTool = 32784;
+inline constexpr int kPasswordGenerator = 32809;
+inline constexpr int kMd5 = 32821;
+inline constexpr int kPasswordIncrement = 32816;  // no menu item: start-up removes it
+inline constexpr int kStartupOptions = 32820;
+inline constexpr int kCipherLibrary = 32843;  // no menu item: start-up removes it
+inline constexpr int kHelp = 57670;
+inline constexpr int kUpdate = 32805;
+inline constexpr int kAbout = 57664;
+
+// "文件"
+inline constexpr int kFileOpen = 57601;
+inline constexpr int kFileClose = 57602;
+inline constexpr int kFileNew = 32777;
+inline constexpr int kChangePassword = 32774;
+
+// "编辑"
+inline constexpr int kNewCategory = 32778;
+inline constexpr int kNewAccount = 32779;
+inline constexpr int kModify = 32802;
+inline constexpr int kDelete = 32797;
+inline constexpr int kMoveUp = 32795;
+inline constexpr int kMoveDown = 32796;
+inline constexpr int kCopy = 32792;
+inline constexpr int kPaste = 32793;
+inline constexpr int kFind = 32846;
+inline constexpr int kImport = 32801;
+inline constexpr int kExport = 32803;
+
+// "显示"
+inline constexpr int kTopmost = 32812;
+inline constexpr int kEditHistory = 32844;
+inline constexpr int kHideAccounts = 32782;
+inline constexpr int kShowAccounts = 32783;
+inline constexpr int kFileName = 32772;
+inline constexpr int kShowWarnings = 32810;
+inline constexpr int kSimplifiedChinese = 32842;
+inline constexpr int kTraditionalChinese = 32839;
+inline constexpr int kEnglish = 32841;
+
+// Bar items without a popup of their own.
+inline constexpr int kWipeClipboard = 32799;
+inline constexpr int kVendorSite = 32817;
+inline constexpr int kExit = 57665;
+
+}  // namespace quillet::command

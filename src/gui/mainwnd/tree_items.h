@@ -1,0 +1,29 @@
+#pragma once
+// What a tree item of the main window stands for. An item's record lies in its
+// CMainDlg::kRecordRole; an item with a parent is an account item, one without a
+// parent a category item, and nothing else tells them apart.
+
+#include <QTreeWidgetItem>
+
+#include "database/records.h"
+#include "mainwnd/main_dlg.h"
+
+namespace quillet {
+
+inline bool IsAccountItem(const QTreeWidgetItem* item) { return item->parent() != nullptr; }
+
+// The category item that holds `item`: its parent, or the item itself.
+inline QTreeWidgetItem* CategoryItemOf(QTreeWidgetItem* item) { return item->parent() ? item->parent() : item; }
+
+// The record of an account item; null when the item holds none.
+inline const AccountRecord* AccountOf(const QTreeWidgetItem* item) {
+  return static_cast<const AccountRecord*>(item->data(0, CMainDlg::kRecordRole).value<const void*>());
+}
+
+template <class Record>
+void SetRecord(QTreeWidgetItem* item, const Record& record) {
+  item->setData(0, CMainDlg::kRecordRole, QVariant::fromValue(static_cast<const void*>(&record)));
+  record.treeItem = item;
+}
+
+}  // namespace quillet

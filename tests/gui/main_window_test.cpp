@@ -1,0 +1,421 @@
+// The main window with a database in its lists: the tree and its selection and
+// expansion rules, the detail panel, the enabling rules of the menus, the resize
+// rule, and the protected detail edits.
+
+#include <QAccessible>
+#include <QAccessibleEditableTextInterface>
+#include <QAccessibleTextInterface>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QInputMethodQueryEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QTreeWidget>
+#include <QtTest>
+
+#include "clipboard.h"
+#include "html_view.h"
+#include "main_window_session.h"
+#include "mainwnd/commands.h"
+#include "menus.h"
+#include "modal.h"
+#include "protected_controls.h"
+#include "text/code_page.h"
+
+using namespace quillet;
+using namespace quillet::testing;
+
+namespace {
+
+SecureString Ansi(const char* utf8) {
+  const std::string bytes = *text::Utf8ToAnsi(utf8);
+  return SecureString(bytes.begin(), bytes.end());
+}
+
+AccountTexts Texts(const char* name, const char* account, const char* password, const char* url, const char* remark) {
+  AccountTexts t;
+  t.name = Ansi(name);
+  t.account = Ansi(account);
+  t.password = Ansi(password);
+  t.url = Ansi(url);
+  t.remark = Ansi(remark);
+  return t;
+}
+
+constexpr int kEdits[] = {CMainDlg::kAccountEdit, CMainDlg::kPasswordEdit, CMainDlg::kUrlEdit, CMainDlg::kRemarkEdit};
+
+// A started window with a small database in its lists, shown with the tree in place:
+//   工作: mail, bank      Home: wifi
+class Fixture {
+ public:
+  Fixture() {
+    PswDatabase& db = s.Window().Database();
+    QCOMPARE(db.Create(dir.filePath(QStringLiteral("sample.psw")).toStdString(), SecureString("pw")), 0);
+    const CategoryRecord* work = db.AddCategory(Ansi("工作")).record;
+    db.AddAccount(*work, Texts("mail", "user@mail", "p@ss1", "https://mail.example", "备注一"));
+    db.AddAccount(*work, Texts("bank", "8888", "0000", "", ""));
+    const CategoryRecord* home = db.AddCategory("Home").record;
+    db.AddAccount(*home, Texts("wifi", "home", "秘密", "http://router.local", "r"));
+    s.Window().FillTree();
+    tree = s.Control<QTreeWidget>(CMainDlg::kTree);
+    tree->show();
+    s.Control<HtmlView>(CMainDlg::kHelpPanel)->hide();
+    s.Show();
+  }
+
+  QTreeWidgetItem* Work() const { return tree->topLevelItem(0); }
+  QTreeWidgetItem* Home() const { return tree->topLevelItem(1); }
+  QString Field(int id) { return s.Control<CEditPw>(id)->Text(); }
+  QStringList Panel() {
+    QStringList fields;
+    for (int id : kEdits) fields << Field(id);
+    return fields;
+  }
+  static QPair<int, int> Images(const QTreeWidgetItem* item) {
+    return {item->data(0, CMainDlg::kNormalImageRole).toInt(), item->data(0, CMainDlg::kSelectedImageRole).toInt()};
+  }
+  // A left click on the item's label, as a person would select it.
+  void Click(QTreeWidgetItem* item) {
+    const QRect r = tree->visualItemRect(item);
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, QPoint(r.left() + 24, r.center().y()));
+  }
+  // A click on the item's expand button.
+  void ClickButton(QTreeWidgetItem* item) {
+    const QRect r = tree->visualItemRect(item);
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, QPoint(r.left() - tree->indentation() / 2, r.center().y()));
+  }
+  void Expand(QTreeWidgetItem* category) {
+    ClickButton(category);
+    QVERIFY(category->isExpanded());
+  }
+  QMenu* Popup(int position) {
+    return s.Window().findChild<QMenuBar*>(QStringLiteral("130"))->actions().at(position)->menu();
+  }
+  QAction* Bar(int position) { return s.Window().findChild<QMenuBar*>(QStringLiteral("130"))->actions().at(position); }
+
+  QTemporaryDir dir;
+  MainWindowSession s;
+  QTreeWidget* tree = nullptr;
+};
+
+}  // namespace
+
+class MainWindowTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void fillTreeShowsTheListsWithTheirImages() {
+    Fixture f;
+    QCOMPARE(f.tree->topLevelItemCount(), 2);
+    QCOMPARE(f.Work()->text(0), QStringLiteral("工作"));
+    QCOMPARE(f.Work()->childCount(), 2);
+    QCOMPARE(f.Work()->child(1)->text(0), QStringLiteral("bank"));
+    QCOMPARE(f.Images(f.Work()), qMakePair(0, 1));
+    QCOMPARE(f.Images(f.Work()->child(0)), qMakePair(2, 3));
+    QVERIFY(!f.Work()->isExpanded() && !f.Home()->isExpanded());
+    QCOMPARE(f.s.Window().Selection(), nullptr);
+    // Items and records point at each other.
+    const CategoryRecord& work = f.s.Window().Database().Categories().front();
+    QCOMPARE(static_cast<QTreeWidgetItem*>(work.treeItem), f.Work());
+    QCOMPARE(static_cast<QTreeWidgetItem*>(work.accounts.back().treeItem), f.Work()->child(1));
+  }
+
+  void selectingAnAccountShowsItsFieldsAndOpensItsCategoryBook() {
+    Fixture f;
+    f.Expand(f.Work());
+    f.Click(f.Work()->child(0));
+    QCOMPARE(f.s.Window().Selection(), f.Work()->child(0));
+    QCOMPARE(f.Panel(), (QStringList{"user@mail", "p@ss1", "https://mail.example", "备注一"}));
+    QCOMPARE(f.Images(f.Work()), qMakePair(1, 1));
+    // First of its level: "上移" grey, "下移" enabled.
+    QVERIFY(!f.Bar(CMainDlg::kBarUp)->isEnabled());
+    QVERIFY(f.Bar(CMainDlg::kBarDown)->isEnabled());
+    f.Click(f.Work()->child(1));
+    QCOMPARE(f.Field(CMainDlg::kAccountEdit), QStringLiteral("8888"));
+    QVERIFY(f.Bar(CMainDlg::kBarUp)->isEnabled());
+    QVERIFY(!f.Bar(CMainDlg::kBarDown)->isEnabled());
+  }
+
+  void clickingAnotherCategoryClosesTheFirstAndBlanksThePanel() {
+    Fixture f;
+    f.Expand(f.Work());
+    f.Click(f.Work()->child(0));
+    f.Click(f.Home());
+    QVERIFY(!f.Work()->isExpanded());
+    QCOMPARE(f.Images(f.Work()), qMakePair(0, 1));
+    QCOMPARE(f.Panel(), QStringList(4, QString()));
+    QVERIFY(!f.Home()->isExpanded());
+    QCOMPARE(f.s.Window().Selection(), f.Home());
+  }
+
+  void aCategorySelectedFirstIsExpanded() {
+    Fixture f;
+    f.Click(f.Home());
+    QVERIFY(f.Home()->isExpanded());
+    QCOMPARE(f.s.Window().Selection(), f.Home());
+    QVERIFY(!f.Bar(CMainDlg::kBarDown)->isEnabled());
+    QVERIFY(f.Bar(CMainDlg::kBarUp)->isEnabled());
+  }
+
+  void expandingACategoryMovesTheSelectionThere() {
+    Fixture f;
+    f.Expand(f.Work());
+    f.Click(f.Work()->child(0));
+    f.ClickButton(f.Home());
+    QVERIFY(f.Home()->isExpanded());
+    QVERIFY(!f.Work()->isExpanded());
+    QCOMPARE(f.Images(f.Work()), qMakePair(0, 1));
+    QCOMPARE(f.s.Window().Selection(), f.Home());
+    QCOMPARE(f.tree->currentItem(), f.Home());
+    QCOMPARE(f.Panel(), QStringList(4, QString()));
+  }
+
+  void hideBoxesMaskOnlyTheirOwnEdit() {
+    Fixture f;
+    f.Expand(f.Work());
+    f.Click(f.Work()->child(0));
+    for (int id : kEdits) QVERIFY(f.s.Control<CEditPw>(id)->IsMasked());
+    f.s.Control<QCheckBox>(CMainDlg::kPasswordHide)->click();
+    QVERIFY(!f.s.Control<QCheckBox>(CMainDlg::kPasswordHide)->isChecked());
+    QVERIFY(!f.s.Control<CEditPw>(CMainDlg::kPasswordEdit)->IsMasked());
+    for (int id : {CMainDlg::kAccountEdit, CMainDlg::kUrlEdit, CMainDlg::kRemarkEdit}) {
+      QVERIFY(f.s.Control<CEditPw>(id)->IsMasked());
+    }
+    QCOMPARE(f.Field(CMainDlg::kPasswordEdit), QStringLiteral("p@ss1"));
+    // Another account shows masked or not as the boxes stand.
+    f.Click(f.Work()->child(1));
+    QVERIFY(!f.s.Control<CEditPw>(CMainDlg::kPasswordEdit)->IsMasked());
+    f.s.Control<QCheckBox>(CMainDlg::kPasswordHide)->click();
+    QVERIFY(f.s.Control<CEditPw>(CMainDlg::kPasswordEdit)->IsMasked());
+  }
+
+  void copyButtonsPutTheFieldOnTheClipboardInBothForms() {
+    Fixture f;
+    f.Expand(f.Home());
+    f.Click(f.Home()->child(0));
+    const std::pair<int, QString> copies[] = {{CMainDlg::kAccountCopy, "home"},
+                                              {CMainDlg::kPasswordCopy, "秘密"},
+                                              {CMainDlg::kUrlCopy, "http://router.local"},
+                                              {CMainDlg::kRemarkCopy, "r"}};
+    for (const auto& [button, expected] : copies) {
+      f.s.Control<QPushButton>(button)->click();
+      QCOMPARE(QGuiApplication::clipboard()->text(), expected);
+      const SecureString bytes = Ansi(expected.toUtf8().constData());
+      QCOMPARE(ClipboardCodePageText(), QByteArray(bytes.data(), qsizetype(bytes.size())));
+    }
+    // From a blanked panel the clipboard gets the empty text.
+    f.s.Window().OnCommand(command::kHideAccounts);
+    f.s.Control<QPushButton>(CMainDlg::kPasswordCopy)->click();
+    QCOMPARE(QGuiApplication::clipboard()->text(), QString());
+  }
+
+  void hideAndShowAccounts() {
+    Fixture f;
+    f.Expand(f.Work());
+    f.Click(f.Work()->child(0));
+    QMenu* view = f.Popup(3);
+    QVERIFY(ItemStates(view).at(command::kHideAccounts));
+    QVERIFY(!ItemStates(view).at(command::kShowAccounts));
+    f.s.Window().OnCommand(command::kHideAccounts);
+    QCOMPARE(f.Panel(), QStringList(4, QString()));
+    QVERIFY(!ItemStates(view).at(command::kHideAccounts));
+    QVERIFY(ItemStates(view).at(command::kShowAccounts));
+    f.s.Window().OnCommand(command::kShowAccounts);
+    QCOMPARE(f.Panel(), (QStringList{"user@mail", "p@ss1", "https://mail.example", "备注一"}));
+    // Selecting another account refills a blanked panel.
+    f.s.Window().OnCommand(command::kHideAccounts);
+    f.Click(f.Work()->child(1));
+    QCOMPARE(f.Field(CMainDlg::kAccountEdit), QStringLiteral("8888"));
+    // With a category selected there is nothing to show.
+    f.Click(f.Home());
+    QVERIFY(!ItemStates(view).at(command::kShowAccounts));
+  }
+
+  void enablingRules() {
+    Fixture f;
+    QMenu* file = f.Popup(1);
+    QMenu* edit = f.Popup(2);
+    QMenu* view = f.Popup(3);
+    auto check = [&](QMenu* menu, std::map<int, bool> expected) {
+      const std::map<int, bool> states = ItemStates(menu);
+      for (const auto& [command, enabled] : expected) QVERIFY2(states.at(command) == enabled, qPrintable(QString::number(command)));
+    };
+    // Open, nothing selected.
+    check(file, {{command::kFileClose, true}, {command::kChangePassword, true}, {command::kFileOpen, true}});
+    check(edit, {{command::kNewCategory, true}, {command::kNewAccount, false}, {command::kModify, false},
+                 {command::kDelete, false}, {command::kCopy, false}, {command::kPaste, false},
+                 {command::kMoveUp, false}, {command::kMoveDown, false}, {command::kImport, true},
+                 {command::kExport, true}, {command::kFind, true}});
+    check(view, {{command::kFileName, true}, {command::kHideAccounts, false}, {command::kShowAccounts, false}});
+    // The first category: up grey, down enabled.
+    f.Click(f.Work());
+    check(edit, {{command::kNewAccount, true}, {command::kModify, true}, {command::kDelete, true},
+                 {command::kCopy, true}, {command::kMoveUp, false}, {command::kMoveDown, true}});
+    // The last account of its category.
+    f.Click(f.Work()->child(1));
+    check(edit, {{command::kMoveUp, true}, {command::kMoveDown, false}});
+    // Closed: everything that needs a database is grey.
+    f.s.Window().Database().Close();
+    check(file, {{command::kFileClose, false}, {command::kChangePassword, false}});
+    check(edit, {{command::kNewCategory, false}, {command::kImport, false}, {command::kExport, false}});
+    check(view, {{command::kFileName, false}});
+  }
+
+  void treeContextMenus() {
+    Fixture f;
+    // On empty space: "NEW", and the selection stays.
+    f.Click(f.Home());
+    QString shown;
+    std::map<int, bool> states;
+    OnNextPopup([&](QMenu* menu) {
+      shown = menu->objectName();
+      states = ItemStates(menu);
+    });
+    const QPoint empty(f.tree->viewport()->width() / 2, f.tree->viewport()->height() - 5);
+    QContextMenuEvent onEmpty(QContextMenuEvent::Mouse, empty, f.tree->viewport()->mapToGlobal(empty));
+    QCoreApplication::sendEvent(f.tree->viewport(), &onEmpty);
+    QCOMPARE(shown, QStringLiteral("135:2"));
+    QCOMPARE(states.count(command::kFileOpen), 1u);
+    QCOMPARE(f.s.Window().Selection(), f.Home());
+
+    // On an item: it is selected first, then "编辑" shows with the rules applied.
+    const QRect r = f.tree->visualItemRect(f.Home()->child(0));
+    const QPoint on(r.left() + 24, r.center().y());
+    OnNextPopup([&](QMenu* menu) {
+      shown = menu->objectName();
+      states = ItemStates(menu);
+    });
+    QContextMenuEvent onItem(QContextMenuEvent::Mouse, on, f.tree->viewport()->mapToGlobal(on));
+    QCoreApplication::sendEvent(f.tree->viewport(), &onItem);
+    QCOMPARE(shown, QStringLiteral("135:1"));
+    QCOMPARE(f.s.Window().Selection(), f.Home()->child(0));
+    QVERIFY(states.at(command::kModify));
+    QVERIFY(!states.at(command::kMoveUp) && !states.at(command::kMoveDown));
+  }
+
+  void theUrlButtonOpensTheUrl() {
+    Fixture f;
+    auto* url = f.s.Control<QPushButton>(CMainDlg::kUrlButton);
+    url->click();  // nothing selected: the edit is empty
+    QVERIFY(f.s.Ui().opened.isEmpty());
+    f.Expand(f.Work());
+    f.Click(f.Work()->child(0));
+    url->click();
+    QCOMPARE(f.s.Ui().opened, QStringList{"https://mail.example"});
+    f.Click(f.Work()->child(1));  // an account without a URL
+    url->click();
+    QCOMPARE(f.s.Ui().opened.size(), 1);
+  }
+
+  void detailEditsRefuseOutsideRequestsAndWarnWhenAsked() {
+    Fixture f;
+    f.Expand(f.Work());
+    f.Click(f.Work()->child(0));
+    const QStringList shown = f.Panel();
+    auto* password = f.s.Control<CEditPw>(CMainDlg::kPasswordEdit);
+    QAccessibleInterface* passwordAccess = QAccessible::queryAccessibleInterface(password);
+
+    // Warnings off: refused without a word.
+    int unexpected = 0;
+    OnNextModal([&](QDialog* d) { ++unexpected, d->reject(); }, 300);
+    for (int id : kEdits) {
+      auto* edit = f.s.Control<CEditPw>(id);
+      QAccessibleInterface* access = QAccessible::queryAccessibleInterface(edit);
+      QCOMPARE(access->textInterface()->text(0, 64), QString());
+      QCOMPARE(access->text(QAccessible::Value), QString());
+      access->editableTextInterface()->replaceText(0, 64, QStringLiteral("x"));
+      access->setText(QAccessible::Value, QStringLiteral("x"));
+      QInputMethodQueryEvent query(Qt::ImSurroundingText | Qt::ImCurrentSelection);
+      QCoreApplication::sendEvent(edit, &query);
+      QCOMPARE(query.value(Qt::ImSurroundingText).toString(), QString());
+      QCOMPARE(query.value(Qt::ImCurrentSelection).toString(), QString());
+    }
+    QTest::qWait(350);
+    QCOMPARE(unexpected, 0);
+    QCOMPARE(f.Panel(), shown);
+
+    // Warnings on: each refused request opens the warning, one after another.
+    f.s.Window().OnCommand(command::kShowWarnings);
+    QVERIFY(f.s.Window().WarningsOn());
+    QCOMPARE(CSettings().GetShowWarn(), 1);
+    for (int i = 0; i < 3; ++i) {
+      QString dialog, message;
+      OnNextModal([&](QDialog* d) {
+        dialog = d->objectName();
+        message = d->findChild<QLabel*>(QStringLiteral("1092"))->text();
+        d->findChild<QPushButton*>(QStringLiteral("1"))->click();
+      });
+      QCOMPARE(passwordAccess->text(QAccessible::Value), QString());
+      QCOMPARE(dialog, QStringLiteral("138"));
+      QCOMPARE(message, f.s.Resources().String(10055));
+    }
+    int warned = 0;
+    OnNextModal([&](QDialog* d) { ++warned, d->accept(); });
+    passwordAccess->editableTextInterface()->insertText(0, QStringLiteral("x"));
+    QCOMPARE(warned, 1);
+    QCOMPARE(f.Panel(), shown);
+
+    // The window's own transfers pass without a warning.
+    OnNextModal([&](QDialog* d) { ++unexpected, d->reject(); }, 300);
+    for (int id : {CMainDlg::kAccountCopy, CMainDlg::kPasswordCopy, CMainDlg::kUrlCopy, CMainDlg::kRemarkCopy}) {
+      f.s.Control<QPushButton>(id)->click();
+    }
+    f.s.Window().OnCommand(command::kHideAccounts);
+    f.s.Window().OnCommand(command::kShowAccounts);
+    f.s.Control<QCheckBox>(CMainDlg::kAccountHide)->click();
+    QTest::qWait(350);
+    QCOMPARE(unexpected, 0);
+    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("备注一"));
+
+    // "下次不再提示" switches the warnings off at once: flag, item text and setting.
+    OnNextModal([&](QDialog* d) {
+      d->findChild<QCheckBox*>(QStringLiteral("1018"))->click();
+      d->accept();
+    });
+    QCOMPARE(passwordAccess->textInterface()->text(0, 8), QString());
+    QVERIFY(!f.s.Window().WarningsOn());
+    QCOMPARE(CSettings().GetShowWarn(), 0);
+    QCOMPARE(f.s.Window().findChild<QAction*>(QString::number(command::kShowWarnings))->text(),
+             f.s.Resources().String(10056));
+  }
+
+  void resizingKeepsTheTreeShareAndBringsThePanelBack() {
+    Fixture f;
+    QWidget* client = f.s.Window().findChild<QWidget*>(QStringLiteral("client"));
+    auto* top = f.s.Control<HtmlView>(CMainDlg::kTopPanel);
+    const QList<int> panelIds = {1074, 1075, 1028, 1073, 1016, 1019, 1025, 1022,
+                                 1017, 1020, 1026, 1023, 1018, 1021, 1027, 1024};
+    auto geometries = [&] {
+      QList<QRect> all{f.tree->geometry(), top->geometry()};
+      for (int id : panelIds) all << f.s.Window().findChild<QWidget*>(QString::number(id))->geometry();
+      return all;
+    };
+    const QList<QRect> before = geometries();
+    const QSize windowSize = f.s.Window().size();
+    const QRect tree = f.tree->geometry();
+    const float ratio = float(tree.width()) / float(client->width());
+    const int margin = client->height() - (tree.y() + tree.height());
+
+    f.s.Window().resize(windowSize + QSize(300, 120));
+    QTRY_VERIFY(f.tree->geometry() != tree);
+    const QRect grown = f.tree->geometry();
+    QCOMPARE(grown.topLeft(), tree.topLeft());
+    QVERIFY(std::abs(grown.width() - int(client->width() * ratio)) <= 1);
+    QCOMPARE(client->height() - (grown.y() + grown.height()), margin);
+    const int dx = grown.width() - tree.width();
+    QVERIFY(dx > 0);
+    QList<QRect> after = geometries();
+    for (int i = 0; i < panelIds.size(); ++i) QCOMPARE(after[i + 2], before[i + 2].translated(dx, 0));
+    QCOMPARE(after[1].x() + after[1].width(), client->width() - tree.x());  // right margin = left margin
+    QCOMPARE(after[1].height(), before[1].height());
+    QCOMPARE(f.s.Control<HtmlView>(CMainDlg::kHelpPanel)->geometry(), grown);
+
+    f.s.Window().resize(windowSize);
+    QTRY_COMPARE(geometries(), before);
+  }
+};
+
+QTEST_MAIN(MainWindowTest)
+#include "main_window_test.moc"

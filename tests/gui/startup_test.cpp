@@ -1,0 +1,191 @@
+// Start-up of the application: the language and resource set it chooses, the menus
+// and panels it leaves, the language switch, and the ways the window ends.
+
+#include <QCheckBox>
+#include <QFile>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTemporaryDir>
+#include <QTreeWidget>
+#include <QtTest>
+
+#include "app/language.h"
+#include "html_view.h"
+#include "main_window_session.h"
+#include "mainwnd/commands.h"
+#include "menus.h"
+#include "protected_controls.h"
+#include "settings/module_path.h"
+
+using namespace quillet;
+using namespace quillet::testing;
+
+namespace {
+
+QMenuBar* Bar(MainWindowSession& s) { return s.Window().findChild<QMenuBar*>(QStringLiteral("130")); }
+
+QMenu* Popup(MainWindowSession& s, int position) { return Bar(s)->actions().at(position)->menu(); }
+
+bool Enabled(QMenu* popup, int command) { return ItemStates(popup).at(command); }
+
+QByteArray SettingsText(const MainWindowSession& s) {
+  QFile file(s.SettingsFile());
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+}  // namespace
+
+class StartupTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void languageChoice_data() {
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<int>("setting");  // −1: none stored
+    QTest::addColumn<int>("language");
+    QTest::addColumn<QString>("set");
+    QTest::addColumn<int>("greyed");
+    QTest::newRow("PRC, no settings") << "zh_CN" << -1 << 1 << "ChineseSimRes" << command::kSimplifiedChinese;
+    QTest::newRow("Taiwan") << "zh_TW" << -1 << 2 << "ChineseTraRes" << command::kTraditionalChinese;
+    QTest::newRow("Singapore") << "zh_SG" << -1 << 2 << "ChineseTraRes" << command::kTraditionalChinese;
+    QTest::newRow("German") << "de_DE" << -1 << 0 << "EnglishRes" << command::kEnglish;
+    QTest::newRow("setting 2 on English") << "en_US" << 2 << 2 << "ChineseTraRes" << command::kTraditionalChinese;
+    QTest::newRow("setting 0 on PRC") << "zh_CN" << 0 << 0 << "EnglishRes" << command::kEnglish;
+    QTest::newRow("invalid setting") << "zh_HK" << 7 << 2 << "ChineseTraRes" << command::kTraditionalChinese;
+  }
+  void languageChoice() {
+    QFETCH(QString, locale);
+    QFETCH(int, setting);
+    QFETCH(int, language);
+    QFETCH(QString, set);
+    QFETCH(int, greyed);
+    MainWindowSession::Options options;
+    options.locale = locale;
+    if (setting != -1) options.languageSetting = setting;
+    MainWindowSession s(options);
+    QCOMPARE(g_languageIndex, language);
+    QCOMPARE(s.Resources().Name(), set);
+    QCOMPARE(s.Window().GetResourceUrl(), QStringLiteral("qrc:/res/") + set);
+    QMenu* view = Popup(s, 3);
+    for (int command : {command::kSimplifiedChinese, command::kTraditionalChinese, command::kEnglish}) {
+      QCOMPARE(Enabled(view, command), command != greyed);
+    }
+    // The choice made from the locale is not written back.
+    QCOMPARE(SettingsText(s).contains("LanguageId"), setting != -1);
+  }
+
+  void localeNames_data() {
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<int>("language");
+    QTest::newRow("PRC") << "zh_CN" << 1;
+    QTest::newRow("PRC with code set") << "zh_CN.UTF-8" << 1;
+    QTest::newRow("Hong Kong") << "zh_HK" << 2;
+    QTest::newRow("Macau") << "zh_MO" << 2;
+    QTest::newRow("neutral Chinese") << "zh" << 2;
+    QTest::newRow("English") << "en_US" << 0;
+    QTest::newRow("C") << "C" << 0;
+    QTest::newRow("empty") << "" << 0;
+  }
+  void localeNames() {
+    QFETCH(QString, locale);
+    QFETCH(int, language);
+    QCOMPARE(LanguageForLocale(locale), language);
+  }
+
+  void aMissingSetFileGivesTheBuiltInSet() {
+    QTemporaryDir empty;
+    MainWindowSession::Options options;
+    options.languageSetting = kSimplifiedChinese;
+    options.resourceDir = empty.path();
+    MainWindowSession s(options);
+    QCOMPARE(g_languageIndex, kBuiltInLanguage);
+    QCOMPARE(s.Resources().Name(), QStringLiteral("builtin"));
+    QCOMPARE(s.Window().GetResourceUrl(), QStringLiteral("qrc:/res/builtin"));
+    QMenu* view = Popup(s, 3);
+    for (int command : {command::kSimplifiedChinese, command::kTraditionalChinese, command::kEnglish}) {
+      QVERIFY(Enabled(view, command));
+    }
+    QVERIFY(s.Ui().messages.isEmpty());
+    QCOMPARE(s.Window().windowTitle(), s.Resources().String(10033));
+  }
+
+  void menusAfterStartUp() {
+    MainWindowSession s;
+    const QList<QAction*> bar = Bar(s)->actions();
+    QCOMPARE(bar.size(), 13);
+    for (int position = 0; position < bar.size(); ++position) {
+      const bool grey = position == CMainDlg::kBarEdit || position == CMainDlg::kBarClose ||
+                        position == CMainDlg::kBarUp || position == CMainDlg::kBarDown || position == 4;  // "<"
+      QVERIFY2(bar[position]->isEnabled() == !grey, qPrintable(bar[position]->text()));
+    }
+    // "常规" without the password increment and the cipher library, and with one
+    // separator fewer.
+    QList<int> general;
+    for (QAction* action : Popup(s, 0)->actions()) general << (action->isSeparator() ? 0 : action->data().toInt());
+    QCOMPARE(general, (QList<int>{command::kFileTool, command::kPasswordGenerator, 0, command::kMd5, 0,
+                                  command::kStartupOptions, 0, command::kHelp, command::kUpdate, command::kAbout}));
+    for (QAction* action : s.Window().findChildren<QAction*>()) {
+      const int id = action->data().toInt();
+      QVERIFY(id != command::kPasswordIncrement && id != command::kCipherLibrary);
+    }
+    // Warnings are off without settings, and the item offers to switch them on.
+    QVERIFY(!s.Window().WarningsOn());
+    QAction* warnings = s.Window().findChild<QAction*>(QString::number(command::kShowWarnings));
+    QCOMPARE(warnings->text(), s.Resources().String(10056));
+  }
+
+  void theHelpPanelCoversTheTreeAndBothPanelsShowTheirPages() {
+    MainWindowSession s;
+    s.Show();
+    auto* tree = s.Control<QTreeWidget>(CMainDlg::kTree);
+    auto* help = s.Control<HtmlView>(CMainDlg::kHelpPanel);
+    auto* top = s.Control<HtmlView>(CMainDlg::kTopPanel);
+    QVERIFY(!tree->isVisible());
+    QVERIFY(help->isVisible());
+    QCOMPARE(help->geometry(), tree->geometry());
+    QTRY_VERIFY(top->HasDocument() && help->HasDocument());
+    QCOMPARE(top->CurrentUrl(), QUrl(QStringLiteral("qrc:/res/ChineseSimRes/DEFAULT.htm")));
+    QCOMPARE(top->BodyAttribute(QStringLiteral("myType")), std::optional<QString>(QStringLiteral("default")));
+    QCOMPARE(help->CurrentUrl(), QUrl(QStringLiteral("qrc:/res/ChineseSimRes/HELP.htm")));
+    QVERIFY(!help->toPlainText().isEmpty());
+  }
+
+  void theDetailPanelStartsBlankAndMasked() {
+    MainWindowSession s;
+    for (int id : {CMainDlg::kAccountEdit, CMainDlg::kPasswordEdit, CMainDlg::kUrlEdit, CMainDlg::kRemarkEdit}) {
+      auto* edit = s.Control<CEditPw>(id);
+      QVERIFY(edit->isReadOnly());
+      QVERIFY(edit->IsMasked());
+      QVERIFY(edit->Text().isEmpty());
+    }
+    for (int id : {CMainDlg::kAccountHide, CMainDlg::kPasswordHide, CMainDlg::kUrlHide, CMainDlg::kRemarkHide}) {
+      QVERIFY(s.Control<QCheckBox>(id)->isChecked());
+    }
+  }
+
+  void escapeEndsTheWindow() {
+    MainWindowSession s;
+    s.Show();
+    QTimer::singleShot(0, [&] { QTest::keyClick(&s.Window(), Qt::Key_Escape); });
+    QCOMPARE(s.Window().exec(), int(QDialog::Rejected));
+  }
+
+  void theExitItemEndsTheWindow() {
+    MainWindowSession s;
+    s.Show();
+    QTimer::singleShot(0, [&] { Bar(s)->actions().at(12)->trigger(); });
+    QCOMPARE(s.Window().exec(), int(QDialog::Rejected));
+  }
+
+  void switchingTheLanguageStoresItAndRestarts() {
+    MainWindowSession s;
+    s.Window().OnCommand(command::kEnglish);
+    QCOMPARE(CSettings().GetLanguageId(), kEnglish);
+    QCOMPARE(s.Ui().startedPrograms, QStringList{QString::fromStdString(CModulePath::GetFilePath())});
+    QCOMPARE(s.Ui().endedWith, QList<int>{0});
+    QVERIFY(s.Ui().messages.isEmpty());
+  }
+};
+
+QTEST_MAIN(StartupTest)
+#include "startup_test.moc"
