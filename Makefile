@@ -52,5 +52,9 @@ fuzz: deps $(FUZZ_BUILD)/build.ninja
 	cmake --build $(FUZZ_BUILD) -j $(JOBS)
 	@echo "Fuzz targets are in $(FUZZ_BUILD)/bin; run one with: $(FUZZ_BUILD)/bin/<target> fuzz/corpus/<target>"
 
+# Pictures of the main window in each language, under docs/.
+screenshots: build
+	scripts/screenshots.sh $(BUILD)
+
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)
