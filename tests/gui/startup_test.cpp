@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QTemporaryDir>
 #include <QTreeWidget>
 #include <QtTest>
@@ -175,6 +176,27 @@ class StartupTest : public QObject {
     s.Show();
     QTimer::singleShot(0, [&] { Bar(s)->actions().at(12)->trigger(); });
     QCOMPARE(s.Window().exec(), int(QDialog::Rejected));
+  }
+
+  void aDroppedFileIsKeptForTheOpenCommand() {
+    MainWindowSession s;
+    s.Show();
+    const QPointF at(50, 50);
+    QMimeData text;
+    text.setText(QStringLiteral("not a file"));
+    QDragEnterEvent refused(at.toPoint(), Qt::CopyAction, &text, Qt::LeftButton, {});
+    refused.setAccepted(false);
+    QCoreApplication::sendEvent(&s.Window(), &refused);
+    QVERIFY(!refused.isAccepted());
+
+    QMimeData files;
+    files.setUrls({QUrl::fromLocalFile(QStringLiteral("/tmp/first.psw")), QUrl::fromLocalFile(QStringLiteral("/tmp/second.psw"))});
+    QDragEnterEvent enter(at.toPoint(), Qt::CopyAction, &files, Qt::LeftButton, {});
+    QCoreApplication::sendEvent(&s.Window(), &enter);
+    QVERIFY(enter.isAccepted());
+    QDropEvent drop(at, Qt::CopyAction, &files, Qt::LeftButton, {});
+    QCoreApplication::sendEvent(&s.Window(), &drop);
+    QCOMPARE(s.Window().PendingFilePath(), QStringLiteral("/tmp/first.psw"));
   }
 
   void switchingTheLanguageStoresItAndRestarts() {

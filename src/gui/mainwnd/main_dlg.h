@@ -14,6 +14,7 @@
 //   main_dlg_language.cpp       interface languages
 //   main_dlg_web.cpp            the two web panels
 //   main_dlg_files.cpp          files dropped on the window
+//   tree_items.h                what a tree item stands for
 
 #include <QDialog>
 #include <QPoint>
