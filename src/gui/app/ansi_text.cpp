@@ -6,6 +6,11 @@
 namespace quillet {
 
 QString FromAnsi(std::string_view bytes) {
+  // Record texts are secrets: convert them without leaving copies behind. Only bytes
+  // that are not valid in the code page take the lossy way.
+  if (const std::optional<SecureString> utf8 = text::AnsiToUtf8Secret(bytes)) {
+    return QString::fromUtf8(utf8->data(), static_cast<qsizetype>(utf8->size()));
+  }
   std::string utf8 = text::AnsiToUtf8Lossy(bytes);
   QString result = QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
   WipeString(utf8);
