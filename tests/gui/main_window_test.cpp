@@ -319,7 +319,10 @@ class MainWindowTest : public QObject {
 
     // Warnings off: refused without a word.
     int unexpected = 0;
-    OnNextModal([&](QDialog* d) { ++unexpected, d->reject(); }, 300);
+    OnNextModal([&](QDialog* d) {
+      ++unexpected;
+      d->reject();
+    }, 300);
     for (int id : kEdits) {
       auto* edit = f.s.Control<CEditPw>(id);
       QAccessibleInterface* access = QAccessible::queryAccessibleInterface(edit);
@@ -352,13 +355,19 @@ class MainWindowTest : public QObject {
       QCOMPARE(message, f.s.Resources().String(10055));
     }
     int warned = 0;
-    OnNextModal([&](QDialog* d) { ++warned, d->accept(); });
+    OnNextModal([&](QDialog* d) {
+      ++warned;
+      d->accept();
+    });
     passwordAccess->editableTextInterface()->insertText(0, QStringLiteral("x"));
     QCOMPARE(warned, 1);
     QCOMPARE(f.Panel(), shown);
 
     // The window's own transfers pass without a warning.
-    OnNextModal([&](QDialog* d) { ++unexpected, d->reject(); }, 300);
+    OnNextModal([&](QDialog* d) {
+      ++unexpected;
+      d->reject();
+    }, 300);
     for (int id : {CMainDlg::kAccountCopy, CMainDlg::kPasswordCopy, CMainDlg::kUrlCopy, CMainDlg::kRemarkCopy}) {
       f.s.Control<QPushButton>(id)->click();
     }

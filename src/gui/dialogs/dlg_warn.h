@@ -6,9 +6,6 @@
 
 #include "resource_set.h"
 
-class QCheckBox;
-class QLabel;
-
 namespace quillet {
 
 class CDlgWarn : public QDialog {

@@ -2,10 +2,8 @@
 
 #include "mainwnd/main_dlg.h"
 
-#include <QMenuBar>
 #include <QTreeWidget>
 
-#include "app/language.h"
 #include "html_view.h"
 #include "mainwnd/commands.h"
 #include "random/process_random.h"

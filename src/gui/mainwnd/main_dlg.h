@@ -26,11 +26,8 @@
 #include "resource_set.h"
 
 class QAction;
-class QCheckBox;
-class QLabel;
 class QMenu;
 class QMenuBar;
-class QPushButton;
 class QTreeWidget;
 class QTreeWidgetItem;
 

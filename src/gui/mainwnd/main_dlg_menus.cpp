@@ -84,19 +84,14 @@ void CMainDlg::GreyBarItem(int position, bool grey) {
 // "更改密码增量(&I)" with the separator before it, and "设置算法DLL(&D)": the commands
 // stay reachable in code, the menu does not offer them.
 void CMainDlg::RemoveHiddenCommands() {
-  QMenu* general = BarAction(0)->menu();
-  const QList<QAction*> actions = general->actions();
+  const QList<QAction*> actions = BarAction(0)->menu()->actions();
+  QList<QAction*> removed;
   for (qsizetype i = 0; i < actions.size(); ++i) {
     const int id = actions[i]->data().toInt();
-    if (id == command::kPasswordIncrement && i > 0 && actions[i - 1]->isSeparator()) {
-      general->removeAction(actions[i - 1]);
-      delete actions[i - 1];
-    }
-    if (id == command::kPasswordIncrement || id == command::kCipherLibrary) {
-      general->removeAction(actions[i]);
-      delete actions[i];
-    }
+    if (id == command::kPasswordIncrement && i > 0 && actions[i - 1]->isSeparator()) removed << actions[i - 1];
+    if (id == command::kPasswordIncrement || id == command::kCipherLibrary) removed << actions[i];
   }
+  qDeleteAll(removed);  // an action that is deleted leaves its menu
 }
 
 void CMainDlg::GreyActiveLanguage() {

@@ -4,7 +4,6 @@
 // point at each other (tree_items.h).
 
 #include <QFontMetrics>
-#include <QHeaderView>
 #include <QTreeWidget>
 
 #include "app/ansi_text.h"
