@@ -50,7 +50,7 @@ $(FUZZ_BUILD)/build.ninja: | deps
 
 fuzz: deps $(FUZZ_BUILD)/build.ninja
 	cmake --build $(FUZZ_BUILD) -j $(JOBS)
-	@echo "Fuzz targets are in $(FUZZ_BUILD)/fuzz; run one with: $(FUZZ_BUILD)/fuzz/<target> fuzz/corpus/<target>"
+	@echo "Fuzz targets are in $(FUZZ_BUILD)/bin; run one with: $(FUZZ_BUILD)/bin/<target> fuzz/corpus/<target>"
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)

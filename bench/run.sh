@@ -1,0 +1,123 @@
+#!/usr/bin/env bash
+# Runs the benchmarks and prints their figures beside those of peer tools.
+# Usage: bench/run.sh BUILD_DIR
+#
+# Each section is a function named section_<name>, listed in SECTIONS below; a new
+# benchmark area adds its function and its name there. A section that cannot run
+# says why and the script goes on: benchmarks never fail the build.
+#
+# Environment: BENCH_REPETITIONS (default 3; our figures are the median),
+# OPENSSL_SECONDS (default 3, the length of each openssl speed run).
+
+set -u
+
+BUILD_DIR=${1:?usage: bench/run.sh BUILD_DIR}
+REPETITIONS=${BENCH_REPETITIONS:-3}
+OPENSSL_SECONDS=${OPENSSL_SECONDS:-3}
+SECTIONS=(cipher)
+
+WORK=$(mktemp -d)
+trap 'rm -rf "$WORK"' EXIT
+
+# ---------------------------------------------------------------------------
+# Helpers
+
+# Runs a Google Benchmark executable with repetitions; its CSV goes to $2.
+run_benchmark() {
+  local exe=$1 csv=$2
+  "$exe" --benchmark_repetitions="$REPETITIONS" --benchmark_report_aggregates_only=true \
+    --benchmark_out="$csv" --benchmark_out_format=csv
+}
+
+# MB/s (10^6 bytes per second) of benchmark $2 in CSV file $1: the median row
+# when there were repetitions, else the plain row; empty when missing or failed.
+benchmark_mbps() {
+  awk -F, -v want="$2" '
+    /^name,/ { for (i = 1; i <= NF; i++) col[$i] = i; next }
+    {
+      name = $1; gsub(/"/, "", name)
+      bps = $(col["bytes_per_second"])
+      if (bps == "" || (col["error_occurred"] && $(col["error_occurred"]) == "true")) next
+      if (name == want "_median") median = bps
+      else if (name == want) plain = bps
+    }
+    END {
+      v = median != "" ? median : plain
+      if (v != "") printf "%.0f\n", v / 1e6
+    }' "$1"
+}
+
+# MB/s of `openssl speed` for cipher $1 (extra options after it), read from the
+# 16384-byte column; empty when openssl is missing or its output is not understood.
+openssl_mbps() {
+  local cipher=$1
+  shift
+  command -v openssl >/dev/null 2>&1 || return 0
+  openssl speed -seconds "$OPENSSL_SECONDS" -bytes 16384 "$@" -evp "$cipher" 2>/dev/null |
+    awk -v cipher="$cipher" '
+      # The header names the block sizes ("16 bytes  64 bytes ..."); the cipher
+      # line has one figure per size, in 1000s of bytes per second.
+      $1 == "type" { n = 0; for (i = 2; i <= NF; i++) if ($i ~ /^[0-9]+$/) { n++; if ($i == "16384") column = n } }
+      tolower($1) == tolower(cipher) && column {
+        v = $(1 + column); sub(/k$/, "", v)
+        printf "%.0f\n", v / 1000
+      }'
+}
+
+# ours / theirs to two decimals, or "n/a".
+ratio() {
+  if [ -n "$1" ] && [ -n "$2" ] && [ "$2" != 0 ]; then
+    awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'
+  else
+    printf "n/a"
+  fi
+}
+
+# One row of a comparison table.
+compare_row() {
+  local label=$1 ours=$2 theirs=$3
+  printf "  %-34s %10s %10s %8s\n" "$label" "${ours:-n/a}" "${theirs:-n/a}" "$(ratio "$ours" "$theirs")"
+}
+
+# ---------------------------------------------------------------------------
+# Sections
+
+section_cipher() {
+  local exe="$BUILD_DIR/bench/bench_cipher" csv="$WORK/cipher.csv"
+  if [ ! -x "$exe" ]; then
+    echo "bench_cipher is not built (configure with -DQUILLET_BUILD_BENCH=ON)"
+    return 0
+  fi
+  run_benchmark "$exe" "$csv" || echo "bench_cipher failed; figures below may be missing"
+
+  local enc dec
+  if command -v openssl >/dev/null 2>&1; then
+    echo "Measuring openssl speed (AES-256-CBC, 16384-byte blocks, ${OPENSSL_SECONDS}s each way) ..."
+    enc=$(openssl_mbps aes-256-cbc)
+    dec=$(openssl_mbps aes-256-cbc -decrypt)
+  else
+    echo "openssl is not installed: no comparison"
+  fi
+
+  echo
+  echo "AES-256-CBC, MB/s (10^6 bytes per second)"
+  printf "  %-34s %10s %10s %8s\n" "" "ours" "openssl" "ratio"
+  compare_row "encrypt, AES-NI" "$(benchmark_mbps "$csv" BM_CbcEncrypt/aesni)" "$enc"
+  compare_row "decrypt, AES-NI" "$(benchmark_mbps "$csv" BM_CbcDecrypt/aesni)" "$dec"
+  echo
+  echo "Other figures of ours, MB/s"
+  local name
+  for name in BM_CbcEncrypt/portable BM_CbcDecrypt/portable BM_CbcDecrypt/aesni_128 \
+    BM_CbcMany/aesni_4 BM_CbcMany/aesni_8 BM_CbcMany/portable_4 BM_CbcMany/portable_8; do
+    printf "  %-34s %10s\n" "$name" "$(benchmark_mbps "$csv" "$name")"
+  done
+}
+
+# ---------------------------------------------------------------------------
+
+for section in "${SECTIONS[@]}"; do
+  echo "===== $section ====="
+  "section_$section" || echo "(section $section did not complete)"
+  echo
+done
+exit 0
