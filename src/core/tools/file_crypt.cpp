@@ -196,6 +196,7 @@ void EncryptChunkGroup(Run& run, std::int64_t first, std::size_t count, std::uin
     std::int64_t plainSize;
     std::int64_t cipherSize;  // plain size padded, length block included
     std::uint8_t value[16];   // the chaining value the next slice starts from
+    bool finished;
   } chains[kChainsPerThread];
   for (std::size_t j = 0; j < count; ++j) {
     Chain& c = chains[j];
@@ -205,6 +206,7 @@ void EncryptChunkGroup(Run& run, std::int64_t first, std::size_t count, std::uin
     c.plainSize = std::min(kPlainChunkSize, run.sourceSize - c.plainOffset);
     c.cipherSize = static_cast<std::int64_t>(CBlockCipher::PaddedSize(static_cast<std::size_t>(c.plainSize)));
     std::memcpy(c.value, run.chainingValue, 16);
+    c.finished = false;
   }
 
   // Within a chunk a cipher byte sits at the offset of its plain byte, so both
@@ -216,15 +218,16 @@ void EncryptChunkGroup(Run& run, std::int64_t first, std::size_t count, std::uin
     std::int64_t turned = 0;
     for (std::size_t j = 0; j < count; ++j) {
       Chain& c = chains[j];
+      if (c.finished) continue;
+      // A length block alone would make a slice of its own: it goes with the last data.
       const std::int64_t left = c.cipherSize - offset;
-      if (left <= 0) continue;
-      const auto length =
-          static_cast<std::size_t>(left <= static_cast<std::int64_t>(kSliceSize) + 16 ? left : kSliceSize);
+      c.finished = left <= static_cast<std::int64_t>(kSliceSize) + 16;
+      const auto length = static_cast<std::size_t>(c.finished ? left : kSliceSize);
       std::uint8_t* slot = slots + j * (kSliceSize + 16);
       const auto plain = static_cast<std::size_t>(
           std::clamp<std::int64_t>(c.plainSize - offset, 0, static_cast<std::int64_t>(length)));
       if (!run.Read(c.plainOffset + offset, slot, plain)) return;
-      if (static_cast<std::int64_t>(length) == left) {
+      if (c.finished) {
         // Filler up to the length block, then the length block: the count of bytes
         // in the last data block, and filler.
         std::memset(slot + plain, 0, length - plain);
