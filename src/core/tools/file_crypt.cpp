@@ -133,13 +133,24 @@ class Run {
   }
   void ReportRest() { FeedBlockHook(turned_.exchange(0)); }
 
-  // Sets the target's length; views need the file to be as long as what they cover.
-  bool SizeTarget(std::int64_t size) {
+  // Reserves the target's disk space up front (a full disk fails here, before any
+  // work, and writes into reserved space cost the file system less) and sets its
+  // length, which views need to cover. A file system without reservations only
+  // gets the length.
+  bool Reserve(std::int64_t size) {
+    if (size <= 0 || ::fallocate(out_, 0, 0, size) == 0) return true;
+    if (errno != EOPNOTSUPP && errno != ENOSYS) {
+      Fail(kCryptFileFailed);
+      return false;
+    }
+    return access_ == FileAccess::kReadWrite || CutTarget(size);
+  }
+  // Sets the target's final length.
+  bool CutTarget(std::int64_t size) {
     if (::ftruncate(out_, size) == 0) return true;
     Fail(kCryptFileFailed);
     return false;
   }
-  bool Mapped() const { return access_ == FileAccess::kMapped; }
 
   const aes::KeySchedule& schedule;
   std::uint8_t chainingValue[16];
@@ -262,7 +273,7 @@ int EncryptChunks(Run& run, const FileCryptOptions& options) {
   std::vector<SecureBytes> buffers;
   if (!AllocateBuffers(buffers, ThreadCount(options, groups), kChainsPerThread * (kSliceSize + 16)))
     return kCryptNoMemory;
-  if (run.Mapped() && !run.SizeTarget(CipherFileSize(run.sourceSize))) return run.Result();
+  if (!run.Reserve(CipherFileSize(run.sourceSize))) return run.Result();
 
   std::atomic<std::int64_t> nextGroup{0};
   RunThreads(buffers, [&](std::uint8_t* slots, bool callingThread) {
@@ -360,14 +371,15 @@ int DecryptChunks(Run& run, const FileCryptOptions& options) {
   const std::int64_t pieces = (run.sourceSize + kCipherChunkSize - 1) / kCipherChunkSize;
   std::vector<SecureBytes> buffers;
   if (!AllocateBuffers(buffers, ThreadCount(options, pieces), kSliceSize)) return kCryptNoMemory;
-  if (run.Mapped() && !run.SizeTarget(pieces * kPlainChunkSize)) return run.Result();
+  // Each piece holds at least 16 bytes more than its plain bytes.
+  if (!run.Reserve(run.sourceSize - 16 * pieces)) return run.Result();
 
   PieceDealer dealer(run);
   RunThreads(buffers, [&](std::uint8_t* slice, bool callingThread) {
     PieceDealer::Piece piece{};
     while (dealer.Next(piece)) DecryptPiece(run, piece, slice, callingThread);
   });
-  if (!run.Failed()) run.SizeTarget(dealer.PlainTotal());
+  if (!run.Failed()) run.CutTarget(dealer.PlainTotal());
   return run.Result();
 }
 
