@@ -14,7 +14,7 @@ set -u
 BUILD_DIR=${1:?usage: bench/run.sh BUILD_DIR}
 REPETITIONS=${BENCH_REPETITIONS:-3}
 OPENSSL_SECONDS=${OPENSSL_SECONDS:-3}
-SECTIONS=(cipher)
+SECTIONS=(cipher file_tools)
 
 WORK=$(mktemp -d)
 trap 'rm -rf "$WORK"' EXIT
@@ -111,6 +111,16 @@ section_cipher() {
     BM_CbcMany/aesni_4 BM_CbcMany/aesni_8 BM_CbcMany/portable_4 BM_CbcMany/portable_8; do
     printf "  %-34s %10s\n" "$name" "$(benchmark_mbps "$csv" "$name")"
   done
+}
+
+section_file_tools() {
+  local exe="$BUILD_DIR/bin/bench_file_tools"
+  if [ -x "$exe" ]; then
+    echo "File tool engine: ways of moving chunks and thread counts (256 MiB file), MD5 over memory"
+    "$exe" --benchmark_format=console 2>/dev/null | grep -E '^BM_'
+    echo
+  fi
+  "$(dirname "$0")/file_tools.sh" "$BUILD_DIR"
 }
 
 # ---------------------------------------------------------------------------
