@@ -14,7 +14,7 @@ set -u
 BUILD_DIR=${1:?usage: bench/run.sh BUILD_DIR}
 REPETITIONS=${BENCH_REPETITIONS:-3}
 OPENSSL_SECONDS=${OPENSSL_SECONDS:-3}
-SECTIONS=(cipher file_tools)
+SECTIONS=(cipher database file_tools)
 
 WORK=$(mktemp -d)
 trap 'rm -rf "$WORK"' EXIT
@@ -22,11 +22,13 @@ trap 'rm -rf "$WORK"' EXIT
 # ---------------------------------------------------------------------------
 # Helpers
 
-# Runs a Google Benchmark executable with repetitions; its CSV goes to $2.
+# Runs a Google Benchmark executable with repetitions; its CSV goes to $2; further
+# arguments go to the executable.
 run_benchmark() {
   local exe=$1 csv=$2
+  shift 2
   "$exe" --benchmark_repetitions="$REPETITIONS" --benchmark_report_aggregates_only=true \
-    --benchmark_out="$csv" --benchmark_out_format=csv
+    --benchmark_out="$csv" --benchmark_out_format=csv "$@"
 }
 
 # MB/s (10^6 bytes per second) of benchmark $2 in CSV file $1: the median row
@@ -83,7 +85,7 @@ compare_row() {
 # Sections
 
 section_cipher() {
-  local exe="$BUILD_DIR/bench/bench_cipher" csv="$WORK/cipher.csv"
+  local exe="$BUILD_DIR/bin/bench_cipher" csv="$WORK/cipher.csv"
   if [ ! -x "$exe" ]; then
     echo "bench_cipher is not built (configure with -DQUILLET_BUILD_BENCH=ON)"
     return 0
@@ -111,6 +113,61 @@ section_cipher() {
     BM_CbcMany/aesni_4 BM_CbcMany/aesni_8 BM_CbcMany/portable_4 BM_CbcMany/portable_8; do
     printf "  %-34s %10s\n" "$name" "$(benchmark_mbps "$csv" "$name")"
   done
+}
+
+# Saving and loading databases of 1 000, 10 000 and 100 000 accounts. Run twice:
+# as the allocator behaves by default (blocks above its mmap ceiling come fresh from
+# the kernel, and first touching their pages is part of the cost), and with freed
+# memory kept in the process, which leaves the work of the code itself.
+section_database() {
+  local exe="$BUILD_DIR/bin/bench_database"
+  if [ ! -x "$exe" ]; then
+    echo "bench_database is not built (configure with -DQUILLET_BUILD_BENCH=ON)"
+    return 0
+  fi
+  local fresh="$WORK/database-fresh.csv" kept="$WORK/database-kept.csv"
+  echo "Running bench_database twice (about a minute) ..."
+  run_benchmark "$exe" "$fresh" --benchmark_min_time=0.2 >"$WORK/database.log" 2>&1 ||
+    echo "bench_database failed; figures below may be missing"
+  GLIBC_TUNABLES=glibc.malloc.trim_threshold=4000000000:glibc.malloc.mmap_threshold=4000000000 \
+    run_benchmark "$exe" "$kept" --benchmark_min_time=0.2 >>"$WORK/database.log" 2>&1 ||
+    echo "bench_database (memory kept) failed; figures below may be missing"
+
+  local csv label
+  for csv in "$fresh" "$kept"; do
+    if [ "$csv" = "$fresh" ]; then label="default allocator"; else label="freed memory kept in the process"; fi
+    echo
+    echo "Database save and load, $label"
+    echo "  time in ms, microseconds per account in (), plain image MB/s in []"
+    printf "  %-22s %24s %24s %24s %8s\n" "" "1 000 accounts" "10 000" "100 000" "100k/1k"
+    local bench
+    for bench in BM_BuildImage BM_ReadImage BM_SaveFile BM_LoadFile BM_ModelSave BM_ModelOpen; do
+      awk -F, -v bench="$bench" '
+        /^name,/ { for (i = 1; i <= NF; i++) { h = $i; gsub(/"/, "", h); col[h] = i }; next }
+        {
+          name = $1; gsub(/"/, "", name)
+          if (col["error_occurred"] && $(col["error_occurred"]) == "true") next
+          n = split(name, part, "/"); if (part[1] != bench) next
+          size = part[2]; median = sub(/_median$/, "", size)
+          if (!median && size !~ /^[0-9]+$/) next
+          if (median || !(size in ms)) { ms[size] = $(col["real_time"]); bps[size] = $(col["bytes_per_second"]) }
+        }
+        END {
+          line = sprintf("  %-22s", bench)
+          for (k = 1; k <= 3; k++) {
+            size = k == 1 ? 1000 : k == 2 ? 10000 : 100000
+            if (size in ms) {
+              per[k] = ms[size] * 1000 / size
+              line = line sprintf(" %9.2f (%5.3f) [%5.0f]", ms[size], per[k], bps[size] / 1e6)
+            } else line = line sprintf(" %24s", "n/a")
+          }
+          line = line (per[1] > 0 && per[3] > 0 ? sprintf(" %8.2f", per[3] / per[1]) : sprintf(" %8s", "n/a"))
+          print line
+        }' "$csv"
+    done
+  done
+  echo
+  echo "  100k/1k: time per account at 100 000 over that at 1 000 (1.00 is exactly linear)."
 }
 
 section_file_tools() {

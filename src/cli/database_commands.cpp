@@ -1,8 +1,166 @@
-// The database commands (new, ls, show, add-category, ...).
-#include "cli_context.h"
+// The database commands that create, read and re-key a database: new, ls, show,
+// find, passwd. The commands that change records are in database_edit_commands.cpp.
+
+#include <CLI/CLI.hpp>
+#include <iostream>
+#include <memory>
+
+#include "database_session.h"
 
 namespace quillet::cli {
+namespace {
 
-void RegisterDatabaseCommands(CLI::App&, CliContext&) {}
+// Line breaks of a remark as the terminal expects them, continuation lines indented
+// under the first.
+std::string Indented(std::string_view text, std::size_t indent) {
+  std::string out;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
+    out += text[i];
+    if (text[i] == '\n') out.append(indent, ' ');
+  }
+  return out;
+}
+
+void RegisterNew(CLI::App& app, CliContext& context) {
+  struct Options {
+    std::string database;
+    bool force = false;
+  };
+  auto o = std::make_shared<Options>();
+  CLI::App* cmd =
+      AddDatabaseCommand(app, "new", "Create an empty database, asking for its password twice", o->database);
+  cmd->add_flag("--force", o->force, "Replace the file if it exists (its content is lost)");
+  cmd->callback([o, &context] {
+    if (FileExists(o->database) && !o->force) {
+      context.exitStatus = Fail(o->database + " already exists; use --force to replace it");
+      return;
+    }
+    const auto key = ReadDatabasePassword(context, "New password for " + o->database, true);
+    if (!key) {
+      context.exitStatus = kExitFailure;
+      return;
+    }
+    PswDatabase db;
+    context.exitStatus = SaveOutcome(db.Create(o->database, *key), o->database);
+  });
+}
+
+void RegisterList(CLI::App& app, CliContext& context) {
+  struct Options {
+    std::string database, category;
+  };
+  auto o = std::make_shared<Options>();
+  CLI::App* cmd = AddDatabaseCommand(
+      app, "ls", "List the categories, one a line, or with CATEGORY the names of its accounts", o->database);
+  cmd->add_option("CATEGORY", o->category, "A category (the first of that name)");
+  cmd->callback([o, &context, cmd] {
+    PswDatabase db;
+    if ((context.exitStatus = OpenDatabase(context, db, o->database)) != kExitOk) return;
+    if (cmd->count("CATEGORY") == 0) {
+      for (const CategoryRecord& c : db.Categories()) std::cout << ToTerminal(c.name) << '\n';
+      return;
+    }
+    const CategoryRecord* category = FindCategory(db, o->category);
+    if (category == nullptr) {
+      context.exitStatus = kExitFailure;
+      return;
+    }
+    for (const AccountRecord& a : category->accounts) std::cout << ToTerminal(a.name) << '\n';
+  });
+}
+
+void RegisterShow(CLI::App& app, CliContext& context) {
+  struct Options {
+    std::string database, category, account;
+    bool showPassword = false;
+  };
+  auto o = std::make_shared<Options>();
+  CLI::App* cmd = AddDatabaseCommand(app, "show", "Show an account's fields; the password is masked", o->database);
+  cmd->add_option("CATEGORY", o->category, "The account's category (the first of that name)")->required();
+  cmd->add_option("ACCOUNT", o->account, "The account (the first of that name in the category)")->required();
+  cmd->add_flag("--show-password", o->showPassword, "Show the password in clear");
+  cmd->callback([o, &context] {
+    PswDatabase db;
+    if ((context.exitStatus = OpenDatabase(context, db, o->database)) != kExitOk) return;
+    const CategoryRecord* category = FindCategory(db, o->category);
+    const AccountRecord* account = category ? FindAccount(*category, o->account) : nullptr;
+    if (account == nullptr) {
+      context.exitStatus = kExitFailure;
+      return;
+    }
+    const std::string password = o->showPassword             ? ToTerminal(account->password)
+                                 : account->password.empty() ? std::string()
+                                                             : std::string("********");
+    std::cout << "Category: " << ToTerminal(category->name) << '\n'
+              << "Name:     " << ToTerminal(account->name) << '\n'
+              << "Account:  " << ToTerminal(account->account) << '\n'
+              << "Password: " << password << '\n'
+              << "URL:      " << ToTerminal(account->url) << '\n'
+              << "Remark:   " << Indented(ToTerminal(account->remark), 10) << '\n';
+  });
+}
+
+void RegisterFind(CLI::App& app, CliContext& context) {
+  struct Options {
+    std::string database, text;
+  };
+  auto o = std::make_shared<Options>();
+  CLI::App* cmd = AddDatabaseCommand(
+      app, "find", "List the accounts with TEXT in a field (ASCII letters in either case): category, account, field",
+      o->database);
+  cmd->add_option("TEXT", o->text,
+                  "The text to look for in the name, account, password, URL and remark; each account is "
+                  "listed once, with the first field that holds it, the three separated by tabs")
+      ->required();
+  cmd->callback([o, &context] {
+    if (o->text.empty()) throw CLI::ValidationError("TEXT", "the search text must not be empty");
+    const auto text = FromTerminal(o->text, "search text");
+    if (!text) {
+      context.exitStatus = kExitFailure;
+      return;
+    }
+    PswDatabase db;
+    if ((context.exitStatus = OpenDatabase(context, db, o->database)) != kExitOk) return;
+    bool found = false;
+    for (auto hit = db.FindAccount(*text, SearchMode::kFromStart); hit;
+         hit = db.FindAccount(*text, SearchMode::kNext, hit->category, hit->account)) {
+      found = true;
+      std::cout << ToTerminal(hit->category->name) << '\t' << ToTerminal(hit->account->name) << '\t'
+                << FieldName(hit->field) << '\n';
+    }
+    if (!found) context.exitStatus = Fail("no account holds that text");
+  });
+}
+
+void RegisterPasswd(CLI::App& app, CliContext& context) {
+  struct Options {
+    std::string database;
+  };
+  auto o = std::make_shared<Options>();
+  CLI::App* cmd =
+      AddDatabaseCommand(app, "passwd", "Change the database's password (the whole file is rewritten)", o->database);
+  cmd->callback([o, &context] {
+    PswDatabase db;
+    if ((context.exitStatus = OpenDatabase(context, db, o->database)) != kExitOk) return;
+    const auto key = ReadDatabasePassword(context, "New password for " + o->database, true);
+    if (!key) {
+      context.exitStatus = kExitFailure;
+      return;
+    }
+    context.exitStatus = SaveOutcome(db.ChangePassword(*key), o->database);
+  });
+}
+
+}  // namespace
+
+void RegisterDatabaseCommands(CLI::App& app, CliContext& context) {
+  RegisterNew(app, context);
+  RegisterList(app, context);
+  RegisterShow(app, context);
+  RegisterEditCommands(app, context);
+  RegisterFind(app, context);
+  RegisterPasswd(app, context);
+}
 
 }  // namespace quillet::cli

@@ -45,7 +45,7 @@ TEST(CipherEngine, FileRoundTripAndResultCodes) {
   ASSERT_EQ(CCipherEngine::EncryptMtoF("pw", reinterpret_cast<std::uint8_t*>(text.data()), text.size(), text.size(),
                                        path),
             0);
-  EXPECT_EQ(std::filesystem::file_size(path), 48u);
+  EXPECT_EQ(std::filesystem::file_size(path), 64u);  // 34 bytes pad to 48, plus the count block
   EXPECT_EQ(std::filesystem::status(path).permissions() & std::filesystem::perms::all,
             std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
 

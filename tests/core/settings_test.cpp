@@ -83,12 +83,12 @@ TEST_F(SettingsTest, ShorterTextLeavesOldByteKeysThatAreNotRead) {
   CSettings().SetPwFile(std::string(40, 'x'));
   EXPECT_EQ(Raw("PwFile"), 64);
   CSettings().SetPwFile("short");
-  EXPECT_EQ(Raw("PwFile"), 16);
+  EXPECT_EQ(Raw("PwFile"), 32);
   for (int i : {32, 47, 63}) EXPECT_NE(Raw(("PwFile" + std::to_string(i)).c_str()), 999) << i;
   EXPECT_EQ(CSettings().GetPwFile(), "short");
 
   CSettings().SetMz(-123);
-  EXPECT_EQ(Raw("Mz"), 16);
+  EXPECT_EQ(Raw("Mz"), 32);
   EXPECT_EQ(CSettings().ReadEncrypted("Normal", "Mz", "?"), "-123");
 }
 
@@ -97,7 +97,7 @@ TEST_F(SettingsTest, DamagedCountGivesAnEmptyText) {
   const std::string good = ReadFile(IniPath());
   for (const char* count : {"31", "8", "-16", "2147483647", "8208", "abc"}) {
     std::string damaged = good;
-    const auto at = damaged.find("DllFile=32");
+    const auto at = damaged.find("DllFile=48");
     ASSERT_NE(at, std::string::npos);
     damaged.replace(at, 10, std::string("DllFile=") + count);
     WriteFile(IniPath(), damaged);

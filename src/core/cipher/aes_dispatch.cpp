@@ -1,6 +1,8 @@
 // Chooses the back end once and forwards every bulk operation through its table:
 // one relaxed atomic load and an indirect call per operation.
 
+#include <cpuid.h>
+
 #include <atomic>
 
 #include "cipher/aes_backend.h"
@@ -17,7 +19,11 @@ bool CpuHasAesNi() {
 bool CpuHasVaes() {
   __builtin_cpu_init();
   // The compiler's check of AVX2 includes the system's support for the registers.
-  return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("vaes");
+  // Not every compiler knows "vaes" as a feature name: ask the processor directly
+  // (leaf 7, sub-leaf 0, ECX bit 9).
+  unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
+  const bool hasVaes = __get_cpuid_count(7, 0, &eax, &ebx, &ecx, &edx) != 0 && (ecx & (1u << 9)) != 0;
+  return __builtin_cpu_supports("avx2") && hasVaes;
 }
 
 }  // namespace detail

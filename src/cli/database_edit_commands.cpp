@@ -1,0 +1,247 @@
+// The database commands that change records: add-category, add-account, edit,
+// rename, rm, move-up, move-down. Each opens the database, makes its change and
+// writes the whole file at once. Texts are checked before the password is asked
+// for; a refused text changes nothing.
+
+#include <CLI/CLI.hpp>
+#include <iostream>
+#include <memory>
+
+#include "database_session.h"
+
+namespace quillet::cli {
+namespace {
+
+// A text option in the code page, checked for its field; false after a message.
+bool TakeText(const std::string& utf8, RecordField field, SecureString& out) {
+  const auto ansi = FromTerminal(utf8, FieldName(field));
+  if (!ansi || !CheckText(field, *ansi)) return false;
+  out.assign(*ansi);
+  return true;
+}
+
+// Reads an account's password (typed twice on the terminal) in the code page.
+std::optional<SecureString> ReadAccountPassword(const CliContext& context, const std::string& account) {
+  const auto typed = context.passwords.ReadNew("Password for account " + account, "Repeat the account password");
+  if (!typed) return std::nullopt;
+  // The same conversion as a database password's: UTF-8 to the code page, wiped.
+  auto ansi = KeyTextFromUtf8(*typed);
+  if (!ansi) {
+    Fail("the account's password is not valid UTF-8");
+  } else if (!CheckText(RecordField::kPassword, *ansi)) {
+    return std::nullopt;
+  }
+  return ansi;
+}
+
+// The options that set an account's optional texts.
+struct FieldOptions {
+  std::string user, url, remark;
+  bool askPassword = false;
+  CLI::Option* userOption = nullptr;
+  CLI::Option* urlOption = nullptr;
+  CLI::Option* remarkOption = nullptr;
+
+  void Add(CLI::App* cmd) {
+    userOption = cmd->add_option("--user", user, "The account (user name), at most 32 bytes");
+    urlOption = cmd->add_option("--url", url, "The URL, at most 128 bytes");
+    remarkOption = cmd->add_option("--remark", remark, "The remark, at most 768 bytes");
+    cmd->add_flag("--ask-password", askPassword,
+                  "Ask for the account's password (after the database password), at most 32 bytes");
+  }
+  // Copies the given options into `texts`; false after a message.
+  bool Apply(AccountTexts& texts) const {
+    return (userOption->count() == 0 || TakeText(user, RecordField::kAccount, texts.account)) &&
+           (urlOption->count() == 0 || TakeText(url, RecordField::kUrl, texts.url)) &&
+           (remarkOption->count() == 0 || TakeText(remark, RecordField::kRemark, texts.remark));
+  }
+  bool any() const { return userOption->count() + urlOption->count() + remarkOption->count() != 0 || askPassword; }
+};
+
+void RegisterAddCategory(CLI::App& app, CliContext& context) {
+  struct Options {
+    std::string database, name;
+  };
+  auto o = std::make_shared<Options>();
+  CLI::App* cmd = AddDatabaseCommand(app, "add-category", "Append a category", o->database);
+  cmd->add_option("NAME", o->name, "Its name, 1 to 32 bytes (a Chinese character counts two)")->required();
+  cmd->callback([o, &context] {
+    SecureString name;
+    PswDatabase db;
+    if (!TakeText(o->name, RecordField::kCategoryName, name)) {
+      context.exitStatus = kExitFailure;
+    } else if ((context.exitStatus = OpenDatabase(context, db, o->database)) == kExitOk) {
+      context.exitStatus = SaveOutcome(db.AddCategory(name).message, o->database);
+    }
+  });
+}
+
+void RegisterAddAccount(CLI::App& app, CliContext& context) {
+  struct Options {
+    std::string database, category, name;
+    FieldOptions fields;
+  };
+  auto o = std::make_shared<Options>();
+  CLI::App* cmd = AddDatabaseCommand(app, "add-account", "Append an account to a category", o->database);
+  cmd->add_option("CATEGORY", o->category, "The category (the first of that name)")->required();
+  cmd->add_option("NAME", o->name, "The account's name, 1 to 32 bytes")->required();
+  o->fields.Add(cmd);
+  cmd->callback([o, &context] {
+    context.exitStatus = kExitFailure;
+    AccountTexts texts;
+    if (!TakeText(o->name, RecordField::kName, texts.name) || !o->fields.Apply(texts)) return;
+    PswDatabase db;
+    if ((context.exitStatus = OpenDatabase(context, db, o->database)) != kExitOk) return;
+    context.exitStatus = kExitFailure;
+    const CategoryRecord* category = FindCategory(db, o->category);
+    if (category == nullptr) return;
+    if (o->fields.askPassword) {
+      auto password = ReadAccountPassword(context, o->name);
+      if (!password) return;
+      texts.password = std::move(*password);
+    }
+    context.exitStatus = SaveOutcome(db.AddAccount(*category, texts).message, o->database);
+  });
+}
+
+void RegisterEdit(CLI::App& app, CliContext& context) {
+  struct Options {
+    std::string database, category, account, name;
+    CLI::Option* nameOption = nullptr;
+    FieldOptions fields;
+  };
+  auto o = std::make_shared<Options>();
+  CLI::App* cmd =
+      AddDatabaseCommand(app, "edit", "Change an account's fields; the others stay as they are", o->database);
+  cmd->add_option("CATEGORY", o->category, "The account's category (the first of that name)")->required();
+  cmd->add_option("ACCOUNT", o->account, "The account (the first of that name in the category)")->required();
+  o->nameOption = cmd->add_option("--name", o->name, "A new name, 1 to 32 bytes");
+  o->fields.Add(cmd);
+  cmd->callback([o, &context] {
+    if (o->nameOption->count() == 0 && !o->fields.any()) {
+      throw CLI::ValidationError("edit", "give at least one of --name, --user, --url, --remark, --ask-password");
+    }
+    context.exitStatus = kExitFailure;
+    AccountTexts given;
+    if ((o->nameOption->count() != 0 && !TakeText(o->name, RecordField::kName, given.name)) ||
+        !o->fields.Apply(given)) {
+      return;
+    }
+    PswDatabase db;
+    if ((context.exitStatus = OpenDatabase(context, db, o->database)) != kExitOk) return;
+    context.exitStatus = kExitFailure;
+    const CategoryRecord* category = FindCategory(db, o->category);
+    const AccountRecord* account = category ? FindAccount(*category, o->account) : nullptr;
+    if (account == nullptr) return;
+
+    AccountTexts texts = *account;
+    if (o->nameOption->count() != 0) texts.name = given.name;
+    if (o->fields.userOption->count() != 0) texts.account = given.account;
+    if (o->fields.urlOption->count() != 0) texts.url = given.url;
+    if (o->fields.remarkOption->count() != 0) texts.remark = given.remark;
+    if (o->fields.askPassword) {
+      auto password = ReadAccountPassword(context, o->account);
+      if (!password) return;
+      texts.password = std::move(*password);
+    }
+    context.exitStatus = SaveOutcome(db.EditAccount(*category, *account, texts), o->database);
+  });
+}
+
+void RegisterRename(CLI::App& app, CliContext& context) {
+  struct Options {
+    std::string database, category, name;
+  };
+  auto o = std::make_shared<Options>();
+  CLI::App* cmd = AddDatabaseCommand(app, "rename", "Rename a category", o->database);
+  cmd->add_option("CATEGORY", o->category, "The category (the first of that name)")->required();
+  cmd->add_option("NEWNAME", o->name, "Its new name, 1 to 32 bytes")->required();
+  cmd->callback([o, &context] {
+    context.exitStatus = kExitFailure;
+    SecureString name;
+    if (!TakeText(o->name, RecordField::kCategoryName, name)) return;
+    PswDatabase db;
+    if ((context.exitStatus = OpenDatabase(context, db, o->database)) != kExitOk) return;
+    const CategoryRecord* category = FindCategory(db, o->category);
+    context.exitStatus = category ? SaveOutcome(db.RenameCategory(*category, name), o->database) : kExitFailure;
+  });
+}
+
+void RegisterRemove(CLI::App& app, CliContext& context) {
+  struct Options {
+    std::string database, category, account;
+  };
+  auto o = std::make_shared<Options>();
+  CLI::App* cmd = AddDatabaseCommand(
+      app, "rm", "Delete an account, or without ACCOUNT a category with all its accounts", o->database);
+  cmd->add_option("CATEGORY", o->category, "The category (the first of that name)")->required();
+  cmd->add_option("ACCOUNT", o->account, "The account (the first of that name in the category)");
+  cmd->callback([o, &context, cmd] {
+    PswDatabase db;
+    if ((context.exitStatus = OpenDatabase(context, db, o->database)) != kExitOk) return;
+    context.exitStatus = kExitFailure;
+    const CategoryRecord* category = FindCategory(db, o->category);
+    if (category == nullptr) return;
+    if (cmd->count("ACCOUNT") == 0) {
+      context.exitStatus = SaveOutcome(db.DeleteCategory(*category), o->database);
+      return;
+    }
+    if (const AccountRecord* account = FindAccount(*category, o->account)) {
+      context.exitStatus = SaveOutcome(db.DeleteAccount(*category, *account).message, o->database);
+    }
+  });
+}
+
+void RegisterMove(CLI::App& app, CliContext& context, const char* name, MoveDirection direction) {
+  struct Options {
+    std::string database, category, account;
+  };
+  auto o = std::make_shared<Options>();
+  const bool up = direction == MoveDirection::kUp;
+  CLI::App* cmd = AddDatabaseCommand(app, name,
+                                     up ? "Exchange an account, or without ACCOUNT a category, with the one before it"
+                                        : "Exchange an account, or without ACCOUNT a category, with the one after it",
+                                     o->database);
+  cmd->add_option("CATEGORY", o->category, "The category (the first of that name)")->required();
+  cmd->add_option("ACCOUNT", o->account, "The account (the first of that name in the category)");
+  cmd->callback([o, &context, cmd, direction, up] {
+    PswDatabase db;
+    if ((context.exitStatus = OpenDatabase(context, db, o->database)) != kExitOk) return;
+    context.exitStatus = kExitFailure;
+    const CategoryRecord* category = FindCategory(db, o->category);
+    if (category == nullptr) return;
+    bool moved = false;
+    int message = database_message::kNone;
+    std::string what;
+    if (cmd->count("ACCOUNT") == 0) {
+      const auto result = db.MoveCategory(*category, direction);
+      moved = result.moved;
+      message = result.message;
+      what = "category \"" + o->category + "\"";
+    } else {
+      const AccountRecord* account = FindAccount(*category, o->account);
+      if (account == nullptr) return;
+      const auto result = db.MoveAccount(*category, *account, direction);
+      moved = result.moved;
+      message = result.message;
+      what = "account \"" + o->account + "\"";
+    }
+    if (!moved)
+      std::cerr << "quillet-cli: the " << what << " is already " << (up ? "first" : "last") << "; nothing changed\n";
+    context.exitStatus = SaveOutcome(message, o->database);
+  });
+}
+
+}  // namespace
+
+void RegisterEditCommands(CLI::App& app, CliContext& context) {
+  RegisterAddCategory(app, context);
+  RegisterAddAccount(app, context);
+  RegisterEdit(app, context);
+  RegisterRename(app, context);
+  RegisterRemove(app, context);
+  RegisterMove(app, context, "move-up", MoveDirection::kUp);
+  RegisterMove(app, context, "move-down", MoveDirection::kDown);
+}
+
+}  // namespace quillet::cli

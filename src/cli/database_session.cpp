@@ -1,0 +1,119 @@
+#include "database_session.h"
+
+#include <sys/stat.h>
+
+#include <CLI/CLI.hpp>
+
+#include "text/code_page.h"
+
+namespace quillet::cli {
+namespace {
+
+// Characters of a UTF-8 text: every byte that does not continue a sequence.
+std::size_t CountCharacters(std::string_view utf8) {
+  std::size_t n = 0;
+  for (const char c : utf8) {
+    if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++n;
+  }
+  return n;
+}
+
+}  // namespace
+
+bool FileExists(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0;
+}
+
+std::optional<std::string> FromTerminal(const std::string& utf8, const std::string& what) {
+  auto ansi = text::Utf8ToAnsi(utf8);
+  if (!ansi) Fail("the " + what + " is not valid UTF-8");
+  return ansi;
+}
+
+std::string ToTerminal(std::string_view ansi) { return text::AnsiToUtf8Lossy(ansi); }
+
+bool CheckText(RecordField field, std::string_view ansi) {
+  if (const auto problem = CheckRecordText(field, ansi)) {
+    Fail(DescribeTextProblem(*problem));
+    return false;
+  }
+  return true;
+}
+
+std::optional<SecureString> ReadDatabasePassword(const CliContext& context, const std::string& prompt, bool isNew) {
+  std::optional<SecureString> typed =
+      isNew ? context.passwords.ReadNew(prompt, "Repeat the new password") : context.passwords.Read(prompt);
+  if (!typed) return std::nullopt;
+  if (typed->empty()) {
+    Fail("the password must not be empty");
+    return std::nullopt;
+  }
+  if (CountCharacters(*typed) > kMaxPasswordCharacters) {
+    Fail("the password is longer than " + std::to_string(kMaxPasswordCharacters) + " characters");
+    return std::nullopt;
+  }
+  auto key = KeyTextFromUtf8(*typed);
+  if (!key) Fail("the password is not valid UTF-8");
+  return key;
+}
+
+std::string DescribeFailure(int message, const std::string& path, bool saving) {
+  switch (message) {
+    case database_message::kNoFileName:
+      return "no database file name given";
+    case database_message::kFileFailed:
+      if (saving) return "cannot write " + path + " (the file on disk is unchanged)";
+      return FileExists(path) ? "cannot read " + path : path + " does not exist";
+    case database_message::kNoMemory:
+      return "out of memory";
+    case database_message::kBadData:
+      return "wrong password, or " + path + " is not a database or is damaged";
+    case database_message::kCipherFailed:
+      if (saving) return "encryption failed; " + path + " was not written";
+      return "cannot decrypt " + path + ": it is not a database file";
+    case database_message::kNoDatabaseOpen:
+      return "no database is open";
+  }
+  return "the database operation failed";
+}
+
+int OpenDatabase(const CliContext& context, PswDatabase& db, const std::string& path) {
+  const auto key = ReadDatabasePassword(context, "Password for " + path, false);
+  if (!key) return kExitFailure;
+  const int message = db.Open(path, *key);
+  if (message != database_message::kNone) return Fail(DescribeFailure(message, path, false));
+  return kExitOk;
+}
+
+int SaveOutcome(int message, const std::string& path) {
+  if (message == database_message::kNone) return kExitOk;
+  return Fail(DescribeFailure(message, path, true));
+}
+
+const CategoryRecord* FindCategory(const PswDatabase& db, const std::string& name) {
+  const auto ansi = FromTerminal(name, "category name");
+  if (!ansi) return nullptr;
+  const CategoryRecord* category = db.FindCategoryByName(*ansi);
+  if (category == nullptr) Fail("no category named \"" + name + "\"");
+  return category;
+}
+
+const AccountRecord* FindAccount(const CategoryRecord& category, const std::string& name) {
+  const auto ansi = FromTerminal(name, "account name");
+  if (!ansi) return nullptr;
+  const AccountRecord* account = PswDatabase::FindAccountByName(category, *ansi);
+  if (account == nullptr) {
+    Fail("no account named \"" + name + "\" in category \"" + ToTerminal(category.name) + "\"");
+  }
+  return account;
+}
+
+CLI::App* AddDatabaseCommand(CLI::App& app, const std::string& name, const std::string& description,
+                             std::string& database) {
+  CLI::App* cmd = app.add_subcommand(name, description);
+  cmd->add_option("DATABASE", database, "The database file")->required();
+  return cmd;
+}
+
+}  // namespace quillet::cli

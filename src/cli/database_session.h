@@ -1,0 +1,58 @@
+#pragma once
+// What the database commands share: converting texts between the terminal (UTF-8)
+// and the database (the code page), reading and checking passwords, opening a
+// database, finding records by name, and saying in English what went wrong.
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "cli_context.h"
+#include "database/password_database.h"
+
+namespace CLI {
+class App;
+}
+
+namespace quillet::cli {
+
+// A command-line text in the code page; nullopt (with a message naming `what`) when
+// it is not valid UTF-8.
+std::optional<std::string> FromTerminal(const std::string& utf8, const std::string& what);
+// A database text for the terminal; bytes that are not valid in the code page show as U+FFFD.
+std::string ToTerminal(std::string_view ansi);
+
+// Whether anything exists at `path`.
+bool FileExists(const std::string& path);
+
+// Checks one text for a record field; on a problem prints it and returns false.
+bool CheckText(RecordField field, std::string_view ansi);
+
+// Reads the database password (or, with `isNew`, a new one: typed twice on the
+// terminal) and makes it the key text. nullopt after a message when nothing could be
+// read or the password is empty, longer than 32 characters or not valid UTF-8.
+std::optional<SecureString> ReadDatabasePassword(const CliContext& context, const std::string& prompt, bool isNew);
+
+// The message for a database operation that failed with a message ID of
+// database_message, about `path`; `saving` tells a write from a read.
+std::string DescribeFailure(int message, const std::string& path, bool saving);
+
+// Reads the password and opens `path`: kExitOk, or kExitFailure after a message.
+int OpenDatabase(const CliContext& context, PswDatabase& db, const std::string& path);
+
+// Reports a failed save after a change (kExitFailure), or returns kExitOk for 0.
+int SaveOutcome(int message, const std::string& path);
+
+// The first category or account of that name (given as UTF-8), else a message and null.
+const CategoryRecord* FindCategory(const PswDatabase& db, const std::string& name);
+const AccountRecord* FindAccount(const CategoryRecord& category, const std::string& name);
+
+// A subcommand whose first argument is the database file.
+CLI::App* AddDatabaseCommand(CLI::App& app, const std::string& name, const std::string& description,
+                             std::string& database);
+
+// The commands that change records: add-category, add-account, edit, rename, rm,
+// move-up, move-down.
+void RegisterEditCommands(CLI::App& app, CliContext& context);
+
+}  // namespace quillet::cli

@@ -1,0 +1,372 @@
+#include "database/password_database.h"
+
+#include <iterator>
+#include <stdexcept>
+#include <utility>
+
+#include "database/psw_nodes.h"
+#include "database/psw_serializer.h"
+#include "text/code_page.h"
+
+namespace quillet {
+namespace {
+
+template <class Record>
+std::int32_t NextSequence(const std::list<Record>& list) {
+  return list.empty() ? 1 : list.back().sequence + 1;
+}
+
+// The element of `list` that is `record` itself (found by address).
+template <class List, class Record>
+auto LocateIn(List& list, const Record& record) {
+  for (auto it = list.begin(); it != list.end(); ++it) {
+    if (&*it == &record) return it;
+  }
+  throw std::invalid_argument("the record is not in the open database");
+}
+
+void ThrowIfRefused(const std::optional<TextProblem>& problem) {
+  if (problem) throw TextRefused(*problem);
+}
+
+// The five texts of an account record, as the base they are.
+AccountTexts& TextsOf(AccountRecord& record) { return record; }
+
+// Whether `needle` (already in lower case) matches `field` at byte i, a character
+// boundary, comparing the field's single-byte characters in lower case.
+bool MatchesAt(std::string_view field, std::size_t i, std::string_view needle) {
+  if (field.size() - i < needle.size()) return false;
+  std::size_t j = 0;
+  while (j < needle.size()) {
+    const std::size_t n = text::CharLength(field, i + j);
+    if (n == 1) {
+      char c = field[i + j];
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+      if (c != needle[j]) return false;
+      ++j;
+      continue;
+    }
+    for (std::size_t k = 0; k < n && j < needle.size(); ++k, ++j) {
+      if (field[i + j] != needle[j]) return false;
+    }
+  }
+  return true;
+}
+
+// Whether the field holds the needle; a match starts only at a character boundary.
+bool FieldContains(std::string_view field, std::string_view needle) {
+  for (std::size_t i = 0; i < field.size() && field.size() - i >= needle.size(); i += text::CharLength(field, i)) {
+    if (MatchesAt(field, i, needle)) return true;
+  }
+  return false;
+}
+
+std::optional<RecordField> FirstMatchingField(const AccountRecord& account, std::string_view needle) {
+  const std::pair<const SecureString*, RecordField> fields[] = {
+      {&account.name, RecordField::kName},         {&account.account, RecordField::kAccount},
+      {&account.password, RecordField::kPassword}, {&account.url, RecordField::kUrl},
+      {&account.remark, RecordField::kRemark},
+  };
+  for (const auto& [text, field] : fields) {
+    if (FieldContains(*text, needle)) return field;
+  }
+  return std::nullopt;
+}
+
+// Walks the accounts from (category, account) to the end of the lists, in the
+// direction of the iterators, going on with the first account of each following
+// category. accounts(c, false) and accounts(c, true) give the first and the end of
+// a category's accounts in that direction.
+template <class CategoryIt, class AccountIt, class Accounts>
+std::optional<SearchHit> Scan(CategoryIt category, CategoryIt categoriesEnd, AccountIt account, Accounts accounts,
+                              std::string_view needle) {
+  while (true) {
+    for (const auto end = accounts(*category, true); account != end; ++account) {
+      if (const auto field = FirstMatchingField(*account, needle)) return SearchHit{&*category, &*account, *field};
+    }
+    if (++category == categoriesEnd) return std::nullopt;
+    account = accounts(*category, false);
+  }
+}
+
+}  // namespace
+
+int MessageForResult(int result) noexcept {
+  switch (result) {
+    case CPswSerializer::kOk:
+      return database_message::kNone;
+    case CPswSerializer::kFileFailed:
+      return database_message::kFileFailed;
+    case CPswSerializer::kNoMemory:
+      return database_message::kNoMemory;
+    case CPswSerializer::kBadData:
+      return database_message::kBadData;
+    default:
+      return database_message::kCipherFailed;
+  }
+}
+
+std::optional<SecureString> KeyTextFromUtf8(std::string_view utf8) {
+  std::optional<std::string> converted = text::Utf8ToAnsi(utf8);
+  if (!converted) return std::nullopt;
+  SecureString key(*converted);
+  WipeString(*converted);
+  return key;
+}
+
+// ---- Lifecycle ---------------------------------------------------------------------
+
+int PswDatabase::SaveDatabase() {
+  if (!IsOpen()) return database_message::kNoFileName;
+  int result = CPswSerializer::kNoMemory;
+  try {
+    const NodeChain chain = MakeNodeChain(categories_);
+    result = CPswSerializer::Save(keyText_, path_, chain.get());
+  } catch (const std::bad_alloc&) {
+  }
+  return MessageForResult(result);
+}
+
+int PswDatabase::LoadDatabase() {
+  if (!IsOpen()) return database_message::kNoFileName;
+  NodeChain chain;
+  const int result = CPswSerializer::Load(keyText_, path_, chain);
+  // With bad data the chain holds what was read before the failing check: records
+  // that a wrong key may have made out of noise. They are dropped, never offered.
+  if (result != CPswSerializer::kOk) return MessageForResult(result);
+  try {
+    categories_ = ListsFromNodes(chain.get());
+  } catch (const std::bad_alloc&) {
+    return database_message::kNoMemory;
+  }
+  return database_message::kNone;
+}
+
+int PswDatabase::Create(std::string path, SecureString keyText) {
+  Close();
+  path_ = std::move(path);
+  keyText_ = std::move(keyText);
+  return SaveDatabase();
+}
+
+int PswDatabase::Open(std::string path, SecureString keyText) {
+  Close();
+  path_ = std::move(path);
+  keyText_ = std::move(keyText);
+  const int message = LoadDatabase();
+  if (message != database_message::kNone) Close();
+  return message;
+}
+
+void PswDatabase::Close() noexcept {
+  categories_.clear();
+  path_.clear();
+  WipeString(keyText_);
+}
+
+int PswDatabase::ChangePassword(SecureString newKeyText) {
+  if (!IsOpen()) return database_message::kNoDatabaseOpen;
+  keyText_ = std::move(newKeyText);
+  return SaveDatabase();
+}
+
+// ---- Editing -----------------------------------------------------------------------
+
+Added<CategoryRecord> PswDatabase::AddCategory(std::string_view name) {
+  ThrowIfRefused(CheckCategoryName(name));
+  const std::int32_t sequence = NextSequence(categories_);
+  CategoryRecord& category = categories_.emplace_back();
+  category.sequence = sequence;
+  category.name.assign(name);
+  return {&category, SaveDatabase()};
+}
+
+Added<AccountRecord> PswDatabase::AddAccount(const CategoryRecord& category, const AccountTexts& texts) {
+  CategoryRecord& target = *LocateIn(categories_, category);
+  ThrowIfRefused(CheckAccountTexts(texts));
+  AccountRecord record;
+  TextsOf(record) = texts;
+  record.sequence = NextSequence(target.accounts);
+  AccountRecord& added = target.accounts.emplace_back(std::move(record));
+  return {&added, SaveDatabase()};
+}
+
+int PswDatabase::RenameCategory(const CategoryRecord& category, std::string_view name) {
+  CategoryRecord& target = *LocateIn(categories_, category);
+  ThrowIfRefused(CheckCategoryName(name));
+  target.name.assign(name);
+  return SaveDatabase();
+}
+
+int PswDatabase::EditAccount(const CategoryRecord& category, const AccountRecord& account, const AccountTexts& texts) {
+  CategoryRecord& owner = *LocateIn(categories_, category);
+  AccountRecord& target = *LocateIn(owner.accounts, account);
+  ThrowIfRefused(CheckAccountTexts(texts));
+  RecordHistory(owner, target);
+  TextsOf(target) = texts;
+  return SaveDatabase();
+}
+
+int PswDatabase::DeleteCategory(const CategoryRecord& category) {
+  const auto it = LocateIn(categories_, category);
+  for (const AccountRecord& account : it->accounts) RecordHistory(*it, account);
+  categories_.erase(it);
+  return SaveDatabase();
+}
+
+AccountDeleted PswDatabase::DeleteAccount(const CategoryRecord& category, const AccountRecord& account) {
+  CategoryRecord& owner = *LocateIn(categories_, category);
+  const auto it = LocateIn(owner.accounts, account);
+  RecordHistory(owner, *it);
+  const AccountRecord* nextSelection = nullptr;
+  if (std::next(it) != owner.accounts.end()) {
+    nextSelection = &*std::next(it);
+  } else if (it != owner.accounts.begin()) {
+    nextSelection = &*std::prev(it);
+  }
+  owner.accounts.erase(it);
+  return {nextSelection, SaveDatabase()};
+}
+
+Moved<AccountRecord> PswDatabase::MoveAccount(const CategoryRecord& category, const AccountRecord& account,
+                                              MoveDirection direction) {
+  CategoryRecord& owner = *LocateIn(categories_, category);
+  auto& list = owner.accounts;
+  const auto it = LocateIn(owner.accounts, account);
+  std::list<AccountRecord>::iterator other;
+  if (direction == MoveDirection::kUp) {
+    if (it == list.begin()) return {};
+    other = std::prev(it);
+    list.splice(other, list, it);  // the account takes its neighbour's place
+  } else {
+    other = std::next(it);
+    if (other == list.end()) return {};
+    list.splice(it, list, other);  // the neighbour takes the account's place
+  }
+  std::swap(it->treeItem, other->treeItem);
+  return {true, &*other, SaveDatabase()};
+}
+
+Moved<CategoryRecord> PswDatabase::MoveCategory(const CategoryRecord& category, MoveDirection direction) {
+  const auto it = LocateIn(categories_, category);
+  std::list<CategoryRecord>::iterator other;
+  if (direction == MoveDirection::kUp) {
+    if (it == categories_.begin()) return {};
+    other = std::prev(it);
+    categories_.splice(other, categories_, it);
+  } else {
+    other = std::next(it);
+    if (other == categories_.end()) return {};
+    categories_.splice(it, categories_, other);
+  }
+  std::swap(it->treeItem, other->treeItem);
+  return {true, &*other, SaveDatabase()};
+}
+
+Added<AccountRecord> PswDatabase::PasteAccount(const AccountRecord& source, const CategoryRecord& target) {
+  CategoryRecord& owner = *LocateIn(categories_, target);
+  AccountRecord copy;
+  TextsOf(copy) = source;
+  copy.sequence = NextSequence(owner.accounts);
+  AccountRecord& added = owner.accounts.emplace_back(std::move(copy));
+  return {&added, SaveDatabase()};
+}
+
+Added<CategoryRecord> PswDatabase::PasteCategory(const CategoryRecord& source) {
+  const CategoryRecord& original = *LocateIn(categories_, source);
+  CategoryRecord copy;
+  copy.name = original.name;
+  copy.sequence = NextSequence(categories_);
+  for (const AccountRecord& account : original.accounts) {
+    AccountRecord& duplicate = copy.accounts.emplace_back();
+    TextsOf(duplicate) = account;
+    duplicate.sequence = account.sequence;
+  }
+  CategoryRecord& added = categories_.emplace_back(std::move(copy));
+  return {&added, SaveDatabase()};
+}
+
+// ---- Search ------------------------------------------------------------------------
+
+std::optional<SearchHit> PswDatabase::FindAccount(std::string_view text, SearchMode mode,
+                                                  const CategoryRecord* selectedCategory,
+                                                  const AccountRecord* selectedAccount) const {
+  if (text.empty() || categories_.empty()) return std::nullopt;
+  std::string needle = text::AnsiToLower(text);
+  struct Wipe {
+    std::string& s;
+    ~Wipe() { WipeString(s); }
+  } wipeNeedle{needle};
+
+  const bool fromSelection = mode != SearchMode::kFromStart && selectedCategory != nullptr;
+  const auto category = fromSelection ? LocateIn(categories_, *selectedCategory) : categories_.cbegin();
+
+  if (mode != SearchMode::kPrevious) {
+    auto account = category->accounts.cbegin();
+    if (fromSelection && selectedAccount != nullptr) {
+      account = std::next(LocateIn(category->accounts, *selectedAccount));
+    }
+    const auto accounts = [](const CategoryRecord& c, bool end) {
+      return end ? c.accounts.cend() : c.accounts.cbegin();
+    };
+    return Scan(category, categories_.cend(), account, accounts, needle);
+  }
+
+  // Backwards: reverse iterators; the one made from an iterator points at the
+  // element before it.
+  const auto reverseCategory = fromSelection ? std::make_reverse_iterator(std::next(category)) : categories_.crbegin();
+  auto account = reverseCategory->accounts.crbegin();
+  if (fromSelection && selectedAccount != nullptr) {
+    account = std::make_reverse_iterator(LocateIn(category->accounts, *selectedAccount));
+  }
+  const auto accounts = [](const CategoryRecord& c, bool end) {
+    return end ? c.accounts.crend() : c.accounts.crbegin();
+  };
+  return Scan(reverseCategory, categories_.crend(), account, accounts, needle);
+}
+
+const CategoryRecord* PswDatabase::FindCategoryByName(std::string_view name) const {
+  for (const CategoryRecord& category : categories_) {
+    if (std::string_view(category.name) == name) return &category;
+  }
+  return nullptr;
+}
+
+const AccountRecord* PswDatabase::FindAccountByName(const CategoryRecord& category, std::string_view name) {
+  for (const AccountRecord& account : category.accounts) {
+    if (std::string_view(account.name) == name) return &account;
+  }
+  return nullptr;
+}
+
+// ---- Edit history ------------------------------------------------------------------
+
+void PswDatabase::RecordHistory(const CategoryRecord& category, const AccountRecord& account) {
+  if (!recordHistory_) return;
+  AccountRecord entry;
+  TextsOf(entry) = account;
+  entry.sequence = account.sequence;
+  entry.treeItem = account.treeItem;
+  entry.categoryName = category.name;
+  history_.push_front(std::move(entry));
+}
+
+SecureString PswDatabase::HistoryText() const {
+  SecureString out;
+  int n = 0;
+  for (const AccountRecord& entry : history_) {
+    if (n != 0) out += "\r\n";
+    out += "(";
+    out += std::to_string(++n);
+    out += ")";
+    for (const SecureString* field :
+         {&entry.categoryName, &entry.name, &entry.account, &entry.password, &entry.url, &entry.remark}) {
+      out += "[";
+      out += *field;
+      out += "]";
+    }
+  }
+  return out;
+}
+
+}  // namespace quillet

@@ -1,0 +1,210 @@
+#pragma once
+// The open database as the desktop application and quillet-cli share it: the lists
+// of categories and accounts, the file they came from, its key text, and the edit
+// history. Every operation that changes the lists writes the whole database to its
+// file at once; there is no unsaved state and no undo.
+//
+// Messages: operations report with the string ID of the message a front end shows
+// (database_message below); 0 means nothing to show. A failed save leaves the lists
+// as they are in memory: the next change saves them again.
+//
+// Records and the view: the view (a tree) shows records that it reaches through
+// const pointers, and it keeps each record's `treeItem` (mutable, opaque to this
+// class). Operations take records as const references and find them in the lists;
+// handing a record of another database, or one already deleted, is a programming
+// error (std::invalid_argument). Texts that fail the checks of database/records.h
+// are refused with TextRefused before anything changes.
+//
+// Lifetime of record pointers: a record stays at the same address until it is
+// deleted (deleting a category deletes its accounts) or the lists are emptied or
+// replaced (Create, Open, Close, LoadDatabase). Adding, renaming, editing, moving and
+// pasting never move other records in memory. The history lives apart from the lists
+// and survives closing and opening databases.
+
+#include <cstdint>
+#include <list>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "database/records.h"
+#include "secure/wipe.h"
+
+namespace quillet {
+
+// String IDs of the messages the database operations report.
+namespace database_message {
+inline constexpr int kNone = 0;
+inline constexpr int kNoFileName = 10006;      // "文件名不能为空！": no database is open
+inline constexpr int kNoDatabaseOpen = 10012;  // "没有打开密码文件！"
+inline constexpr int kCipherFailed = 10069;    // "加解密失败"
+inline constexpr int kFileFailed = 10070;      // "文件操作失败"
+inline constexpr int kNoMemory = 10071;        // "内存操作失败"
+inline constexpr int kBadData = 10072;         // "数据有误": also a wrong password
+}  // namespace database_message
+
+// The message for a result of CPswSerializer::Save or Load.
+int MessageForResult(int result) noexcept;
+
+// The most characters a typed database password may have (the password fields take
+// no more); it must not be empty either.
+inline constexpr std::size_t kMaxPasswordCharacters = 32;
+
+// The key text for a password typed as UTF-8: its bytes in the code page, as every
+// front end converts it, so that databases move between them. nullopt when the
+// input is not valid UTF-8. No copy of the password is left behind unwiped.
+std::optional<SecureString> KeyTextFromUtf8(std::string_view utf8);
+
+// Search modes: from the first account, backwards from the selection, forwards from it.
+enum class SearchMode : int { kFromStart = 0, kPrevious = 1, kNext = 2 };
+
+enum class MoveDirection { kUp, kDown };
+
+// A record an operation made, and the message of the save that followed.
+template <class Record>
+struct Added {
+  const Record* record = nullptr;
+  int message = database_message::kNone;
+};
+
+// An exchange with a neighbour. `moved` is false, and nothing was saved, when the
+// record was already first (up) or last (down).
+template <class Record>
+struct Moved {
+  bool moved = false;
+  const Record* neighbour = nullptr;  // the record it exchanged places with
+  int message = database_message::kNone;
+};
+
+// A deleted account, the account the view selects next (the one that followed it,
+// else the one before it, else none), and the message of the save.
+struct AccountDeleted {
+  const AccountRecord* nextSelection = nullptr;
+  int message = database_message::kNone;
+};
+
+// The first account whose field holds the search text.
+struct SearchHit {
+  const CategoryRecord* category = nullptr;
+  const AccountRecord* account = nullptr;
+  RecordField field = RecordField::kName;  // the first field, in field order, that matched
+};
+
+class PswDatabase {
+ public:
+  PswDatabase() = default;
+  PswDatabase(const PswDatabase&) = delete;
+  PswDatabase& operator=(const PswDatabase&) = delete;
+
+  // ---- State -------------------------------------------------------------------
+
+  // A database is open exactly when the current file path is not empty.
+  bool IsOpen() const noexcept { return !path_.empty(); }
+  const std::string& Path() const noexcept { return path_; }
+  // The text that keys the file's encryption (the password as typed, converted to
+  // the code page). For checking an old password and for the password increment.
+  const SecureString& KeyText() const noexcept { return keyText_; }
+  // Categories in the user's order (also the order of the view and of the file).
+  const std::list<CategoryRecord>& Categories() const noexcept { return categories_; }
+
+  // ---- Lifecycle ---------------------------------------------------------------
+
+  // Writes the lists to the current file under the key text. 10006 when no database
+  // is open; else 0 or the message of the failed save.
+  int SaveDatabase();
+  // Reads the current file. On success the loaded lists replace the lists (no view
+  // handles set yet); on failure the lists are left as they were and whatever was
+  // read is dropped. 10006 when no database is open.
+  int LoadDatabase();
+
+  // Closes what is open, then makes `path` the open database with an empty list and
+  // writes it at once (replacing a file of that name). The database stays open even
+  // when that first save fails (its message is returned); the next change tries again.
+  int Create(std::string path, SecureString keyText);
+  // Closes what is open, then opens `path` with `keyText`. On failure nothing is open
+  // afterwards; a wrong password gives 10072.
+  int Open(std::string path, SecureString keyText);
+  // Empties the lists, the path and the key text. The history is kept.
+  void Close() noexcept;
+  // Re-keys the open database: the key text becomes `newKeyText` and the whole file
+  // is written under it. 10012 when no database is open. After a failed save the new
+  // key text stays in use; the next change writes the file under it. (The password
+  // increment re-keys through this too, with a key text from ApplyIncrement.)
+  int ChangePassword(SecureString newKeyText);
+
+  // ---- Editing (each saves at once; each returns the save's message) --------------
+
+  // Appends a category with the next sequence number and no accounts.
+  Added<CategoryRecord> AddCategory(std::string_view name);
+  // Appends an account to `category` with the next sequence number there.
+  Added<AccountRecord> AddAccount(const CategoryRecord& category, const AccountTexts& texts);
+  int RenameCategory(const CategoryRecord& category, std::string_view name);
+  // Replaces the five texts; the old ones go to the history first when recording is
+  // on, also when nothing changes.
+  int EditAccount(const CategoryRecord& category, const AccountRecord& account, const AccountTexts& texts);
+  // Deletes a category with its accounts; each account goes to the history first
+  // (first to last, so the history lists them last to first) when recording is on.
+  int DeleteCategory(const CategoryRecord& category);
+  // Deletes an account, copying it to the history first when recording is on.
+  AccountDeleted DeleteAccount(const CategoryRecord& category, const AccountRecord& account);
+
+  // Exchanges a record with its previous (up) or next (down) sibling. The two records
+  // swap places in the list and swap their view handles, so each view item keeps its
+  // place and now belongs to the record that moved there; the view relabels those two
+  // items. For categories the view also rebuilds both categories' account items (the
+  // accounts keep their old handles until it does). Sequence numbers are untouched.
+  Moved<AccountRecord> MoveAccount(const CategoryRecord& category, const AccountRecord& account,
+                                   MoveDirection direction);
+  Moved<CategoryRecord> MoveCategory(const CategoryRecord& category, MoveDirection direction);
+
+  // Appends to `target` a new account with the five texts of `source` (any account
+  // of the lists, `target`'s own included) and the next sequence number there.
+  Added<AccountRecord> PasteAccount(const AccountRecord& source, const CategoryRecord& target);
+  // Appends a new category with the name of `source` and copies of its accounts,
+  // which keep their sequence numbers; the new category gets the next number.
+  Added<CategoryRecord> PasteCategory(const CategoryRecord& source);
+
+  // ---- Search --------------------------------------------------------------------
+
+  // Finds the first account, from a starting point, whose name, account, password,
+  // URL or remark (in that order) holds `text`, compared in lower case (letters of
+  // the ASCII range; a match never starts inside a multi-byte character).
+  // Starting points: kFromStart, and kNext with nothing selected, begin at the first
+  // account of the first category; kPrevious with nothing selected at the last
+  // account of the last category. With a category selected (account null), kNext
+  // and kPrevious begin at its first or last account; with an account selected, at
+  // the account after or before it (the selection itself is not examined). The search
+  // goes on through the following (or preceding) categories and never wraps around.
+  // An empty text finds nothing; the front ends ask for a text first.
+  std::optional<SearchHit> FindAccount(std::string_view text, SearchMode mode,
+                                       const CategoryRecord* selectedCategory = nullptr,
+                                       const AccountRecord* selectedAccount = nullptr) const;
+
+  // The first category, or the first account of a category, of that exact name.
+  const CategoryRecord* FindCategoryByName(std::string_view name) const;
+  static const AccountRecord* FindAccountByName(const CategoryRecord& category, std::string_view name);
+
+  // ---- Edit history ----------------------------------------------------------------
+
+  // Entries newest first: copies of changed and deleted accounts with the name of
+  // their category in `categoryName`. Never written to any file.
+  const std::list<AccountRecord>& History() const noexcept { return history_; }
+  bool RecordsHistory() const noexcept { return recordHistory_; }
+  void SetRecordHistory(bool on) noexcept { recordHistory_ = on; }
+  // Pushes a copy of `account` (sequence number, view handle, five texts) with the
+  // name of `category`, when recording is on; otherwise does nothing.
+  void RecordHistory(const CategoryRecord& category, const AccountRecord& account);
+  void ClearHistory() noexcept { history_.clear(); }
+  // The history as the history view shows it: one line per entry, newest first,
+  // "(n)[category][name][account][password][url][remark]", lines joined by CR LF.
+  SecureString HistoryText() const;
+
+ private:
+  std::list<CategoryRecord> categories_;
+  std::list<AccountRecord> history_;
+  std::string path_;
+  SecureString keyText_;
+  bool recordHistory_ = false;
+};
+
+}  // namespace quillet

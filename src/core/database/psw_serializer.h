@@ -1,0 +1,37 @@
+#pragma once
+// Database files ("*.psw"): the encryption of a plain image (database/psw_image.h)
+// under the key derived from the database's key text. The file has no header, no
+// magic number and no version: a wrong key shows only through the image's structure
+// checks, as bad data.
+
+#include <string>
+#include <string_view>
+
+#include "database/psw_nodes.h"
+
+namespace quillet {
+
+class CPswSerializer {
+ public:
+  // Result codes.
+  enum : int { kOk = 0, kCipherFailed = 1, kFileFailed = 2, kNoMemory = 3, kBadData = 4 };
+
+  virtual ~CPswSerializer() = default;
+
+  // Writes a chain (null for an empty database) as the whole new content of `path`:
+  // 0 success, 1 encryption failure, 2 file failure (the file was not created or not
+  // fully written; a previous file stays as it was), 3 out of memory before anything
+  // was written. A new file is readable by its owner only. The plain image is wiped.
+  static int Save(std::string_view keyText, const std::string& path, const PswCategoryNode* first);
+
+  // Reads `path` into a chain: 0 success, 1 decryption failure (a size that is not a
+  // multiple of 16), 2 file failure, 3 out of memory, 4 bad data (an empty file, a
+  // wrong key, a damaged file). `first` is emptied first; with 0 or 4 it holds the
+  // categories read so far (possibly none). The plain image is wiped.
+  static int Load(std::string_view keyText, const std::string& path, NodeChain& first);
+
+  // Releases a chain made by hand or taken out of a NodeChain.
+  static void FreeNodes(PswCategoryNode* first) noexcept { FreeNodeChain(first); }
+};
+
+}  // namespace quillet

@@ -1,0 +1,99 @@
+#pragma once
+// The records of an open database: an ordered list of categories, each owning an
+// ordered list of accounts. The same account record type carries the entries of the
+// edit history.
+//
+// Texts are bytes in the system's code page (GB18030); every limit counts bytes, a
+// Chinese character counting two. All record texts are SecureStrings, wiped when
+// they are released.
+
+#include <cstddef>
+#include <cstdint>
+#include <list>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+#include "secure/wipe.h"
+
+namespace quillet {
+
+// Length limits in bytes. Names are never empty: the database file ends a list with
+// a zero length, so an empty name could not be stored.
+inline constexpr std::size_t kMaxCategoryNameLength = 32;
+inline constexpr std::size_t kMaxAccountNameLength = 32;
+inline constexpr std::size_t kMaxAccountLength = 32;
+inline constexpr std::size_t kMaxPasswordLength = 32;
+inline constexpr std::size_t kMaxUrlLength = 128;
+inline constexpr std::size_t kMaxRemarkLength = 768;
+
+// The item that shows a record in the view (a tree item). The view sets it; the core
+// copies it where the record's place moves and never looks at it otherwise.
+using ViewHandle = void*;
+
+// The five texts of an account, in the order the file, the search and the dialogs use.
+struct AccountTexts {
+  SecureString name;      // 1 ... 32 bytes
+  SecureString account;   // the user name, 0 ... 32 bytes
+  SecureString password;  // 0 ... 32 bytes
+  SecureString url;       // 0 ... 128 bytes
+  SecureString remark;    // 0 ... 768 bytes, may hold line breaks
+};
+
+struct AccountRecord : AccountTexts {
+  // 1-based number within its category: a record appended to a list gets the tail's
+  // number plus one (1 in an empty list); deletes and moves renumber nothing, loading
+  // numbers 1, 2, 3 ... in file order. Not stored in the file.
+  std::int32_t sequence = 0;
+  // Only in edit-history entries: the name of the category the account belonged to.
+  SecureString categoryName;
+  // The view's item for this record. Mutable because it is no part of the data: the
+  // view sets it on records it only reads.
+  mutable ViewHandle treeItem = nullptr;
+};
+
+struct CategoryRecord {
+  std::int32_t sequence = 0;  // numbered like accounts, within the category list
+  SecureString name;          // 1 ... 32 bytes
+  std::list<AccountRecord> accounts;
+  mutable ViewHandle treeItem = nullptr;
+};
+
+// The fields of a record, for messages about refused texts and for search hits.
+enum class RecordField { kCategoryName, kName, kAccount, kPassword, kUrl, kRemark };
+
+// English name of a field ("category name", "name", "account", "password", "URL", "remark").
+const char* FieldName(RecordField field) noexcept;
+// Its limit in bytes.
+std::size_t FieldLimit(RecordField field) noexcept;
+
+// Why a text cannot enter the lists.
+struct TextProblem {
+  enum Kind { kEmpty, kTooLong, kZeroByte };
+  RecordField field;
+  Kind kind;
+};
+
+// Checks texts before they enter the lists: names must not be empty, no text may be
+// longer than its limit or hold a zero byte. nullopt when the texts are fine; else
+// the first problem in field order.
+std::optional<TextProblem> CheckRecordText(RecordField field, std::string_view text);
+std::optional<TextProblem> CheckCategoryName(std::string_view name);
+std::optional<TextProblem> CheckAccountTexts(const AccountTexts& texts);
+
+// A sentence in English about the problem, e.g. "the name is longer than 32 bytes".
+std::string DescribeTextProblem(const TextProblem& problem);
+
+// Thrown by the editing operations when they are handed texts that fail the checks
+// above; nothing has been changed then. Front ends check first and show a message.
+class TextRefused : public std::invalid_argument {
+ public:
+  explicit TextRefused(const TextProblem& problem);
+  const TextProblem& problem() const noexcept { return problem_; }
+
+ private:
+  TextProblem problem_;
+};
+
+}  // namespace quillet

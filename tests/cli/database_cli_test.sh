@@ -1,0 +1,291 @@
+#!/usr/bin/env bash
+# Runs quillet-cli's database commands on a real file: create, add, list, show, edit,
+# move, find, delete, change the password; wrong passwords and refused texts.
+# Usage: database_cli_test.sh QUILLET_CLI
+set -u
+
+CLI=${1:?usage: database_cli_test.sh QUILLET_CLI}
+WORK=$(mktemp -d)
+trap 'rm -rf "$WORK"' EXIT
+DB="$WORK/vault.psw"
+PW='Db-Pa55-secret'
+failures=0
+
+fail() {
+  echo "FAIL: $*" >&2
+  failures=$((failures + 1))
+}
+
+# q INPUT ARGS...: runs quillet-cli with --password-stdin, INPUT on standard input;
+# leaves OUT, ERR and STATUS.
+q() {
+  local input=$1
+  shift
+  printf '%s' "$input" | "$CLI" --password-stdin "$@" >"$WORK/out" 2>"$WORK/err"
+  STATUS=$?
+  OUT=$(cat "$WORK/out")
+  ERR=$(cat "$WORK/err")
+  # No secret typed in this script may ever show up in what the program writes,
+  # except the account password that `show --show-password` is asked for.
+  local secret
+  for secret in "$PW" 'N3w-Pa55' 'wrong-one'; do
+    if grep -qF -- "$secret" "$WORK/out" "$WORK/err"; then fail "a password appears in the output of: $*"; fi
+  done
+}
+
+expect() {  # expect STATUS [STDOUT]
+  local what="${FUNCNAME[1]}:${BASH_LINENO[0]}"
+  [ "$STATUS" = "$1" ] || fail "$what: status $STATUS, expected $1 (stderr: $ERR)"
+  if [ $# -ge 2 ] && [ "$OUT" != "$2" ]; then
+    fail "$what: output differs"$'\n'"--- got:"$'\n'"$OUT"$'\n'"--- expected:"$'\n'"$2"
+  fi
+}
+
+expect_err() {  # expect_err TEXT: standard error holds TEXT
+  case "$ERR" in *"$1"*) ;; *) fail "${FUNCNAME[1]}:${BASH_LINENO[0]}: stderr lacks '$1': $ERR" ;; esac
+}
+
+# The file does not change across the commands that follow a snapshot.
+snapshot() { cp "$DB" "$WORK/snapshot"; }
+unchanged() { cmp -s "$DB" "$WORK/snapshot" || fail "${FUNCNAME[1]}:${BASH_LINENO[0]}: the file was written"; }
+
+test_create() {
+  q "$PW"$'\n' new "$DB"
+  expect 0 ""
+  [ "$(stat -c %a "$DB")" = 600 ] || fail "a new database is not private: $(stat -c %a "$DB")"
+  snapshot
+  q "$PW"$'\n' new "$DB"
+  expect 1
+  expect_err "already exists"
+  unchanged
+  q "$PW"$'\n' ls "$DB"
+  expect 0 ""
+}
+
+test_add_and_list() {
+  q "$PW"$'\n' add-category "$DB" Web
+  expect 0 ""
+  q "$PW"$'\n' add-category "$DB" 银行
+  expect 0
+  q "$PW"$'\n' add-category "$DB" Empty
+  expect 0
+  q "$PW"$'\n''mail-secret'$'\n' add-account "$DB" Web Mail --user ann@example.org \
+    --url https://MAIL.example.org --remark $'first line\nsecond line' --ask-password
+  expect 0 ""
+  q "$PW"$'\n' add-account "$DB" Web Shop --remark 'buy apples'
+  expect 0
+  q "$PW"$'\n' add-account "$DB" 银行 信用卡 --user 张三
+  expect 0
+  q "$PW"$'\n' ls "$DB"
+  expect 0 $'Web\n银行\nEmpty'
+  q "$PW"$'\n' ls "$DB" Web
+  expect 0 $'Mail\nShop'
+  q "$PW"$'\n' ls "$DB" Nowhere
+  expect 1
+  expect_err 'no category named "Nowhere"'
+}
+
+test_show() {
+  q "$PW"$'\n' show "$DB" Web Mail
+  expect 0 "Category: Web
+Name:     Mail
+Account:  ann@example.org
+Password: ********
+URL:      https://MAIL.example.org
+Remark:   first line
+          second line"
+  q "$PW"$'\n' show "$DB" Web Mail --show-password
+  expect 0
+  case "$OUT" in *"Password: mail-secret"*) ;; *) fail "--show-password does not show it: $OUT" ;; esac
+  q "$PW"$'\n' show "$DB" 银行 信用卡
+  expect 0 "Category: 银行
+Name:     信用卡
+Account:  张三
+Password: 
+URL:      
+Remark:   "
+}
+
+test_edit() {
+  q "$PW"$'\n' edit "$DB" Web Shop
+  expect 2
+  q "$PW"$'\n''shop-secret'$'\n' edit "$DB" Web Shop --name Store --url '' --ask-password
+  expect 0 ""
+  q "$PW"$'\n' show "$DB" Web Store --show-password
+  expect 0 "Category: Web
+Name:     Store
+Account:  
+Password: shop-secret
+URL:      
+Remark:   buy apples"
+  q "$PW"$'\n' rename "$DB" Empty Spare
+  expect 0
+  q "$PW"$'\n' ls "$DB"
+  expect 0 $'Web\n银行\nSpare'
+}
+
+test_move() {
+  q "$PW"$'\n' move-up "$DB" Web Store
+  expect 0
+  q "$PW"$'\n' ls "$DB" Web
+  expect 0 $'Store\nMail'
+  snapshot
+  q "$PW"$'\n' move-up "$DB" Web Store
+  expect 0
+  expect_err "already first; nothing changed"
+  unchanged
+  q "$PW"$'\n' move-down "$DB" Spare
+  expect 0
+  expect_err "already last"
+  q "$PW"$'\n' move-down "$DB" Web
+  expect 0
+  q "$PW"$'\n' ls "$DB"
+  expect 0 $'银行\nWeb\nSpare'
+  q "$PW"$'\n' move-up "$DB" Spare
+  expect 0
+  q "$PW"$'\n' ls "$DB"
+  expect 0 $'银行\nSpare\nWeb'
+}
+
+test_find() {
+  q "$PW"$'\n' find "$DB" APPLE
+  expect 0 $'Web\tStore\tremark'
+  q "$PW"$'\n' find "$DB" mail.EXAMPLE
+  expect 0 $'Web\tMail\tURL'
+  q "$PW"$'\n' find "$DB" e
+  expect 0 $'Web\tStore\tname\nWeb\tMail\taccount'
+  q "$PW"$'\n' find "$DB" 张
+  expect 0 $'银行\t信用卡\taccount'
+  q "$PW"$'\n' find "$DB" nothing-like-this
+  expect 1 ""
+  q "$PW"$'\n' find "$DB" ''
+  expect 2
+}
+
+test_refused_texts() {
+  local long33 zh17 url129 remark769
+  long33=$(printf 'n%.0s' {1..33})
+  zh17=$(printf '中%.0s' {1..17})
+  url129=$(printf 'u%.0s' {1..129})
+  remark769=$(printf 'r%.0s' {1..769})
+  snapshot
+  q "$PW"$'\n' add-category "$DB" "$long33"
+  expect 1
+  expect_err "category name is longer than 32 bytes"
+  q "$PW"$'\n' add-category "$DB" "$zh17"
+  expect 1
+  expect_err "category name is longer than 32 bytes"
+  q "$PW"$'\n' add-category "$DB" ''
+  expect 1
+  expect_err "category name must not be empty"
+  q "$PW"$'\n' add-account "$DB" Web "$long33"
+  expect 1
+  expect_err "name is longer than 32 bytes"
+  q "$PW"$'\n' add-account "$DB" Web ok --url "$url129"
+  expect 1
+  expect_err "URL is longer than 128 bytes"
+  q "$PW"$'\n' edit "$DB" Web Mail --remark "$remark769"
+  expect 1
+  expect_err "remark is longer than 768 bytes"
+  q "$PW"$'\n'"$long33"$'\n' edit "$DB" Web Mail --ask-password
+  expect 1
+  expect_err "password is longer than 32 bytes"
+  q "$PW"$'\n' rename "$DB" Web ''
+  expect 1
+  q "$PW"$'\n' add-account "$DB" Web "$(printf '\xff')"
+  expect 1
+  expect_err "not valid UTF-8"
+  unchanged
+  # 16 Chinese characters fill the 32 bytes exactly.
+  q "$PW"$'\n' add-category "$DB" "$(printf '中%.0s' {1..16})"
+  expect 0
+  q "$PW"$'\n' rm "$DB" "$(printf '中%.0s' {1..16})"
+  expect 0
+}
+
+test_remove() {
+  q "$PW"$'\n' rm "$DB" Web Store
+  expect 0
+  q "$PW"$'\n' ls "$DB" Web
+  expect 0 'Mail'
+  q "$PW"$'\n' rm "$DB" Web Store
+  expect 1
+  expect_err 'no account named "Store"'
+  q "$PW"$'\n' rm "$DB" Spare
+  expect 0
+  q "$PW"$'\n' ls "$DB"
+  expect 0 $'银行\nWeb'
+}
+
+test_passwords() {
+  snapshot
+  q 'wrong-one'$'\n' ls "$DB"
+  expect 1 ""
+  expect_err "wrong password"
+  q $'\n' ls "$DB"
+  expect 1
+  expect_err "must not be empty"
+  q '' ls "$DB"
+  expect 1
+  expect_err "standard input ended"
+  q "$PW"$'\n' ls "$WORK/missing.psw"
+  expect 1
+  expect_err "does not exist"
+  unchanged
+
+  q "$PW"$'\n''N3w-Pa55'$'\n' passwd "$DB"
+  expect 0 ""
+  q "$PW"$'\n' ls "$DB"
+  expect 1
+  expect_err "wrong password"
+  q 'N3w-Pa55'$'\n' ls "$DB" Web
+  expect 0 'Mail'
+
+  # A password in Chinese; 32 characters are the most a password may have.
+  q '密码口令'$'\n' new "$WORK/zh.psw"
+  expect 0
+  q '密码口令'$'\n' ls "$WORK/zh.psw"
+  expect 0 ""
+  q '密码'$'\n' ls "$WORK/zh.psw"
+  expect 1
+  q "$(printf '密%.0s' {1..32})"$'\n' new "$WORK/long.psw"
+  expect 0
+  q "$(printf '密%.0s' {1..33})"$'\n' new "$WORK/longer.psw"
+  expect 1
+  expect_err "longer than 32 characters"
+  [ ! -e "$WORK/longer.psw" ] || fail "a refused password still created a file"
+
+  # Without --password-stdin and without a terminal there is nothing to read from.
+  setsid "$CLI" ls "$DB" </dev/null >"$WORK/out" 2>"$WORK/err"
+  STATUS=$?
+  ERR=$(cat "$WORK/err")
+  expect 1
+  expect_err "no terminal"
+}
+
+test_help() {
+  local cmd
+  for cmd in new ls show add-category add-account edit rename rm move-up move-down find passwd; do
+    "$CLI" "$cmd" --help >"$WORK/out" 2>&1 || fail "$cmd --help exits with $?"
+    grep -q "Usage: .*$cmd" "$WORK/out" || fail "$cmd --help prints no usage"
+  done
+  "$CLI" show "$DB" >/dev/null 2>&1
+  [ $? = 2 ] || fail "a missing argument is not a usage error"
+}
+
+test_create
+test_add_and_list
+test_show
+test_edit
+test_move
+test_find
+test_refused_texts
+test_remove
+test_passwords
+test_help
+
+if [ "$failures" -ne 0 ]; then
+  echo "$failures check(s) failed" >&2
+  exit 1
+fi
+echo "all database command checks passed"

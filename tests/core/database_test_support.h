@@ -1,0 +1,64 @@
+#pragma once
+// Helpers shared by the database tests.
+
+#include <memory>
+#include <string>
+
+#include "database/password_database.h"
+#include "test_support.h"
+
+namespace quillet::test {
+
+inline AccountTexts Texts(const std::string& name, const std::string& account = "", const std::string& password = "",
+                          const std::string& url = "", const std::string& remark = "") {
+  AccountTexts t;
+  t.name.assign(name);
+  t.account.assign(account);
+  t.password.assign(password);
+  t.url.assign(url);
+  t.remark.assign(remark);
+  return t;
+}
+
+inline std::string Str(const SecureString& s) { return std::string(s.begin(), s.end()); }
+
+// The lists with their sequence numbers: "A#1[a#1,b#2] B#2[]".
+inline std::string Outline(const PswDatabase& db) {
+  std::string out;
+  for (const CategoryRecord& c : db.Categories()) {
+    if (!out.empty()) out += ' ';
+    out.append(c.name).append("#").append(std::to_string(c.sequence)).append("[");
+    bool first = true;
+    for (const AccountRecord& a : c.accounts) {
+      if (!first) out += ',';
+      first = false;
+      out.append(a.name).append("#").append(std::to_string(a.sequence));
+    }
+    out += "]";
+  }
+  return out;
+}
+
+// Every text of the lists, in order, without sequence numbers.
+inline std::string Contents(const PswDatabase& db) {
+  std::string out;
+  for (const CategoryRecord& c : db.Categories()) {
+    out.append("<").append(c.name).append(">");
+    for (const AccountRecord& a : c.accounts) {
+      out.append(" (").append(a.name);
+      for (const SecureString* field : {&a.account, &a.password, &a.url, &a.remark}) out.append("|").append(*field);
+      out.append(")");
+    }
+    out += "\n";
+  }
+  return out;
+}
+
+// A second model opened on the same file.
+inline std::unique_ptr<PswDatabase> Reopen(const std::string& path, const std::string& key) {
+  auto db = std::make_unique<PswDatabase>();
+  EXPECT_EQ(db->Open(path, SecureString(key)), database_message::kNone);
+  return db;
+}
+
+}  // namespace quillet::test
