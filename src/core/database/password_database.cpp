@@ -107,11 +107,7 @@ int MessageForResult(int result) noexcept {
 }
 
 std::optional<SecureString> KeyTextFromUtf8(std::string_view utf8) {
-  std::optional<std::string> converted = text::Utf8ToAnsi(utf8);
-  if (!converted) return std::nullopt;
-  SecureString key(*converted);
-  WipeString(*converted);
-  return key;
+  return text::Utf8ToAnsiSecret(utf8);
 }
 
 // ---- Lifecycle ---------------------------------------------------------------------

@@ -5,18 +5,22 @@
 #include <cerrno>
 #include <vector>
 
+#include "secure/wipe.h"
+
 namespace quillet::text {
 namespace {
 
 // Converts with iconv; `lossy` replaces a bad input sequence by `replacement` and
-// skips one byte, otherwise the first bad sequence fails the conversion.
-std::optional<std::string> Convert(const char* to, const char* from, std::string_view in, bool lossy,
-                                   std::string_view replacement = {}) {
+// skips one byte, otherwise the first bad sequence fails the conversion. Passwords
+// pass through here, so every buffer is wiped when it is released.
+std::optional<SecureString> Convert(const char* to, const char* from, std::string_view in, bool lossy,
+                                    std::string_view replacement = {}) {
   iconv_t cd = iconv_open(to, from);
   if (cd == reinterpret_cast<iconv_t>(-1)) return std::nullopt;
 
-  std::string out;
-  std::vector<char> chunk(4 * in.size() + 16);
+  SecureString out;
+  out.reserve(4 * in.size() + 16);  // enough for any conversion here, so it never moves
+  std::vector<char, WipingAllocator<char>> chunk(4 * in.size() + 16);
   char* src = const_cast<char*>(in.data());
   std::size_t srcLeft = in.size();
   bool ok = true;
@@ -48,12 +52,23 @@ std::optional<std::string> Convert(const char* to, const char* from, std::string
 
 }  // namespace
 
-std::optional<std::string> Utf8ToAnsi(std::string_view utf8) { return Convert(kCodePage, "UTF-8", utf8, false); }
+namespace {
+std::optional<std::string> Plain(const std::optional<SecureString>& s) {
+  if (!s) return std::nullopt;
+  return std::string(s->data(), s->size());
+}
+}  // namespace
 
-std::optional<std::string> AnsiToUtf8(std::string_view ansi) { return Convert("UTF-8", kCodePage, ansi, false); }
+std::optional<std::string> Utf8ToAnsi(std::string_view utf8) { return Plain(Convert(kCodePage, "UTF-8", utf8, false)); }
+
+std::optional<SecureString> Utf8ToAnsiSecret(std::string_view utf8) { return Convert(kCodePage, "UTF-8", utf8, false); }
+
+std::optional<std::string> AnsiToUtf8(std::string_view ansi) { return Plain(Convert("UTF-8", kCodePage, ansi, false)); }
+
+std::optional<SecureString> AnsiToUtf8Secret(std::string_view ansi) { return Convert("UTF-8", kCodePage, ansi, false); }
 
 std::string AnsiToUtf8Lossy(std::string_view ansi) {
-  return Convert("UTF-8", kCodePage, ansi, true, "\xEF\xBF\xBD").value_or(std::string());
+  return Plain(Convert("UTF-8", kCodePage, ansi, true, "\xEF\xBF\xBD")).value_or(std::string());
 }
 
 std::size_t CharLength(std::string_view s, std::size_t pos) noexcept {

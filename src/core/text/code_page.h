@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "secure/wipe.h"
+
 namespace quillet::text {
 
 // Name of the code page as iconv knows it.
@@ -18,6 +20,9 @@ inline constexpr const char* kCodePage = "GB18030";
 std::optional<std::string> Utf8ToAnsi(std::string_view utf8);
 // Code-page bytes to UTF-8; nullopt when the input is not valid in the code page.
 std::optional<std::string> AnsiToUtf8(std::string_view ansi);
+// The same for secrets: no unwiped copy is left behind in freed memory.
+std::optional<SecureString> Utf8ToAnsiSecret(std::string_view utf8);
+std::optional<SecureString> AnsiToUtf8Secret(std::string_view ansi);
 // Code-page bytes to UTF-8 for display: a byte that starts no valid character
 // becomes U+FFFD and the conversion goes on after it.
 std::string AnsiToUtf8Lossy(std::string_view ansi);
