@@ -67,9 +67,12 @@ class TerminalProgress : public tools::CryptProgressTarget {
 
 int RunFileJob(CliContext& context, bool encrypt, const std::string& source, const std::string& target) {
   // A mistyped encryption password would lock the data away: on a terminal it is typed twice.
-  const auto password = encrypt ? context.passwords.ReadNew("Encryption password", "Repeat the encryption password")
-                                 : context.passwords.Read("Decryption password");
-  if (!password) return kExitFailure;
+  const auto typed = encrypt ? context.passwords.ReadNew("Encryption password", "Repeat the encryption password")
+                              : context.passwords.Read("Decryption password");
+  if (!typed) return kExitFailure;
+  // The key text is the password in the code page, as the desktop tool takes it.
+  const auto password = text::Utf8ToAnsiSecret(*typed);
+  if (!password) return Fail("the password is not valid UTF-8");
   const std::string_view key(password->data(), password->size());
 
   TerminalProgress progress;

@@ -48,12 +48,13 @@ for size in "${sizes[@]}"; do
 done
 
 # The cipher chunks are AES-256-CBC with the length block as the last block. With a
-# password of 32 bytes the key is the password itself; the built-in chaining value
-# is not known here, so openssl decrypts with a zero one, which spoils only the
-# first block of each chunk.
+# password of 32 bytes in the code page (16 Chinese characters) the key is those
+# bytes; the built-in chaining value is not known here, so openssl decrypts with a
+# zero one, which spoils only the first block of each chunk.
 if command -v openssl >/dev/null 2>&1; then
-  password=0123456789abcdefghijklmnopqrstuv
-  key=$(printf '%s' "$password" | od -An -tx1 | tr -d ' \n')
+  password=中文密码中文密码中文密码中文密码
+  key=$(printf '%s' "$password" | iconv -f UTF-8 -t GB18030 | od -An -v -tx1 | tr -d ' \n')
+  [ ${#key} -eq 64 ] || fail "the test password is not 32 bytes in GB18030"
   plain="$WORK/plain-2097253"
   head -c 2097253 /dev/urandom >"$plain"
   expect_status 0 "encrypting for openssl" encrypt "$password" "$plain" "$WORK/cipher"
