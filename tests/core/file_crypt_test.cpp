@@ -228,6 +228,18 @@ TEST(FileCrypt, NewFilesGetTheUsualPermissions) {
   }
 }
 
+TEST(FileCrypt, TargetBehindALinkIsReplacedAndTheLinkStays) {
+  TempDir dir;
+  std::filesystem::create_directory(dir.File("real"));
+  WriteFile(dir.File("a"), "plain text");
+  WriteFile(dir.File("real/b"), "old");
+  std::filesystem::create_symlink(dir.File("real/b"), dir.File("link"));
+  ASSERT_EQ(EncryptFileMapped("pw", dir.File("a"), dir.File("link")), kCryptOk);
+  EXPECT_TRUE(std::filesystem::is_symlink(dir.File("link")));
+  EXPECT_EQ(std::filesystem::file_size(dir.File("real/b")), 32u);
+  EXPECT_EQ(Entries(dir.File("real")), std::set<std::string>{"b"});
+}
+
 TEST(FileCrypt, DamagedCipherFilesAndWrongPasswords) {
   TempDir dir;
   // Plain bytes 0 in the last data block: a file cut by one block then ends in a

@@ -67,7 +67,9 @@ int DecryptFileMapped(std::string_view password, const std::string& source, cons
 // Copy `length` bytes between a file and memory through a view of the file mapped
 // for this call alone, at a 64-bit offset (the view starts at the page boundary
 // below it). False when the view cannot be mapped or the range lies outside the
-// file.
+// file. A file that another process cuts short while the view is mapped ends the
+// process with SIGBUS, which positioned reads and writes never do: another reason
+// the tool does not use views by default.
 bool ReadMappedBlock(int fd, std::int64_t offset, void* destination, std::size_t length);
 bool WriteMappedBlock(int fd, std::int64_t offset, const void* source, std::size_t length);
 

@@ -8,23 +8,11 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdint>
-#include <cstdlib>
+
+#include "fs/atomic_file.h"
 
 namespace quillet::tools {
 namespace {
-
-// The file a path names: a symbolic link is followed so that the link stays.
-std::string ResolveTarget(const std::string& path) {
-  struct stat st {};
-  if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
-    if (char* real = ::realpath(path.c_str(), nullptr)) {
-      std::string resolved(real);
-      std::free(real);
-      return resolved;
-    }
-  }
-  return path;
-}
 
 // ".<name>.tmp-<letters>" beside the target; a fresh suffix on every call.
 std::string TemporaryName(const std::string& target) {
@@ -48,7 +36,7 @@ std::string TemporaryName(const std::string& target) {
 bool OutputFile::Open(const std::string& target, mode_t newFileMode) {
   Discard();
   if (target.empty()) return false;
-  target_ = ResolveTarget(target);
+  target_ = fs::ResolveTarget(target);
   const auto slash = target_.rfind('/');
   if (slash + 1 == target_.size()) return false;  // names a folder
   const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : target_.substr(0, slash);
