@@ -37,8 +37,8 @@ fi
 WORK=$(mktemp -d "${BENCH_DIR:-${TMPDIR:-/tmp}}/quillet-bench.XXXXXX") || exit 0
 trap 'rm -rf "$WORK"' EXIT
 free_mib=$(df -Pm "$WORK" | awk 'NR == 2 { print $4 }')
-if [ "${free_mib:-0}" -lt $((MIB * 3 + 64)) ]; then
-  echo "$WORK has ${free_mib} MiB free; $((MIB * 3 + 64)) MiB are needed"
+if [ "${free_mib:-0}" -lt $((MIB * 4 + 64)) ]; then
+  echo "$WORK has ${free_mib} MiB free; $((MIB * 4 + 64)) MiB are needed"
   exit 0
 fi
 

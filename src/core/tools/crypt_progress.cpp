@@ -89,7 +89,6 @@ LocalDateTime LocalNow() {
   LocalDateTime t;
   t.year = local.tm_year + 1900;
   t.month = local.tm_mon + 1;
-  t.dayOfWeek = local.tm_wday;
   t.day = local.tm_mday;
   t.hour = local.tm_hour;
   t.minute = local.tm_min;

@@ -20,7 +20,6 @@ std::string FormatDuration(std::int64_t seconds);
 struct LocalDateTime {
   int year = 0;
   int month = 0;  // 1 ... 12
-  int dayOfWeek = 0;  // 0 Sunday
   int day = 0;
   int hour = 0;
   int minute = 0;
