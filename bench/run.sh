@@ -14,7 +14,7 @@ set -u
 BUILD_DIR=${1:?usage: bench/run.sh BUILD_DIR}
 REPETITIONS=${BENCH_REPETITIONS:-3}
 OPENSSL_SECONDS=${OPENSSL_SECONDS:-3}
-SECTIONS=(cipher database)
+SECTIONS=(cipher database file_tools)
 
 WORK=$(mktemp -d)
 trap 'rm -rf "$WORK"' EXIT
@@ -168,6 +168,16 @@ section_database() {
   done
   echo
   echo "  100k/1k: time per account at 100 000 over that at 1 000 (1.00 is exactly linear)."
+}
+
+section_file_tools() {
+  local exe="$BUILD_DIR/bin/bench_file_tools"
+  if [ -x "$exe" ]; then
+    echo "File tool engine: ways of moving chunks and thread counts (256 MiB file), MD5 over memory"
+    "$exe" --benchmark_format=console 2>/dev/null | grep -E '^BM_'
+    echo
+  fi
+  "$(dirname "$0")/file_tools.sh" "$BUILD_DIR"
 }
 
 # ---------------------------------------------------------------------------

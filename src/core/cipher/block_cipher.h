@@ -70,6 +70,12 @@ class CBlockCipher {
   void SetChainingValue(const std::uint8_t* value);
   void SetInitialCounter(const std::uint8_t* value);
 
+  // The expanded key and the chaining value, for callers that drive the AES layer
+  // themselves (the file tool runs several CBC chains at once). Meaningful while
+  // KeyReady().
+  const aes::KeySchedule& Schedule() const { return schedule_; }
+  const std::uint8_t* ChainingValue() const { return chain_; }
+
  private:
   bool Process(const std::uint8_t* in, std::uint8_t* out, std::size_t n, int mode, bool encrypt);
   bool PadInto(std::uint8_t* in, std::size_t length, std::size_t capacity, std::uint8_t* out, int mode);

@@ -42,6 +42,10 @@ class AtomicFileWriter {
   std::string temp_;
 };
 
+// The file that writing `path` replaces: a symbolic link is followed, so that the
+// link stays and the file it points to is replaced.
+std::string ResolveTarget(const std::string& path);
+
 // Writes `size` bytes as the whole new content of `path`; false leaves it untouched.
 bool WriteFileAtomically(const std::string& path, const void* data, std::size_t size,
                          mode_t newFileMode = kDefaultFileMode);
