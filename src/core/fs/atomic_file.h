@@ -1,7 +1,8 @@
 #pragma once
-// Files written in full (databases, settings, exported files, tool output) go to a
-// temporary file in the target's folder, are flushed to disk, and only then are
-// renamed over the target: a failure at any point leaves the previous file as it was.
+// Files written in full (databases, settings, exported files, tool output) are built
+// as a new file in the target's folder and given the target's name only when they
+// are complete: a failure at any point, or the process being killed, leaves the
+// previous file as it was and no partial file behind.
 
 #include <sys/types.h>
 
@@ -15,9 +16,17 @@ inline constexpr mode_t kDefaultFileMode = 0666;
 // Permission bits for files that hold secrets: the owner only.
 inline constexpr mode_t kPrivateFileMode = 0600;
 
-// A temporary file that becomes `path` on Commit and disappears otherwise.
-// A target that exists keeps its permission bits; a new one gets `newFileMode`
-// less the umask. When `path` is a symbolic link, the file it points to is replaced.
+// Whether Commit forces the content to disk before the rename. Databases and
+// settings are synced. Tool output, which runs to gigabytes and is made from a
+// source that is never touched, is left to the system's own write-back (ext4 writes
+// a file's data before a rename that replaces another file).
+enum class Durability { kSynced, kWriteBack };
+
+// A new file that becomes `path` on Commit and disappears otherwise. It is made
+// without a name where the system allows it, so that it vanishes by itself if the
+// process dies. A target that exists keeps its permission bits; a new one gets
+// `newFileMode` less the umask. When `path` is a symbolic link, the file it points
+// to is replaced.
 class AtomicFileWriter {
  public:
   AtomicFileWriter() = default;
@@ -25,19 +34,27 @@ class AtomicFileWriter {
   AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
   ~AtomicFileWriter();
 
-  // Creates the temporary file; false when the folder does not exist or is not writable.
-  bool Open(const std::string& path, mode_t newFileMode = kDefaultFileMode);
+  // Creates the new file; false when the folder does not exist or cannot take a new
+  // file, or the target is a folder.
+  bool Open(const std::string& path, mode_t newFileMode = kDefaultFileMode,
+            Durability durability = Durability::kSynced);
   // Appends all n bytes; false on a failed or short write.
   bool Write(const void* data, std::size_t n);
-  // The temporary file's descriptor, for callers that write at offsets themselves.
+  // The new file's descriptor, open for reading and writing, for callers that write
+  // at offsets themselves.
   int Descriptor() const { return fd_; }
-  // Flushes, closes and renames over the target. False leaves the target untouched.
+  // Gives the file the target's name, replacing the target. False leaves the target
+  // as it was and removes the new file.
   bool Commit();
-  // Removes the temporary file; the target stays as it was.
+  // Drops the new file; the target stays as it was.
   void Discard() noexcept;
 
  private:
+  bool LinkAs(const std::string& name) const;
+
   int fd_ = -1;
+  bool unnamed_ = false;  // made without a name; otherwise `temp_` names it
+  Durability durability_ = Durability::kSynced;
   std::string target_;
   std::string temp_;
 };
@@ -46,7 +63,7 @@ class AtomicFileWriter {
 // link stays and the file it points to is replaced.
 std::string ResolveTarget(const std::string& path);
 
-// Writes `size` bytes as the whole new content of `path`; false leaves it untouched.
+// Writes `size` bytes as the whole new content of `path`, synced; false leaves it untouched.
 bool WriteFileAtomically(const std::string& path, const void* data, std::size_t size,
                          mode_t newFileMode = kDefaultFileMode);
 

@@ -17,9 +17,9 @@
 #include "cipher/aes.h"
 #include "cipher/block_cipher.h"
 #include "cipher/progress_hooks.h"
+#include "fs/atomic_file.h"
 #include "secure/wipe.h"
 #include "tools/crypt_progress.h"
-#include "tools/output_file.h"
 
 namespace quillet::tools {
 namespace {
@@ -401,8 +401,8 @@ int CryptFile(bool encrypt, std::string_view password, const std::string& source
       targetStat.st_ino == sourceStat.st_ino)
     return kCryptFileFailed;
 
-  OutputFile out;
-  if (!out.Open(target, 0666)) return kCryptFileFailed;
+  fs::AtomicFileWriter out;
+  if (!out.Open(target, fs::kDefaultFileMode, fs::Durability::kWriteBack)) return kCryptFileFailed;
 
   cipher.SetKeyFromText(password);
   ::posix_fadvise(in.fd, 0, 0, POSIX_FADV_SEQUENTIAL);
