@@ -35,7 +35,8 @@ void CMainDlg::OnInitDialog() {
   process_random::SeedWithTime();
 
   // Each flag starts opposite to its setting; its toggle below puts it in place and
-  // sets the menu text to match.
+  // sets the menu text (and for the topmost flag the title) to match.
+  topmost_ = CSettings().GetSetTop() == 0;
   warningsOn_ = CSettings().GetShowWarn() == 0;
 
   MeasureLayout();
@@ -44,6 +45,7 @@ void CMainDlg::OnInitDialog() {
   setWindowTitle(title_);
   defaultFileName_ = QStringLiteral("password.psw");
 
+  OnTopmost();
   OnShowWarnings();
 
   rememberedFolder_ = QString::fromStdString(CModulePath::GetDirectory());
@@ -53,16 +55,17 @@ void CMainDlg::OnInitDialog() {
 
   layoutReady_ = true;
 
-  GreyBarItem(kBarEdit, true);
-  GreyBarItem(kBarClose, true);
-  GreyBarItem(kBarUp, true);
-  GreyBarItem(kBarDown, true);
+  ShowOpenState(false);
   RemoveHiddenCommands();
   GreyActiveLanguage();
 
   ShowDefaultPage();
   helpPanel_->setGeometry(tree_->geometry());
   ShowHelpPage();
+
+  if (CSettings().GetOpenPwFile() != 0) StartTimer(kOpenAtStartTimer, 200);
+
+  db_.SetRecordHistory(CSettings().GetHisRecord() != 0);
 }
 
 void CMainDlg::DestroyWindow() {
@@ -74,6 +77,7 @@ void CMainDlg::DestroyWindow() {
 
 void CMainDlg::RegisterCommands() {
   commands_[command::kExit] = [this] { reject(); };
+  RegisterFileCommands();
   RegisterViewCommands();
   RegisterLanguageCommands();
 }
