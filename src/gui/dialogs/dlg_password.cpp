@@ -33,26 +33,29 @@ CDlgPassword::CDlgPassword(const ResourceSet& resources, UiServices& ui, Form fo
   setWindowTitle(caption.isEmpty() ? resources.String(10000) : caption);
 
   auto label = [&](int id, int y) {
-    auto* l = tpl.Place(new QLabel(tpl.Text(id), this), id, 8, y + 2, 26, 10);
+    auto* l = tpl.Place(new QLabel(tpl.Text(id), this), id, 6, y + 2, 36, 10);
     l->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     return l;
   };
   auto edit = [&](int id, int y, int labelId) {
-    auto* e = tpl.Place(new CEditPw(this), id, 36, y, 92, 13);
+    auto* e = tpl.Place(new CEditPw(this), id, 44, y, 84, 13);
     e->SetMasked(true);
     e->setAccessibleName(tpl.Text(labelId));
     return e;
   };
-  auto button = [&](int id, int x, int y, int w) {
-    auto* b = tpl.Place(new QPushButton(tpl.Text(id), this), id, x, y, w, 14);
+  auto button = [&](int id, int y) {
+    auto* b = tpl.Place(new QPushButton(tpl.Text(id), this), id, 134, y - 1, 42, 14);
     b->setAutoDefault(false);
     return b;
   };
 
-  // The rows this form shows are stacked from the top of the field area, centred
-  // on it: the old password (form 2), the password, the verification (forms 1, 2).
-  const int rows = form == kChange ? 3 : form == kNewPassword ? 2 : 1;
-  int y = 25 - 9 * (rows - 1);
+  // The rows this form shows are stacked and centred on the field area: the old
+  // password (form 2), the password, the verification (forms 1, 2). Beside them, row
+  // by row: "构造密码" (forms 1, 2), "键盘", "隐藏".
+  const bool withVerify = form != kPlain;
+  const int rows = form == kChange ? 3 : withVerify ? 2 : 1;
+  const int firstRow = 25 - 9 * (rows - 1);
+  int y = firstRow;
   QLabel* oldLabel = label(kOldLabel, y);
   oldEdit_ = edit(kOldPassword, y, kOldLabel);
   if (form == kChange) y += 18;
@@ -64,16 +67,19 @@ CDlgPassword::CDlgPassword(const ResourceSet& resources, UiServices& ui, Form fo
   oldEdit_->setMaxLength(kMaxCharacters);
   passwordEdit_->setMaxLength(kMaxCharacters);
 
-  QPushButton* generate = button(kGenerate, 134, 7, 42);
-  QPushButton* keyboard = button(kKeyboard, 134, 25, 42);
+  y = firstRow;
+  QPushButton* generate = button(kGenerate, y);
+  if (withVerify) y += 18;
+  QPushButton* keyboard = button(kKeyboard, y);
+  y += 18;
   // The generator and the on-screen keyboard open from these buttons once they exist.
-  hideBox_ = tpl.Place(new QCheckBox(tpl.Text(kHide), this), kHide, 134, 45, 42, 10);
+  hideBox_ = tpl.Place(new QCheckBox(tpl.Text(kHide), this), kHide, 134, y + 2, 42, 10);
   hideBox_->setChecked(true);
   connect(hideBox_, &QCheckBox::toggled, this, &CDlgPassword::OnToggleMask);
 
-  auto* prompt = tpl.Place(new QLabel(tpl.Text(kPrompt), this), kPrompt, 8, 61, 168, 9);
+  auto* prompt = tpl.Place(new QLabel(tpl.Text(kPrompt), this), kPrompt, 6, 63, 170, 9);
   prompt->hide();
-  incrementWarning_ = tpl.Place(new QLabel(tpl.Text(kIncrementWarning), this), kIncrementWarning, 8, 61, 168, 9);
+  incrementWarning_ = tpl.Place(new QLabel(tpl.Text(kIncrementWarning), this), kIncrementWarning, 6, 63, 170, 9);
   incrementWarning_->hide();
 
   auto* ok = tpl.Place(new QPushButton(tpl.Text(1), this), 1, 70, 75, 50, 14);
@@ -83,7 +89,6 @@ CDlgPassword::CDlgPassword(const ResourceSet& resources, UiServices& ui, Form fo
   cancel->setAutoDefault(false);
   connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
 
-  const bool withVerify = form != kPlain;
   for (QWidget* w : {static_cast<QWidget*>(verifyLabel), static_cast<QWidget*>(verifyEdit_),
                      static_cast<QWidget*>(generate)}) {
     w->setVisible(withVerify);
