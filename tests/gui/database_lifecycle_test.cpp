@@ -244,7 +244,15 @@ class DatabaseLifecycleTest : public QObject {
     QCOMPARE(f.TreeLabels(), kSampleTree);
     QVERIFY(!f.tree->topLevelItem(0)->isExpanded());
 
-    f.Open(second, "one");  // the wrong password
+    // The wrong password. While its message is up, the tree shows nothing whose
+    // records are gone (a click there would reach freed records).
+    int itemsWhileShown = -1;
+    f.s.Ui().whileShown = [&](const ScriptedUiServices::Message&) {
+      itemsWhileShown = f.tree->topLevelItemCount();
+    };
+    f.Open(second, "one");
+    f.s.Ui().whileShown = nullptr;
+    QCOMPARE(itemsWhileShown, 0);
     QCOMPARE(f.s.Ui().MessageIds(), QList<int>{10072});
     QCOMPARE(f.s.Ui().messages.front().text, f.s.Resources().String(10072));
     f.VerifyClosed();

@@ -12,6 +12,7 @@
 #include <QRegularExpression>
 #include <QtTest>
 
+#include <algorithm>
 #include <memory>
 
 #include "clipboard.h"
@@ -144,7 +145,7 @@ class ViewCommandsTest : public QObject {
     MainWindowSession s;
     static const QRegularExpression wiped(QStringLiteral("^[A-Za-z0-9]{1,32}$"));
     QSet<qsizetype> lengths;
-    for (int run = 0; run < 20; ++run) {
+    for (int run = 0; run < 300; ++run) {
       CopyToClipboard(QStringLiteral("秘密 secret"));
       s.Window().OnCommand(command::kWipeClipboard);
       const QString text = QGuiApplication::clipboard()->text();
@@ -152,7 +153,9 @@ class ViewCommandsTest : public QObject {
       QCOMPARE(ClipboardCodePageText(), text.toLatin1());
       lengths << text.size();
     }
-    QVERIFY(lengths.size() > 1);
+    // Lengths spread over the whole range (a length outside it fails above).
+    QVERIFY(*std::min_element(lengths.begin(), lengths.end()) <= 3);
+    QVERIFY(*std::max_element(lengths.begin(), lengths.end()) >= 30);
 
     const auto wipeFrom = [&](std::uint32_t seed) {
       process_random::Seed(seed);
