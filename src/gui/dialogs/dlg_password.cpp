@@ -73,9 +73,9 @@ CDlgPassword::CDlgPassword(const ResourceSet& resources, UiServices& ui, Form fo
   QPushButton* keyboard = button(kKeyboard, y);
   y += 18;
   // The generator and the on-screen keyboard open from these buttons once they exist.
-  hideBox_ = tpl.Place(new QCheckBox(tpl.Text(kHide), this), kHide, 134, y + 2, 42, 10);
-  hideBox_->setChecked(true);
-  connect(hideBox_, &QCheckBox::toggled, this, &CDlgPassword::OnToggleMask);
+  auto* hide = tpl.Place(new QCheckBox(tpl.Text(kHide), this), kHide, 134, y + 2, 42, 10);
+  hide->setChecked(true);
+  connect(hide, &QCheckBox::toggled, this, &CDlgPassword::OnToggleMask);
 
   auto* prompt = tpl.Place(new QLabel(tpl.Text(kPrompt), this), kPrompt, 6, 63, 170, 9);
   prompt->hide();
@@ -98,8 +98,8 @@ CDlgPassword::CDlgPassword(const ResourceSet& resources, UiServices& ui, Form fo
 
   setTabOrder(oldEdit_, passwordEdit_);
   setTabOrder(passwordEdit_, verifyEdit_);
-  setTabOrder(verifyEdit_, hideBox_);
-  setTabOrder(hideBox_, generate);
+  setTabOrder(verifyEdit_, hide);
+  setTabOrder(hide, generate);
   setTabOrder(generate, keyboard);
   setTabOrder(keyboard, ok);
   setTabOrder(ok, cancel);

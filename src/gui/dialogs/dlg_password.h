@@ -15,9 +15,7 @@
 #include "resource_set.h"
 #include "secure/wipe.h"
 
-class QCheckBox;
 class QLabel;
-class QPushButton;
 
 namespace quillet {
 
@@ -62,7 +60,6 @@ class CDlgPassword : public QDialog {
   // Shows the line 1096 about the password increment in use.
   void SetIncrementWarning(bool on);
 
-  Form GetForm() const { return form_; }
   // After OK: the typed password, and in form kChange the typed old password, as key
   // texts. Empty otherwise.
   const SecureString& Password() const { return password_; }
@@ -84,7 +81,6 @@ class CDlgPassword : public QDialog {
   CEditPw* oldEdit_ = nullptr;
   CEditPw* passwordEdit_ = nullptr;
   CEditPw* verifyEdit_ = nullptr;
-  QCheckBox* hideBox_ = nullptr;
   QLabel* incrementWarning_ = nullptr;
 };
 

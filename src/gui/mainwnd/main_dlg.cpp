@@ -24,8 +24,9 @@ CMainDlg::CMainDlg(const ResourceSet& resources, UiServices& ui, QWidget* parent
 
 CMainDlg::~CMainDlg() { DestroyWindow(); }
 
-// The order matters: the settings are read before the flags are applied, and the
-// panel is placed before anything is laid over it.
+// The order matters: the settings are read before the flags are applied, the panel
+// is placed before anything is laid over it, and the open-at-start timer is armed
+// once the window is complete.
 void CMainDlg::OnInitDialog() {
   // The controls exist (CreateControls); the detail edits are protected edits from
   // their creation on. A Linux desktop gives the window no system menu to add an

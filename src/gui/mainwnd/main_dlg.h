@@ -226,7 +226,6 @@ class CMainDlg : public QDialog {
 
   // Files (main_dlg_files.cpp).
   void RegisterFileCommands();
-  QString AskForFile(bool inRememberedFolder, bool updateFolder, const QString& fileName, const QString& filter);
   // The window's two states: the tree with bar items 2 and 7 enabled while a
   // database is open; the help panel in the tree's place and 2, 7, 8, 9 grey while
   // none is.

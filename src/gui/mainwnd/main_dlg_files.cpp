@@ -88,8 +88,15 @@ bool CMainDlg::LoadDatabase(std::string path, SecureString keyText) {
 
 // ---- File dialogs -------------------------------------------------------------------
 
-QString CMainDlg::AskForFile(bool inRememberedFolder, bool updateFolder, const QString& fileName,
-                             const QString& filter) {
+QString CMainDlg::SelectFile(bool inRememberedFolder, bool updateFolder, bool databaseFilter) {
+  const QString path = SelectFileWithFilter(inRememberedFolder, updateFolder, defaultFileName_,
+                                            databaseFilter ? kDatabaseFilter : kAllFilesFilter);
+  if (!path.isEmpty()) defaultFileName_ = FileNamePart(path);
+  return path;
+}
+
+QString CMainDlg::SelectFileWithFilter(bool inRememberedFolder, bool updateFolder, const QString& fileName,
+                                       const QString& filter) {
   FileRequest request;
   request.title = res_.String(10035);
   request.folder = inRememberedFolder ? rememberedFolder_ : QString::fromStdString(CModulePath::GetDirectory());
@@ -98,18 +105,6 @@ QString CMainDlg::AskForFile(bool inRememberedFolder, bool updateFolder, const Q
   const QString path = ui_.SelectFile(this, request);
   if (!path.isEmpty() && inRememberedFolder && updateFolder) rememberedFolder_ = DirectoryPart(path);
   return path;
-}
-
-QString CMainDlg::SelectFile(bool inRememberedFolder, bool updateFolder, bool databaseFilter) {
-  const QString path =
-      AskForFile(inRememberedFolder, updateFolder, defaultFileName_, databaseFilter ? kDatabaseFilter : kAllFilesFilter);
-  if (!path.isEmpty()) defaultFileName_ = FileNamePart(path);
-  return path;
-}
-
-QString CMainDlg::SelectFileWithFilter(bool inRememberedFolder, bool updateFolder, const QString& fileName,
-                                       const QString& filter) {
-  return AskForFile(inRememberedFolder, updateFolder, fileName, filter);
 }
 
 // ---- Commands -----------------------------------------------------------------------
