@@ -1,15 +1,32 @@
 // quillet: the desktop application.
+//
+// quillet [FILE]: FILE, a database, is opened as if it had been dropped on the
+// window: the password is asked for, then it opens in place of the start-up database.
 
 #include <QApplication>
+#include <QCommandLineParser>
+#include <QFileInfo>
 
 #include "app/main_app.h"
 
 int main(int argc, char** argv) {
   QApplication application(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Quillet"));
+  QApplication::setApplicationVersion(QStringLiteral("2.0"));
   QApplication::setDesktopFileName(QStringLiteral("quillet"));
 
+  QCommandLineParser parser;
+  parser.setApplicationDescription(QStringLiteral("Quillet, a password keeper"));
+  parser.addHelpOption();
+  parser.addVersionOption();
+  parser.addPositionalArgument(QStringLiteral("file"), QStringLiteral("A database file (*.psw) to open"),
+                               QStringLiteral("[file]"));
+  parser.process(application);
+
   quillet::CMainApp app;
+  if (!parser.positionalArguments().isEmpty()) {
+    app.SetCommandLineFile(QFileInfo(parser.positionalArguments().front()).absoluteFilePath());
+  }
   app.InitInstance();
   return app.ExitInstance();
 }

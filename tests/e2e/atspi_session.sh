@@ -6,7 +6,8 @@ set -euo pipefail
 export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
 export QT_QPA_PLATFORM=xcb
 export NO_AT_BRIDGE=0
-"$QUILLET_EXE" > "$QUILLET_SETTINGS_DIR/quillet.log" 2>&1 &
+# QUILLET_FILE, when set, is named on the command line.
+"$QUILLET_EXE" ${QUILLET_FILE:+"$QUILLET_FILE"} > "$QUILLET_SETTINGS_DIR/quillet.log" 2>&1 &
 pid=$!
 status=0
 /usr/bin/python3 "$QUILLET_PROBE" || status=$?

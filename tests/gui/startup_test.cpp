@@ -15,6 +15,7 @@
 #include "main_window_session.h"
 #include "mainwnd/commands.h"
 #include "menus.h"
+#include "modal.h"
 #include "protected_controls.h"
 #include "settings/module_path.h"
 
@@ -178,7 +179,9 @@ class StartupTest : public QObject {
     QCOMPARE(s.Window().exec(), int(QDialog::Rejected));
   }
 
-  void aDroppedFileIsKeptForTheOpenCommand() {
+  // Only local files are taken; the first goes straight to the open command, which
+  // asks for its password without a file dialog.
+  void aDroppedFileGoesToTheOpenCommand() {
     MainWindowSession s;
     s.Show();
     const QPointF at(50, 50);
@@ -195,8 +198,16 @@ class StartupTest : public QObject {
     QCoreApplication::sendEvent(&s.Window(), &enter);
     QVERIFY(enter.isAccepted());
     QDropEvent drop(at, Qt::CopyAction, &files, Qt::LeftButton, {});
+    QString asked;
+    OnNextModal([&](QDialog* d) {
+      asked = d->windowTitle();
+      d->reject();
+    });
     QCoreApplication::sendEvent(&s.Window(), &drop);
-    QCOMPARE(s.Window().PendingFilePath(), QStringLiteral("/tmp/first.psw"));
+    QCOMPARE(asked, s.Resources().String(10011));
+    QVERIFY(s.Ui().fileRequests.isEmpty());
+    QCOMPARE(s.Window().PendingFilePath(), QString());
+    QVERIFY(!s.Window().IsDatabaseOpen());
   }
 
   void switchingTheLanguageStoresItAndRestarts() {

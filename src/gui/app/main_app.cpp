@@ -26,6 +26,7 @@ bool CMainApp::InitInstance() {
   LoadLanguageLibrary();
   PrepareServices();
   std::unique_ptr<CMainDlg> window = CreateMainWindow();
+  if (!commandLineFile_.isEmpty()) window->OpenFromCommandLine(commandLineFile_);
   window->exec();
   return false;
 }

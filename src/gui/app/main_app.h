@@ -22,6 +22,10 @@ class CMainApp {
   explicit CMainApp(QString localeName = {}, QString resourceDir = {});
   ~CMainApp();
 
+  // A database file named on the command line, opened as a dropped file would be
+  // once the main window runs.
+  void SetCommandLineFile(QString path) { commandLineFile_ = std::move(path); }
+
   // Start: language, platform services, the main window run modally. Returns false
   // once the window has ended, so that the application ends.
   bool InitInstance();
@@ -46,6 +50,7 @@ class CMainApp {
  private:
   QString localeName_;
   QString resourceDir_;
+  QString commandLineFile_;
   std::optional<ResourceSet> resources_;
   std::unique_ptr<UiServices> ui_;
 };

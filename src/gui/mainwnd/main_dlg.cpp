@@ -24,8 +24,9 @@ CMainDlg::CMainDlg(const ResourceSet& resources, UiServices& ui, QWidget* parent
 
 CMainDlg::~CMainDlg() { DestroyWindow(); }
 
-// The order matters: the settings are read before the flags are applied, and the
-// panel is placed before anything is laid over it.
+// The order matters: the settings are read before the flags are applied, the panel
+// is placed before anything is laid over it, and the open-at-start timer is armed
+// once the window is complete.
 void CMainDlg::OnInitDialog() {
   // The controls exist (CreateControls); the detail edits are protected edits from
   // their creation on. A Linux desktop gives the window no system menu to add an
@@ -35,7 +36,8 @@ void CMainDlg::OnInitDialog() {
   process_random::SeedWithTime();
 
   // Each flag starts opposite to its setting; its toggle below puts it in place and
-  // sets the menu text to match.
+  // sets the menu text (and for the topmost flag the title) to match.
+  topmost_ = CSettings().GetSetTop() == 0;
   warningsOn_ = CSettings().GetShowWarn() == 0;
 
   MeasureLayout();
@@ -44,6 +46,7 @@ void CMainDlg::OnInitDialog() {
   setWindowTitle(title_);
   defaultFileName_ = QStringLiteral("password.psw");
 
+  OnTopmost();
   OnShowWarnings();
 
   rememberedFolder_ = QString::fromStdString(CModulePath::GetDirectory());
@@ -53,16 +56,17 @@ void CMainDlg::OnInitDialog() {
 
   layoutReady_ = true;
 
-  GreyBarItem(kBarEdit, true);
-  GreyBarItem(kBarClose, true);
-  GreyBarItem(kBarUp, true);
-  GreyBarItem(kBarDown, true);
+  ShowOpenState(false);
   RemoveHiddenCommands();
   GreyActiveLanguage();
 
   ShowDefaultPage();
   helpPanel_->setGeometry(tree_->geometry());
   ShowHelpPage();
+
+  if (CSettings().GetOpenPwFile() != 0) StartTimer(kOpenAtStartTimer, 200);
+
+  db_.SetRecordHistory(CSettings().GetHisRecord() != 0);
 }
 
 void CMainDlg::DestroyWindow() {
@@ -74,6 +78,7 @@ void CMainDlg::DestroyWindow() {
 
 void CMainDlg::RegisterCommands() {
   commands_[command::kExit] = [this] { reject(); };
+  RegisterFileCommands();
   RegisterViewCommands();
   RegisterLanguageCommands();
 }

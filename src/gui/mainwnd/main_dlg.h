@@ -10,10 +10,11 @@
 //   main_dlg_tree.cpp           FillTree, the selection and expansion rules, tree menu
 //   main_dlg_panel.cpp          the detail panel: show/hide, copy, mask, URL
 //   main_dlg_menus.cpp          menu bar and context menus, enabling rules
-//   main_dlg_view_commands.cpp  view and safety commands
+//   main_dlg_view_commands.cpp  view and safety commands, the main context menu, timers
 //   main_dlg_language.cpp       interface languages
 //   main_dlg_web.cpp            the two web panels
-//   main_dlg_files.cpp          files dropped on the window
+//   main_dlg_files.cpp          the database's lifecycle: new, open, close, change
+//                               password, saving, the file dialogs, dropped files
 //   tree_items.h                what a tree item stands for
 
 #include <QDialog>
@@ -28,6 +29,7 @@
 class QAction;
 class QMenu;
 class QMenuBar;
+class QTimer;
 class QTreeWidget;
 class QTreeWidgetItem;
 
@@ -71,6 +73,13 @@ class CMainDlg : public QDialog {
   static constexpr int kBarUp = 8;
   static constexpr int kBarDown = 9;
 
+  // Timers of the window; each fires once.
+  static constexpr int kOpenAtStartTimer = 2;  // 200 ms after start-up, "OpenPwFile"
+
+  // Filters of the file dialog.
+  static inline const QString kDatabaseFilter = QStringLiteral("Password Files (*.psw)|*.psw|All Files (*.*)|*.*|");
+  static inline const QString kAllFilesFilter = QStringLiteral("All Files (*.*)|*.*|");
+
   // Tree images (resource bitmap 131).
   enum TreeImage : int { kClosedBook = 0, kOpenBook = 1, kPadlock = 2, kTick = 3 };
   // Item data roles: the record the item shows, and its two image indexes.
@@ -92,7 +101,8 @@ class CMainDlg : public QDialog {
   void OnCommand(int command);
 
   // ---- Tree and detail panel ----
-  // Rebuilds the tree from the lists; nothing is expanded or selected.
+  // Rebuilds the tree from the lists; nothing is expanded or selected, and the copy
+  // mark is gone with the items it pointed at.
   void FillTree();
   // Empties the four detail edits.
   void OnHideAccounts();
@@ -105,6 +115,9 @@ class CMainDlg : public QDialog {
 
   // ---- View and safety ----
   bool WarningsOn() const { return warningsOn_; }
+  bool IsTopmost() const { return topmost_; }
+  // Runs the handler of a timer (kOpenAtStartTimer); the timer has stopped.
+  void OnTimer(int id);
 
   // ---- Languages ----
   // Stores the language for the next start, starts a new instance and ends this one.
@@ -113,8 +126,47 @@ class CMainDlg : public QDialog {
   QString GetResourceUrl() const;
 
   // ---- Files ----
-  // A file dropped on the window: kept as the pending path for the open command.
+  // Writes the lists to the open database's file; false, after its message, when
+  // that fails or no database is open. The lists stay as they are either way.
+  bool SaveDatabase();
+  // Shows the message of a database operation (a database_message ID) in a message
+  // box; true for 0, which shows nothing. For the commands that change the lists,
+  // which save as they change.
+  bool ShowDatabaseMessage(int message);
+  // Opens `path` (bytes of the file system's own encoding) with `keyText` in place of
+  // whatever is open, and shows it; false, after the message, leaves no database open.
+  bool LoadDatabase(std::string path, SecureString keyText);
+
+  // The file dialog, titled "选择文件或输入文件名", starting in the remembered folder
+  // (or, without `inRememberedFolder`, in the executable's folder) and proposing the
+  // default file name. On OK the default file name becomes the chosen file's name,
+  // and with both flags set the remembered folder becomes its folder. Empty when
+  // cancelled; nothing changes then.
+  QString SelectFile(bool inRememberedFolder, bool updateFolder, bool databaseFilter);
+  // The same dialog with the caller's file name and filter; the default file name
+  // stays as it is.
+  QString SelectFileWithFilter(bool inRememberedFolder, bool updateFolder, const QString& fileName = {},
+                               const QString& filter = kAllFilesFilter);
+
+  void OnFileNew();
+  void OnFileOpen();
+  void OnFileClose();
+  void OnChangePassword();
+  // The first tick of the open-at-start timer: asks for the password of the file
+  // named by "PwFile" and opens it; nothing when "PwFile" is empty.
+  void OnOpenAtStart();
+  // A file dropped on the window: kept as the pending path, then opened through the
+  // open command, which takes it instead of asking for a file.
   void OnDropFiles(const QString& path);
+  // A file named on the command line: opened as a dropped file once the window runs,
+  // in place of the start-up database.
+  void OpenFromCommandLine(const QString& path);
+
+  // The open database's path (empty while none is open), the folder the file dialog
+  // starts in, the name it proposes, and the path a drop left for the open command.
+  QString CurrentFilePath() const;
+  const QString& RememberedFolder() const { return rememberedFolder_; }
+  const QString& DefaultFileName() const { return defaultFileName_; }
   const QString& PendingFilePath() const { return pendingFilePath_; }
 
  protected:
@@ -163,7 +215,24 @@ class CMainDlg : public QDialog {
 
   // View and safety commands (main_dlg_view_commands.cpp).
   void RegisterViewCommands();
+  void ConnectMainContextMenu();
+  void OnTopmost();
   void OnShowWarnings();
+  void OnFileName();
+  void OnWipeClipboard();
+  void OnClientContextMenu(const QPoint& position);
+  void StartTimer(int id, int milliseconds);
+  void KillTimer(int id);
+
+  // Files (main_dlg_files.cpp).
+  void RegisterFileCommands();
+  // The window's two states: the tree with bar items 2 and 7 enabled while a
+  // database is open; the help panel in the tree's place and 2, 7, 8, 9 grey while
+  // none is.
+  void ShowOpenState(bool open);
+  // Deletes every tree item and forgets the selection and the copy mark, which
+  // point at items.
+  void EmptyTree();
 
   // Languages (main_dlg_language.cpp).
   void RegisterLanguageCommands();
@@ -192,7 +261,9 @@ class CMainDlg : public QDialog {
   bool ownTreeChange_ = false;  // set while the window itself expands or collapses
 
   // View flags.
+  bool topmost_ = false;
   bool warningsOn_ = false;
+  std::unordered_map<int, QTimer*> timers_;
 
   // Layout, measured once at start-up.
   bool layoutReady_ = false;

@@ -104,6 +104,7 @@ void CMainDlg::CreateControls() {
   connect(helpPanel_, &HtmlView::LinkActivated, this, &CMainDlg::OnPanelLink);
 
   ConnectPanel();
+  ConnectMainContextMenu();
 }
 
 // The window as created: its client area has the template's size, which is also the

@@ -145,11 +145,15 @@ void CMainDlg::ApplyEnablingRules(QMenu* menu) {
 }
 
 // Menu 135 holds the context popups MAIN, 编辑, NEW and RICHEDIT, in this order.
+// The topmost item ("MAIN") names what choosing it would do.
 void CMainDlg::PopUpContextMenu(int index, const QPoint& globalPosition) {
   const std::vector<MenuItem> popups = res_.Menu(ResourceSet::kContextMenus);
   if (index < 0 || static_cast<std::size_t>(index) >= popups.size()) return;
   QMenu* menu = CreatePopup(popups[static_cast<std::size_t>(index)], this);
   menu->setObjectName(QStringLiteral("135:%1").arg(index));
+  for (QAction* action : menu->actions()) {
+    if (action->data().toInt() == command::kTopmost) action->setText(res_.String(topmost_ ? 10029 : 10028));
+  }
   menu->exec(globalPosition);
   delete menu;
 }

@@ -47,12 +47,17 @@ void CMainDlg::SetUpTree() {
   connect(tree_, &QTreeWidget::customContextMenuRequested, this, &CMainDlg::OnTreeContextMenu);
 }
 
-void CMainDlg::FillTree() {
+void CMainDlg::EmptyTree() {
   {
     Flag own(ownTreeChange_);
     tree_->clear();
   }
   selection_ = nullptr;
+  copyMark_ = nullptr;
+}
+
+void CMainDlg::FillTree() {
+  EmptyTree();
   for (const CategoryRecord& category : db_.Categories()) {
     auto* categoryItem = new QTreeWidgetItem(tree_, {FromAnsi(category.name)});
     SetRecord(categoryItem, category);

@@ -7,6 +7,7 @@
 #include <QTreeWidget>
 #include <QtTest>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -23,11 +24,14 @@ class MainWindowSession {
     QString locale = QStringLiteral("zh_CN");
     std::optional<int> languageSetting;
     QString resourceDir;  // empty: beside the test executable, where the build puts the sets
+    // Runs with the session's settings folder in place, before the window starts.
+    std::function<void()> prepareSettings;
   };
 
   explicit MainWindowSession(const Options& options) {
     qputenv("QUILLET_SETTINGS_DIR", settingsDir_.path().toLocal8Bit());
     if (options.languageSetting) CSettings().SetLanguageId(*options.languageSetting);
+    if (options.prepareSettings) options.prepareSettings();
     app_ = std::make_unique<CMainApp>(
         options.locale, options.resourceDir.isEmpty() ? QCoreApplication::applicationDirPath() : options.resourceDir);
     auto ui = std::make_unique<ScriptedUiServices>();

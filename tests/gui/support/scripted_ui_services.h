@@ -7,6 +7,8 @@
 #include <QQueue>
 #include <QString>
 
+#include <functional>
+
 #include "ui_services.h"
 
 namespace quillet::testing {
@@ -22,6 +24,8 @@ class ScriptedUiServices final : public UiServices {
   // Answers, taken in order.
   QQueue<bool> okCancelAnswers;  // true: OK
   QQueue<QString> fileAnswers;   // empty: cancelled
+  // Runs while each message is shown, as the user would look at the window then.
+  std::function<void(const Message&)> whileShown;
 
   // What was asked.
   QList<Message> messages;
@@ -32,9 +36,9 @@ class ScriptedUiServices final : public UiServices {
   int waitCursorDepth = 0;
   int waitCursorShown = 0;  // Begin calls
 
-  void MessageBox(QWidget*, int stringId, const QString& text) override { messages.append({stringId, text, false}); }
+  void MessageBox(QWidget*, int stringId, const QString& text) override { Show({stringId, text, false}); }
   bool AskOkCancel(QWidget*, int stringId, const QString& text) override {
-    messages.append({stringId, text, true});
+    Show({stringId, text, true});
     return okCancelAnswers.isEmpty() ? true : okCancelAnswers.dequeue();
   }
   QString SelectFile(QWidget*, const FileRequest& request) override {
@@ -49,6 +53,11 @@ class ScriptedUiServices final : public UiServices {
   void EndWaitCursor() override { --waitCursorDepth; }
   void StartProgram(const QString& path) override { startedPrograms.append(path); }
   void EndProcess(int code) override { endedWith.append(code); }
+
+  void Show(const Message& message) {
+    messages.append(message);
+    if (whileShown) whileShown(message);
+  }
 
   // The string IDs of the messages so far, in order.
   QList<int> MessageIds() const {

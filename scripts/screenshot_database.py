@@ -1,0 +1,146 @@
+"""Drives quillet as a person would and saves pictures of it (see screenshots.sh).
+
+quillet runs on a virtual X display with the sample database named on its command
+line. This script types the password into the password dialog, picks a category
+and an account with the mouse, then opens "更改密码" and "新建文件" from the "文件"
+menu, filling each password dialog, and takes a picture of each window on the way.
+Positions come from the accessibility bus; everything is typed and clicked with
+xdotool. Environment: SET (resource set name), DB_PASSWORD, CATEGORY, ACCOUNT,
+OUT (picture prefix), ROOT (repository).
+"""
+
+import json
+import os
+import subprocess
+import sys
+import time
+
+import pyatspi
+
+env = os.environ
+strings = json.load(open(os.path.join(env["ROOT"], "resources", env["SET"], "strings.json"),
+                         encoding="utf-8"))
+
+
+def fail(message):
+    print("screenshots: " + message, file=sys.stderr)
+    sys.exit(1)
+
+
+def xdotool(*args, timeout=30):
+    result = subprocess.run(["timeout", str(timeout), "xdotool", *args], stdout=subprocess.PIPE, text=True)
+    if result.returncode != 0:
+        fail("xdotool %s failed" % " ".join(args))
+    return result.stdout.strip()
+
+
+def window_titled(title):
+    window = xdotool("search", "--sync", "--onlyvisible", "--name", "^%s$" % title).split()[0]
+    xdotool("windowfocus", "--sync", window)
+    return window
+
+
+def shoot(window, name):
+    time.sleep(0.5)
+    subprocess.run(["import", "-window", window, "%s-%s.png" % (env["OUT"], name)], check=True)
+    print("%s-%s.png" % (os.path.relpath(env["OUT"], env["ROOT"]), name))
+
+
+def type_text(text):
+    xdotool("type", "--delay", "60", text)
+
+
+def walk(node, depth=0):
+    if node is None or depth > 40:
+        return
+    yield node
+    for i in range(node.childCount):
+        yield from walk(node.getChildAtIndex(i), depth + 1)
+
+
+def find(root, role, name, timeout=20):
+    deadline = time.time() + timeout
+    while time.time() < deadline:
+        for node in walk(root):
+            if node.getRoleName() == role and node.name == name and \
+                    node.getState().contains(pyatspi.STATE_SHOWING):
+                return node
+        time.sleep(0.2)
+    fail("no %s %r" % (role, name))
+
+
+def click(node, left_part=False):
+    x, y, w, h = node.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+    xdotool("mousemove", "--sync", str(x + (min(w // 2, 24) if left_part else w // 2)), str(y + h // 2))
+    xdotool("click", "1")
+
+
+def application():
+    deadline = time.time() + 60
+    while time.time() < deadline:
+        for app in pyatspi.Registry.getDesktop(0):
+            if app is not None and (app.name or "").lower() == "quillet":
+                return app
+        time.sleep(0.5)
+    fail("quillet is not on the accessibility bus")
+
+
+def menu_key(popup, command):
+    """The accelerator letter of a menu item: the character after its "&"."""
+    for item in popup["items"]:
+        if item.get("id") == command:
+            text = item["text"]
+            return text[text.index("&") + 1].lower()
+    fail("no menu item %d" % command)
+
+
+def main():
+    file_menu = strings["menus"]["130"][1]
+    text = strings["strings"]
+    password = env["DB_PASSWORD"]
+
+    # The command line opened the database: its password, typed.
+    dialog = window_titled(text["10011"])
+    type_text(password)
+    shoot(dialog, "password-open")
+    xdotool("key", "Return")
+
+    # An account chosen with the mouse; its user name unmasked by its hide box.
+    app = application()
+    main_window = xdotool("search", "--sync", "--onlyvisible", "--name", "^Quillet ").split()[0]
+    click(find(app, "table cell", env["CATEGORY"]), left_part=True)
+    click(find(app, "table cell", env["ACCOUNT"]), left_part=True)
+    hide_boxes = [n for n in walk(app) if n.getRoleName() == "check box"
+                  and n.getState().contains(pyatspi.STATE_SHOWING)]
+    hide_boxes.sort(key=lambda n: n.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)[1])
+    click(hide_boxes[0])
+    xdotool("mousemove", "--sync", "0", "0")
+    shoot(main_window, "main-window-open")
+
+    # "更改密码": the old password, the new one and its verification.
+    click(find(app, "menu item", file_menu["text"]))
+    xdotool("key", menu_key(file_menu, 32774))
+    dialog = window_titled(text["10014"])
+    for i, typed in enumerate((password, "New-Passw0rd", "New-Passw0rd")):
+        if i > 0:
+            xdotool("key", "Tab")
+        type_text(typed)
+    shoot(dialog, "password-change")
+    xdotool("key", "Escape")
+
+    # "新建文件": a file name in the file dialog, then the new password twice.
+    click(find(app, "menu item", file_menu["text"]))
+    xdotool("key", menu_key(file_menu, 32777))
+    window_titled(text["10035"])
+    type_text("new-vault")
+    xdotool("key", "Return")
+    dialog = window_titled(text["10010"])
+    type_text("Fresh-Start-7")
+    xdotool("key", "Tab")
+    type_text("Fresh-Start-7")
+    shoot(dialog, "password-new")
+    xdotool("key", "Escape")
+
+
+if __name__ == "__main__":
+    main()

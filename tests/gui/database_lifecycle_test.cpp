@@ -1,0 +1,577 @@
+// The database's lifecycle in the main window: new, open (file dialog, drop, command
+// line, start-up setting), close and change password, with the window's two states,
+// the file dialog's remembered folder and name, the messages of failed loads and
+// saves, and databases moving between the application and quillet-cli.
+
+#include <sys/stat.h>
+
+#include <QDir>
+#include <QDropEvent>
+#include <QFile>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QProcess>
+#include <QTreeWidget>
+#include <QtTest>
+
+#include "database/password_database.h"
+#include "html_view.h"
+#include "main_window_session.h"
+#include "mainwnd/commands.h"
+#include "modal.h"
+#include "password_dialog.h"
+#include "protected_controls.h"
+#include "settings/module_path.h"
+#include "text/code_page.h"
+
+using namespace quillet;
+using namespace quillet::testing;
+
+namespace {
+
+SecureString Ansi(const char* utf8) {
+  const std::string bytes = *text::Utf8ToAnsi(utf8);
+  return SecureString(bytes.begin(), bytes.end());
+}
+
+SecureString Key(const QString& typed) { return *KeyTextFromUtf8(typed.toUtf8().toStdString()); }
+
+std::string Fs(const QString& path) { return QFile::encodeName(path).toStdString(); }
+
+// A database made through the model: "Web" with "mail", "Bank" with no account.
+void MakeDatabase(const QString& path, const QString& password) {
+  PswDatabase db;
+  QCOMPARE(db.Create(Fs(path), Key(password)), 0);
+  const CategoryRecord* web = db.AddCategory("Web").record;
+  AccountTexts mail;
+  mail.name = "mail";
+  mail.account = "me";
+  db.AddAccount(*web, mail);
+  db.AddCategory("Bank");
+}
+
+// The category names of a database file read through the model; empty when it does
+// not open with `password`.
+QStringList CategoriesIn(const QString& path, const QString& password, int* message = nullptr) {
+  PswDatabase db;
+  const int result = db.Open(Fs(path), Key(password));
+  if (message != nullptr) *message = result;
+  QStringList names;
+  for (const CategoryRecord& c : db.Categories()) names << QString::fromStdString(text::AnsiToUtf8Lossy(c.name));
+  return names;
+}
+
+// Runs quillet-cli with the password on standard input; its standard output.
+QString Cli(const QString& password, const QStringList& arguments, int* status = nullptr) {
+  QProcess cli;
+  cli.start(QStringLiteral(QUILLET_CLI), QStringList{QStringLiteral("--password-stdin")} + arguments);
+  cli.write(password.toUtf8() + '\n');
+  cli.closeWriteChannel();
+  cli.waitForFinished(30000);
+  if (status != nullptr) *status = cli.exitCode();
+  return QString::fromUtf8(cli.readAllStandardOutput()).trimmed();
+}
+
+class Fixture {
+ public:
+  explicit Fixture(const MainWindowSession::Options& options = {}) : s(options) {
+    tree = s.Control<QTreeWidget>(CMainDlg::kTree);
+    s.Show();
+  }
+
+  CMainDlg& W() { return s.Window(); }
+  QString Path(const QString& name) const { return dir.filePath(name); }
+  QAction* Bar(int position) { return W().findChild<QMenuBar*>(QStringLiteral("130"))->actions().at(position); }
+
+  // The window is open on `path` (tree shown, help panel hidden, "编辑" and "关闭"
+  // enabled) or closed (tree hidden and empty, help panel shown, "编辑", "关闭",
+  // "上移", "下移" grey, panel blank).
+  void VerifyOpen(const QString& path) {
+    QVERIFY(W().IsDatabaseOpen());
+    QCOMPARE(W().CurrentFilePath(), path);
+    QVERIFY(tree->isVisible());
+    QVERIFY(!s.Control<HtmlView>(CMainDlg::kHelpPanel)->isVisible());
+    QVERIFY(Bar(CMainDlg::kBarEdit)->isEnabled());
+    QVERIFY(Bar(CMainDlg::kBarClose)->isEnabled());
+  }
+  void VerifyClosed() {
+    QVERIFY(!W().IsDatabaseOpen());
+    QCOMPARE(W().CurrentFilePath(), QString());
+    QVERIFY(!tree->isVisible());
+    QCOMPARE(tree->topLevelItemCount(), 0);
+    QCOMPARE(W().Selection(), nullptr);
+    QVERIFY(s.Control<HtmlView>(CMainDlg::kHelpPanel)->isVisible());
+    for (int position : {CMainDlg::kBarEdit, CMainDlg::kBarClose, CMainDlg::kBarUp, CMainDlg::kBarDown}) {
+      QVERIFY(!Bar(position)->isEnabled());
+    }
+    for (int id : {CMainDlg::kAccountEdit, CMainDlg::kPasswordEdit, CMainDlg::kUrlEdit, CMainDlg::kRemarkEdit}) {
+      QCOMPARE(s.Control<CEditPw>(id)->Text(), QString());
+    }
+  }
+  QStringList TreeLabels() const {
+    QStringList labels;
+    for (int i = 0; i < tree->topLevelItemCount(); ++i) {
+      QTreeWidgetItem* category = tree->topLevelItem(i);
+      labels << category->text(0);
+      for (int j = 0; j < category->childCount(); ++j) labels << QStringLiteral("  ") + category->child(j)->text(0);
+    }
+    return labels;
+  }
+
+  // Runs a command that asks for a password, answering the dialog with `answer`;
+  // `title` receives the dialog's title.
+  void RunWithPassword(int command, std::function<void(QDialog*)> answer, QString* title = nullptr) {
+    OnNextModal([answer = std::move(answer), title](QDialog* d) {
+      if (title != nullptr) *title = d->windowTitle();
+      answer(d);
+      if (d->isVisible()) d->reject();
+    });
+    W().OnCommand(command);
+  }
+  void Open(const QString& path, const QString& password) {
+    s.Ui().fileAnswers.enqueue(path);
+    RunWithPassword(command::kFileOpen, AnswerPassword(password));
+  }
+
+  QTemporaryDir dir;
+  MainWindowSession s;
+  QTreeWidget* tree = nullptr;
+};
+
+const QStringList kSampleTree = {"Web", "  mail", "Bank"};
+
+}  // namespace
+
+class DatabaseLifecycleTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void newAppendsPswToANameWithoutADot_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("created");
+    QTest::newRow("no dot") << "mydb" << "mydb.psw";
+    QTest::newRow("a dot") << "my.db" << "my.db";
+  }
+  void newAppendsPswToANameWithoutADot() {
+    QFETCH(QString, typed);
+    QFETCH(QString, created);
+    Fixture f;
+    const QString startFolder = f.W().RememberedFolder();
+    QCOMPARE(startFolder, QString::fromStdString(CModulePath::GetDirectory()));
+    QCOMPARE(f.W().DefaultFileName(), QStringLiteral("password.psw"));
+    f.s.Ui().fileAnswers.enqueue(f.Path(typed));
+    QString title;
+    f.RunWithPassword(command::kFileNew, AnswerPassword("pw"), &title);
+
+    QCOMPARE(title, f.s.Resources().String(10010));
+    QCOMPARE(f.s.Ui().fileRequests.size(), 1);
+    const FileRequest& request = f.s.Ui().fileRequests.front();
+    QCOMPARE(request.title, f.s.Resources().String(10035));
+    QCOMPARE(request.folder, startFolder);
+    QCOMPARE(request.fileName, QString());  // "新建文件" proposes no name
+    QCOMPARE(request.filter, CMainDlg::kDatabaseFilter);
+    QVERIFY(f.s.Ui().messages.isEmpty());
+
+    f.VerifyOpen(f.Path(created));
+    QCOMPARE(f.tree->topLevelItemCount(), 0);
+    QCOMPARE(f.W().DefaultFileName(), created);
+    QCOMPARE(f.W().RememberedFolder(), f.dir.path() + QLatin1Char('/'));
+    QVERIFY(!QFile::exists(f.Path(typed)) || typed == created);
+    int message = -1;
+    QCOMPARE(CategoriesIn(f.Path(created), "pw", &message), QStringList());
+    QCOMPARE(message, 0);
+    struct stat st {};
+    QCOMPARE(::stat(QFile::encodeName(f.Path(created)).constData(), &st), 0);
+    QCOMPARE(st.st_mode & 0777, mode_t(0600));
+    QCOMPARE(f.s.Ui().waitCursorDepth, 0);
+  }
+
+  // An existing file is replaced only after OK; Cancel goes back to the file dialog.
+  void newOnAnExistingFileAsksFirst() {
+    Fixture f;
+    const QString existing = f.Path("old.psw");
+    MakeDatabase(existing, "first");
+    f.s.Ui().fileAnswers << existing << existing;
+    f.s.Ui().okCancelAnswers << false << true;
+    f.RunWithPassword(command::kFileNew, AnswerPassword("second"));
+
+    QCOMPARE(f.s.Ui().fileRequests.size(), 2);
+    QCOMPARE(f.s.Ui().fileRequests[1].fileName, QString());
+    QCOMPARE(f.s.Ui().MessageIds(), (QList<int>{10066, 10066}));
+    QVERIFY(f.s.Ui().messages.front().withCancel);
+    f.VerifyOpen(existing);
+    QCOMPARE(CategoriesIn(existing, "second"), QStringList());
+    int message = 0;
+    CategoriesIn(existing, "first", &message);
+    QCOMPARE(message, 10072);
+
+    // Cancelled at the question and then at the file dialog: the file is untouched.
+    f.s.Ui().fileAnswers << existing;
+    f.s.Ui().okCancelAnswers << false;
+    f.W().OnCommand(command::kFileNew);
+    QCOMPARE(f.s.Ui().fileRequests.size(), 4);
+    QCOMPARE(CategoriesIn(existing, "second"), QStringList());
+  }
+
+  void createCloseAndOpenAgain() {
+    Fixture f;
+    const QString path = f.Path("fresh.psw");
+    f.s.Ui().fileAnswers.enqueue(path);
+    f.RunWithPassword(command::kFileNew, AnswerPassword("pw"));
+    f.VerifyOpen(path);
+
+    f.W().OnCommand(command::kFileClose);
+    f.VerifyClosed();
+
+    QString title;
+    f.s.Ui().fileAnswers.enqueue(path);
+    f.RunWithPassword(command::kFileOpen, AnswerPassword("pw"), &title);
+    QCOMPARE(title, f.s.Resources().String(10011));
+    QCOMPARE(f.s.Ui().fileRequests.back().fileName, QStringLiteral("fresh.psw"));
+    f.VerifyOpen(path);
+    QCOMPARE(f.tree->topLevelItemCount(), 0);
+    QVERIFY(f.s.Ui().messages.isEmpty());
+  }
+
+  void openingShowsTheTreeAndFailingClosesEverything() {
+    Fixture f;
+    const QString first = f.Path("first.psw");
+    const QString second = f.Path("second.psw");
+    MakeDatabase(first, "one");
+    MakeDatabase(second, "two");
+    f.Open(first, "one");
+    f.VerifyOpen(first);
+    QCOMPARE(f.TreeLabels(), kSampleTree);
+    QVERIFY(!f.tree->topLevelItem(0)->isExpanded());
+
+    // The wrong password. While its message is up, the tree shows nothing whose
+    // records are gone (a click there would reach freed records).
+    int itemsWhileShown = -1;
+    f.s.Ui().whileShown = [&](const ScriptedUiServices::Message&) {
+      itemsWhileShown = f.tree->topLevelItemCount();
+    };
+    f.Open(second, "one");
+    f.s.Ui().whileShown = nullptr;
+    QCOMPARE(itemsWhileShown, 0);
+    QCOMPARE(f.s.Ui().MessageIds(), QList<int>{10072});
+    QCOMPARE(f.s.Ui().messages.front().text, f.s.Resources().String(10072));
+    f.VerifyClosed();
+    QCOMPARE(f.s.Ui().waitCursorDepth, 0);
+    QVERIFY(f.s.Ui().waitCursorShown > 0);
+    // Neither file was written.
+    QCOMPARE(CategoriesIn(first, "one"), (QStringList{"Web", "Bank"}));
+    QCOMPARE(CategoriesIn(second, "two"), (QStringList{"Web", "Bank"}));
+  }
+
+  void loadFailuresShowTheirMessage_data() {
+    QTest::addColumn<QByteArray>("content");  // "missing": no file
+    QTest::addColumn<int>("message");
+    QTest::newRow("missing") << QByteArray("missing") << 10070;
+    QTest::newRow("empty") << QByteArray() << 10072;
+    QTest::newRow("not a multiple of 16") << QByteArray(17, 'x') << 10069;
+    QTest::newRow("not a database") << QByteArray(64, 'x') << 10072;
+  }
+  void loadFailuresShowTheirMessage() {
+    QFETCH(QByteArray, content);
+    QFETCH(int, message);
+    Fixture f;
+    const QString path = f.Path("bad.psw");
+    if (content != "missing") {
+      QFile file(path);
+      QVERIFY(file.open(QIODevice::WriteOnly));
+      file.write(content);
+    }
+    f.Open(path, "pw");
+    QCOMPARE(f.s.Ui().MessageIds(), QList<int>{message});
+    f.VerifyClosed();
+  }
+
+  void cancellingKeepsTheOpenDatabase() {
+    Fixture f;
+    const QString first = f.Path("first.psw");
+    MakeDatabase(first, "one");
+    f.Open(first, "one");
+    QTreeWidgetItem* item = f.tree->topLevelItem(0);
+
+    f.W().OnCommand(command::kFileOpen);  // the file dialog is cancelled
+    f.s.Ui().fileAnswers.enqueue(f.Path("other.psw"));
+    f.RunWithPassword(command::kFileOpen, CancelDialog());
+    f.s.Ui().fileAnswers.enqueue(f.Path("new.psw"));
+    f.RunWithPassword(command::kFileNew, CancelDialog());
+
+    f.VerifyOpen(first);
+    QCOMPARE(f.tree->topLevelItem(0), item);
+    QCOMPARE(f.TreeLabels(), kSampleTree);
+    QVERIFY(!QFile::exists(f.Path("new.psw")));
+    QVERIFY(f.s.Ui().messages.isEmpty());
+  }
+
+  void aDroppedFileOpensWithoutAFileDialog() {
+    Fixture f;
+    const QString path = f.Path("dropped.psw");
+    MakeDatabase(path, "pw");
+    QMimeData files;
+    files.setUrls({QUrl::fromLocalFile(path), QUrl::fromLocalFile(f.Path("second.psw"))});
+    QDragEnterEvent enter(QPoint(50, 50), Qt::CopyAction, &files, Qt::LeftButton, {});
+    QCoreApplication::sendEvent(&f.W(), &enter);
+    QDropEvent drop(QPointF(50, 50), Qt::CopyAction, &files, Qt::LeftButton, {});
+    QString title;
+    OnNextModal([&](QDialog* d) {
+      title = d->windowTitle();
+      AnswerPassword("pw")(d);
+    });
+    QCoreApplication::sendEvent(&f.W(), &drop);
+    QCOMPARE(title, f.s.Resources().String(10011));
+    QVERIFY(f.s.Ui().fileRequests.isEmpty());
+    QCOMPARE(f.W().PendingFilePath(), QString());
+    f.VerifyOpen(path);
+    QCOMPARE(f.TreeLabels(), kSampleTree);
+  }
+
+  void theStartUpDatabaseOpensOnTimer_data() {
+    QTest::addColumn<int>("openPwFile");
+    QTest::addColumn<bool>("pathSet");
+    QTest::addColumn<bool>("asked");
+    QTest::newRow("on, with a path") << 1 << true << true;
+    QTest::newRow("on, empty path") << 1 << false << false;
+    QTest::newRow("off, with a path") << 0 << true << false;
+  }
+  void theStartUpDatabaseOpensOnTimer() {
+    QFETCH(int, openPwFile);
+    QFETCH(bool, pathSet);
+    QFETCH(bool, asked);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("start.psw");
+    MakeDatabase(path, "pw");
+    MainWindowSession::Options options;
+    options.prepareSettings = [&] {
+      CSettings().SetOpenPwFile(openPwFile);
+      if (pathSet) CSettings().SetPwFile(Fs(path));
+    };
+    int dialogs = 0;
+    QString title;
+    OnNextModal([&](QDialog* d) {
+      ++dialogs;
+      title = d->windowTitle();
+      AnswerPassword("pw")(d);
+    }, 1500);
+    Fixture f(options);
+    QTest::qWait(1600);  // past the answer's time limit: it must not outlive the test
+    QCOMPARE(dialogs, asked ? 1 : 0);
+    QVERIFY(f.s.Ui().messages.isEmpty());
+    if (asked) {
+      QCOMPARE(title, f.s.Resources().String(10011));
+      f.VerifyOpen(path);
+      QCOMPARE(f.TreeLabels(), kSampleTree);
+    } else {
+      f.VerifyClosed();
+    }
+  }
+
+  void cancellingTheStartUpPasswordLeavesTheWindowClosed() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("start.psw");
+    MakeDatabase(path, "pw");
+    MainWindowSession::Options options;
+    options.prepareSettings = [&] {
+      CSettings().SetOpenPwFile(1);
+      CSettings().SetPwFile(Fs(path));
+    };
+    int dialogs = 0;
+    OnNextModal([&](QDialog* d) {
+      ++dialogs;
+      CancelDialog()(d);
+    });
+    Fixture f(options);
+    QTRY_COMPARE(dialogs, 1);
+    OnNextModal([&](QDialog* d) {
+      ++dialogs;
+      d->reject();
+    }, 600);
+    QTest::qWait(700);
+    QCOMPARE(dialogs, 1);  // the timer fired once
+    f.VerifyClosed();
+  }
+
+  // A file named on the command line opens as a drop would, in place of the start-up
+  // database.
+  void theCommandLineFileOpensInsteadOfTheStartUpDatabase() {
+    QTemporaryDir dir;
+    const QString startUp = dir.filePath("start.psw");
+    const QString named = dir.filePath("named.psw");
+    MakeDatabase(startUp, "pw");
+    MakeDatabase(named, "named");
+    MainWindowSession::Options options;
+    options.prepareSettings = [&] {
+      CSettings().SetOpenPwFile(1);
+      CSettings().SetPwFile(Fs(startUp));
+    };
+    Fixture f(options);
+    int dialogs = 0;
+    OnNextModal([&](QDialog* d) {
+      ++dialogs;
+      AnswerPassword("named")(d);
+    });
+    f.W().OpenFromCommandLine(named);
+    QTRY_VERIFY(f.W().IsDatabaseOpen());
+    OnNextModal([&](QDialog* d) {
+      ++dialogs;
+      d->reject();
+    }, 500);
+    QTest::qWait(600);
+    QCOMPARE(dialogs, 1);
+    f.VerifyOpen(named);
+    QVERIFY(f.s.Ui().fileRequests.isEmpty());
+  }
+
+  void changingThePassword() {
+    Fixture f;
+    f.W().OnCommand(command::kChangePassword);
+    QCOMPARE(f.s.Ui().MessageIds(), QList<int>{10012});
+    f.s.Ui().messages.clear();
+
+    const QString path = f.Path("db.psw");
+    MakeDatabase(path, "old");
+    f.Open(path, "old");
+    QString title;
+    f.RunWithPassword(command::kChangePassword, [&](QDialog* d) {
+      AnswerPassword("new", "olD")(d);  // refused: the old password is wrong
+      QCOMPARE(f.s.Ui().MessageIds(), QList<int>{10013});
+      AnswerPassword("new", "old")(d);
+    }, &title);
+    QCOMPARE(title, f.s.Resources().String(10014));
+    f.VerifyOpen(path);
+    QCOMPARE(f.W().Database().KeyText(), Key("new"));
+    int message = 0;
+    CategoriesIn(path, "old", &message);
+    QCOMPARE(message, 10072);
+    QCOMPARE(CategoriesIn(path, "new"), (QStringList{"Web", "Bank"}));
+
+    // Reopened in the window: the new password only.
+    f.W().OnCommand(command::kFileClose);
+    f.s.Ui().messages.clear();
+    f.Open(path, "old");
+    QCOMPARE(f.s.Ui().MessageIds(), QList<int>{10072});
+    f.Open(path, "new");
+    f.VerifyOpen(path);
+    QCOMPARE(f.TreeLabels(), kSampleTree);
+  }
+
+  // The database's folder turns into a file: no one, root included, can write there.
+  // The failure shows once, the lists stay, and the next change saves again.
+  void aFailedSaveShowsOnceAndTheNextChangeSaves() {
+    Fixture f;
+    const QString folder = f.Path("vault");
+    QVERIFY(QDir().mkdir(folder));
+    const QString path = folder + QStringLiteral("/db.psw");
+    MakeDatabase(path, "old");
+    f.Open(path, "old");
+    const QStringList shown = f.TreeLabels();
+
+    QVERIFY(QDir().rename(folder, folder + QStringLiteral(".away")));
+    QFile blocker(folder);
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    f.RunWithPassword(command::kChangePassword, AnswerPassword("new", "old"));
+    QCOMPARE(f.s.Ui().MessageIds(), QList<int>{10070});
+    QCOMPARE(f.TreeLabels(), shown);
+    QCOMPARE(f.W().Database().Categories().size(), 2u);
+    f.VerifyOpen(path);
+    QCOMPARE(f.s.Ui().waitCursorDepth, 0);
+
+    QVERIFY(QFile::remove(folder));
+    QVERIFY(QDir().rename(folder + QStringLiteral(".away"), folder));
+    QCOMPARE(CategoriesIn(path, "old"), (QStringList{"Web", "Bank"}));  // the file as it was
+    QVERIFY(f.W().ShowDatabaseMessage(f.W().Database().AddCategory("Later").message));
+    QCOMPARE(f.s.Ui().messages.size(), 1);
+    QCOMPARE(CategoriesIn(path, "new"), (QStringList{"Web", "Bank", "Later"}));
+  }
+
+  // The first save of a new database fails: its message shows, and the window is open
+  // on the new file all the same, so the next change can write it.
+  void aNewDatabaseWhoseFirstSaveFailsStaysOpen() {
+    Fixture f;
+    const QString path = f.Path("gone/new.psw");
+    f.s.Ui().fileAnswers.enqueue(path);
+    f.RunWithPassword(command::kFileNew, AnswerPassword("pw"));
+    QCOMPARE(f.s.Ui().MessageIds(), QList<int>{10070});
+    f.VerifyOpen(path);
+    QVERIFY(QDir().mkdir(f.Path("gone")));
+    QVERIFY(f.W().SaveDatabase());
+    QCOMPARE(CategoriesIn(path, "pw"), QStringList());
+  }
+
+  void theFileDialogRemembersFolderAndName() {
+    Fixture f;
+    const QString exeDir = QString::fromStdString(CModulePath::GetDirectory());
+    f.s.Ui().fileAnswers.enqueue(f.Path("sub/x.psw"));
+    f.RunWithPassword(command::kFileOpen, CancelDialog());
+    QCOMPARE(f.W().RememberedFolder(), f.Path("sub/"));
+    QCOMPARE(f.W().DefaultFileName(), QStringLiteral("x.psw"));
+
+    // Without the remembered folder: the executable's folder, which is not updated.
+    f.s.Ui().fileAnswers.enqueue(QStringLiteral("/elsewhere/y.txt"));
+    QCOMPARE(f.W().SelectFile(false, true, false), QStringLiteral("/elsewhere/y.txt"));
+    QCOMPARE(f.s.Ui().fileRequests.back().folder, exeDir);
+    QCOMPARE(f.s.Ui().fileRequests.back().fileName, QStringLiteral("x.psw"));
+    QCOMPARE(f.s.Ui().fileRequests.back().filter, CMainDlg::kAllFilesFilter);
+    QCOMPARE(f.W().RememberedFolder(), f.Path("sub/"));
+    QCOMPARE(f.W().DefaultFileName(), QStringLiteral("y.txt"));
+
+    // With a filter and a name of the caller's: the default name stays.
+    f.s.Ui().fileAnswers.enqueue(f.Path("z/lib.so"));
+    f.W().SelectFileWithFilter(true, true, "lib", "Shared libraries (*.so)|*.so|");
+    QCOMPARE(f.s.Ui().fileRequests.back().folder, f.Path("sub/"));
+    QCOMPARE(f.s.Ui().fileRequests.back().fileName, QStringLiteral("lib"));
+    QCOMPARE(f.W().RememberedFolder(), f.Path("z/"));
+    QCOMPARE(f.W().DefaultFileName(), QStringLiteral("y.txt"));
+
+    // Cancelled: nothing changes.
+    QCOMPARE(f.W().SelectFile(true, true, true), QString());
+    QCOMPARE(f.W().RememberedFolder(), f.Path("z/"));
+    QCOMPARE(f.W().DefaultFileName(), QStringLiteral("y.txt"));
+  }
+
+  // Passwords with Chinese characters, typed in the window, open the file in
+  // quillet-cli, and the other way round.
+  void databasesMoveBetweenTheApplicationAndTheCommandLine() {
+    Fixture f;
+    const QString password = QStringLiteral("密码Ab1");
+    const QString made = f.Path("made-here.psw");
+    f.s.Ui().fileAnswers.enqueue(made);
+    f.RunWithPassword(command::kFileNew, AnswerPassword(password));
+    PswDatabase& db = f.W().Database();
+    const CategoryRecord* site = db.AddCategory(Ansi("网站")).record;
+    AccountTexts mail;
+    mail.name = Ansi("邮箱");
+    mail.account = "me@example";
+    db.AddAccount(*site, mail);
+    int status = -1;
+    QCOMPARE(Cli(password, {"ls", made}, &status), QStringLiteral("网站"));
+    QCOMPARE(status, 0);
+    QCOMPARE(Cli(password, {"ls", made, "网站"}), QStringLiteral("邮箱"));
+    Cli(QStringLiteral("密码Ab2"), {"ls", made}, &status);
+    QCOMPARE(status, 1);
+
+    const QString other = f.Path("made-there.psw");
+    const QString otherPassword = QStringLiteral("中文pw");
+    Cli(otherPassword, {"new", other}, &status);
+    QCOMPARE(status, 0);
+    Cli(otherPassword, {"add-category", other, "银行"}, &status);
+    Cli(otherPassword, {"add-account", other, "银行", "卡", "--user", "张三", "--url", "https://bank.example"},
+        &status);
+    QCOMPARE(status, 0);
+    f.W().OnCommand(command::kFileClose);
+    f.Open(other, otherPassword);
+    QVERIFY(f.s.Ui().messages.isEmpty());
+    f.VerifyOpen(other);
+    QCOMPARE(f.TreeLabels(), (QStringList{"银行", "  卡"}));
+    f.tree->setCurrentItem(f.tree->topLevelItem(0));
+    f.tree->setCurrentItem(f.tree->topLevelItem(0)->child(0));
+    QCOMPARE(f.s.Control<CEditPw>(CMainDlg::kAccountEdit)->Text(), QStringLiteral("张三"));
+    QCOMPARE(f.s.Control<CEditPw>(CMainDlg::kUrlEdit)->Text(), QStringLiteral("https://bank.example"));
+  }
+};
+
+QTEST_MAIN(DatabaseLifecycleTest)
+#include "database_lifecycle_test.moc"

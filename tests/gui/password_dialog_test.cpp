@@ -1,0 +1,250 @@
+// The password entry dialog in its three forms: which fields each form shows, the
+// checks and their order, the length limit, masking, the key texts it hands out,
+// and its protected fields.
+
+#include <QAccessible>
+#include <QAccessibleTextInterface>
+#include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QtTest>
+
+#include <memory>
+
+#include "database/password_database.h"
+#include "dialogs/dlg_password.h"
+#include "modal.h"
+#include "password_dialog.h"
+#include "protected_controls.h"
+#include "resource_set.h"
+#include "scripted_ui_services.h"
+
+using namespace quillet;
+using namespace quillet::testing;
+
+namespace {
+
+constexpr int kAllControls[] = {1033, 1032, 1029, 1027, 1031, 1030, 1028, 1052, 1053, 1, 2, 1026, 1096};
+
+SecureString Key(const char* utf8) { return *KeyTextFromUtf8(utf8); }
+
+// A dialog of one form, run modally as its callers run it; `test` drives it.
+class Run {
+ public:
+  explicit Run(CDlgPassword::Form form, const QString& caption = QStringLiteral("caption"))
+      : resources(ResourceSet::BuiltIn()), dialog(std::make_unique<CDlgPassword>(resources, ui, form, caption)) {}
+
+  // A failed check inside `test` leaves the dialog open; it is cancelled then.
+  int Exec(std::function<void(QDialog*)> test) {
+    OnNextModal([test = std::move(test)](QDialog* d) {
+      test(d);
+      if (d->isVisible()) d->reject();
+    });
+    return dialog->exec();
+  }
+
+  QLineEdit* Edit(int id) const { return dialog->findChild<QLineEdit*>(QString::number(id)); }
+
+  ResourceSet resources;
+  ScriptedUiServices ui;
+  std::unique_ptr<CDlgPassword> dialog;
+};
+
+}  // namespace
+
+class PasswordDialogTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void initTestCase() { InstallControlProtection(); }
+
+  void eachFormShowsItsFields_data() {
+    QTest::addColumn<int>("form");
+    QTest::addColumn<QList<int>>("shown");
+    QTest::addColumn<int>("focus");
+    QTest::newRow("plain") << 0 << QList<int>{1029, 1027, 1028, 1053, 1, 2} << 1027;
+    QTest::newRow("new password") << 1 << QList<int>{1029, 1027, 1031, 1030, 1028, 1052, 1053, 1, 2} << 1027;
+    QTest::newRow("change") << 2 << QList<int>{1033, 1032, 1029, 1027, 1031, 1030, 1028, 1052, 1053, 1, 2}
+                            << 1032;
+  }
+  void eachFormShowsItsFields() {
+    QFETCH(int, form);
+    QFETCH(QList<int>, shown);
+    QFETCH(int, focus);
+    Run run(static_cast<CDlgPassword::Form>(form), QStringLiteral("请输入文件的密码"));
+    run.Exec([&](QDialog* d) {
+      QCOMPARE(d->objectName(), QStringLiteral("129"));
+      QCOMPARE(d->windowTitle(), QStringLiteral("请输入文件的密码"));
+      for (int id : kAllControls) {
+        QWidget* control = d->findChild<QWidget*>(QString::number(id));
+        QVERIFY2(control != nullptr, qPrintable(QString::number(id)));
+        QVERIFY2(control->isVisible() == shown.contains(id), qPrintable(QString::number(id)));
+      }
+      QCOMPARE(QApplication::focusWidget(), d->findChild<QWidget*>(QString::number(focus)));
+      for (int id : {1032, 1027, 1030}) {
+        QVERIFY(qobject_cast<CEditPw*>(run.Edit(id)) != nullptr);
+        QVERIFY(static_cast<CEditPw*>(run.Edit(id))->IsMasked());
+      }
+      QVERIFY(d->findChild<QCheckBox*>(QStringLiteral("1028"))->isChecked());
+      QVERIFY(d->findChild<QPushButton*>(QStringLiteral("1"))->isDefault());
+      ClickButton(d, 2);
+    });
+  }
+
+  void withoutACaptionTheTitleAsksForThePassword() {
+    Run run(CDlgPassword::kPlain, QString());
+    QCOMPARE(run.dialog->windowTitle(), run.resources.String(10000));
+  }
+
+  void theIncrementWarningShowsOnlyWhenAsked() {
+    Run run(CDlgPassword::kPlain);
+    run.dialog->SetIncrementWarning(true);
+    run.Exec([&](QDialog* d) {
+      QVERIFY(d->findChild<QLabel*>(QStringLiteral("1096"))->isVisible());
+      QVERIFY(!d->findChild<QLabel*>(QStringLiteral("1026"))->isVisible());
+      ClickButton(d, 2);
+    });
+  }
+
+  // Each refusal shows its message, keeps the dialog open and puts the focus in the
+  // field to mend; the old password is checked before the new one is looked at.
+  void refusalsInTheirOrder() {
+    Run run(CDlgPassword::kChange);
+    run.dialog->SetExpectedOldPassword(Key("旧的old"));
+    const int result = run.Exec([&](QDialog* d) {
+      const auto attempt = [&](const QString& old, const QString& password, const QString& verify, int message,
+                               int focus) {
+        TypeInto(d, 1032, old);
+        TypeInto(d, 1027, password);
+        TypeInto(d, 1030, verify);
+        run.ui.messages.clear();
+        ClickButton(d, 1);
+        QVERIFY(d->isVisible());
+        QCOMPARE(run.ui.MessageIds(), QList<int>{message});
+        QCOMPARE(run.ui.messages.front().text, run.resources.String(message));
+        QCOMPARE(QApplication::focusWidget(), run.Edit(focus));
+      };
+      attempt("旧的ole", "", "x", 10013, 1032);   // wrong old, new empty and unverified
+      attempt("旧的old", "", "", 10000, 1027);
+      attempt("旧的old", "new-one", "new-onf", 10009, 1030);
+      TypeInto(d, 1030, "new-one");
+      run.ui.messages.clear();
+      ClickButton(d, 1);
+      QVERIFY(run.ui.messages.isEmpty());
+    });
+    QCOMPARE(result, int(QDialog::Accepted));
+    QCOMPARE(run.dialog->Password(), Key("new-one"));
+    QCOMPARE(run.dialog->OldPassword(), Key("旧的old"));
+  }
+
+  void plainAndNewFormsRefuse_data() {
+    QTest::addColumn<int>("form");
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<QString>("verify");
+    QTest::addColumn<int>("message");
+    QTest::newRow("plain, empty") << 0 << "" << "" << 10000;
+    QTest::newRow("new, empty") << 1 << "" << "" << 10000;
+    QTest::newRow("new, one character differs") << 1 << "abcdef" << "abcdeF" << 10009;
+    QTest::newRow("new, verification longer") << 1 << "abc" << "abcd" << 10009;
+  }
+  void plainAndNewFormsRefuse() {
+    QFETCH(int, form);
+    QFETCH(QString, password);
+    QFETCH(QString, verify);
+    QFETCH(int, message);
+    Run run(static_cast<CDlgPassword::Form>(form));
+    bool stayedOpen = false;
+    run.Exec([&](QDialog* d) {
+      TypeInto(d, 1027, password);
+      TypeInto(d, 1030, verify);
+      ClickButton(d, 1);
+      stayedOpen = d->isVisible();
+      ClickButton(d, 2);
+    });
+    QVERIFY(stayedOpen);
+    QCOMPARE(run.ui.MessageIds(), QList<int>{message});
+    QVERIFY(run.dialog->Password().empty());
+  }
+
+  // Passwords become key texts as quillet-cli makes them: code-page bytes.
+  void typedPasswordsBecomeCodePageKeyTexts() {
+    Run run(CDlgPassword::kNewPassword);
+    const int result = run.Exec(AnswerPassword(QStringLiteral("密码Ab1")));
+    QCOMPARE(result, int(QDialog::Accepted));
+    QCOMPARE(run.dialog->Password(), SecureString("\xC3\xDC\xC2\xEB" "Ab1"));
+    QVERIFY(run.ui.messages.isEmpty());
+  }
+
+  void cancelChecksNothing() {
+    Run run(CDlgPassword::kChange);
+    run.dialog->SetExpectedOldPassword(Key("old"));
+    const int result = run.Exec([](QDialog* d) {
+      TypeInto(d, 1032, "wrong");
+      ClickButton(d, 2);
+    });
+    QCOMPARE(result, int(QDialog::Rejected));
+    QVERIFY(run.ui.messages.isEmpty());
+    QVERIFY(run.dialog->Password().empty() && run.dialog->OldPassword().empty());
+  }
+
+  void aThirtyThirdCharacterCannotBeTyped() {
+    Run run(CDlgPassword::kChange);
+    run.Exec([&](QDialog* d) {
+      const QString forty(40, QLatin1Char('x'));
+      TypeInto(d, 1032, forty);
+      TypeInto(d, 1027, forty);
+      QCOMPARE(static_cast<CEditPw*>(run.Edit(1032))->Text(), QString(32, QLatin1Char('x')));
+      QCOMPARE(static_cast<CEditPw*>(run.Edit(1027))->Text(), QString(32, QLatin1Char('x')));
+      TypeInto(d, 1027, QString(40, QChar(0x5BC6)));  // 密: one character, whatever its bytes
+      QCOMPARE(static_cast<CEditPw*>(run.Edit(1027))->Text().size(), 32);
+      ClickButton(d, 2);
+    });
+  }
+
+  void theHideBoxUnmasksAndMasksTheFieldsOfTheForm_data() {
+    QTest::addColumn<int>("form");
+    QTest::addColumn<QList<int>>("toggled");
+    QTest::newRow("plain") << 0 << QList<int>{1027};
+    QTest::newRow("new password") << 1 << QList<int>{1027, 1030};
+    QTest::newRow("change") << 2 << QList<int>{1032, 1027, 1030};
+  }
+  void theHideBoxUnmasksAndMasksTheFieldsOfTheForm() {
+    QFETCH(int, form);
+    QFETCH(QList<int>, toggled);
+    Run run(static_cast<CDlgPassword::Form>(form));
+    run.Exec([&](QDialog* d) {
+      for (int id : toggled) TypeInto(d, id, QStringLiteral("t%1").arg(id));
+      auto* hide = d->findChild<QCheckBox*>(QStringLiteral("1028"));
+      for (bool masked : {false, true}) {
+        hide->click();
+        QCOMPARE(hide->isChecked(), masked);
+        for (int id : {1032, 1027, 1030}) {
+          auto* edit = static_cast<CEditPw*>(run.Edit(id));
+          QCOMPARE(edit->IsMasked(), toggled.contains(id) ? masked : true);
+          if (toggled.contains(id)) QCOMPARE(edit->Text(), QStringLiteral("t%1").arg(id));
+        }
+      }
+      ClickButton(d, 2);
+    });
+  }
+
+  void otherProgramsCannotReadTheFields() {
+    Run run(CDlgPassword::kChange);
+    run.Exec([&](QDialog* d) {
+      for (int id : {1032, 1027, 1030}) {
+        TypeInto(d, id, "s3cret");
+        QAccessibleInterface* access = QAccessible::queryAccessibleInterface(run.Edit(id));
+        QCOMPARE(access->text(QAccessible::Value), QString());
+        QCOMPARE(access->textInterface()->text(0, 6), QString());
+        access->setText(QAccessible::Value, QStringLiteral("x"));
+        QCOMPARE(static_cast<CEditPw*>(run.Edit(id))->Text(), QStringLiteral("s3cret"));
+      }
+      ClickButton(d, 2);
+    });
+  }
+};
+
+QTEST_MAIN(PasswordDialogTest)
+#include "password_dialog_test.moc"
