@@ -15,23 +15,16 @@ import subprocess
 import sys
 import time
 
-import pyatspi
+# The helpers the end-to-end probes use, from their folder.
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "e2e"))
+import atspi_support  # noqa: E402
+from atspi_support import (by_height, click, fail, find_app, showing, showing_object,  # noqa: E402
+                           wait_for, walk, xdotool)
 
+atspi_support.FAIL_PREFIX = "screenshots: "
 env = os.environ
 strings = json.load(open(os.path.join(env["ROOT"], "resources", env["SET"], "strings.json"),
                          encoding="utf-8"))
-
-
-def fail(message):
-    print("screenshots: " + message, file=sys.stderr)
-    sys.exit(1)
-
-
-def xdotool(*args, timeout=30):
-    result = subprocess.run(["timeout", str(timeout), "xdotool", *args], stdout=subprocess.PIPE, text=True)
-    if result.returncode != 0:
-        fail("xdotool %s failed" % " ".join(args))
-    return result.stdout.strip()
 
 
 def window_titled(title):
@@ -50,39 +43,8 @@ def type_text(text):
     xdotool("type", "--delay", "60", text)
 
 
-def walk(node, depth=0):
-    if node is None or depth > 40:
-        return
-    yield node
-    for i in range(node.childCount):
-        yield from walk(node.getChildAtIndex(i), depth + 1)
-
-
-def find(root, role, name, timeout=20):
-    deadline = time.time() + timeout
-    while time.time() < deadline:
-        for node in walk(root):
-            if node.getRoleName() == role and node.name == name and \
-                    node.getState().contains(pyatspi.STATE_SHOWING):
-                return node
-        time.sleep(0.2)
-    fail("no %s %r" % (role, name))
-
-
-def click(node, left_part=False):
-    x, y, w, h = node.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
-    xdotool("mousemove", "--sync", str(x + (min(w // 2, 24) if left_part else w // 2)), str(y + h // 2))
-    xdotool("click", "1")
-
-
-def application():
-    deadline = time.time() + 60
-    while time.time() < deadline:
-        for app in pyatspi.Registry.getDesktop(0):
-            if app is not None and (app.name or "").lower() == "quillet":
-                return app
-        time.sleep(0.5)
-    fail("quillet is not on the accessibility bus")
+def find(root, role, name):
+    return wait_for("%s %r" % (role, name), lambda: showing_object(root, (role,), name))
 
 
 def menu_key(popup, command):
@@ -106,13 +68,11 @@ def main():
     xdotool("key", "Return")
 
     # An account chosen with the mouse; its user name unmasked by its hide box.
-    app = application()
+    app = find_app()
     main_window = xdotool("search", "--sync", "--onlyvisible", "--name", "^Quillet ").split()[0]
-    click(find(app, "table cell", env["CATEGORY"]), left_part=True)
-    click(find(app, "table cell", env["ACCOUNT"]), left_part=True)
-    hide_boxes = [n for n in walk(app) if n.getRoleName() == "check box"
-                  and n.getState().contains(pyatspi.STATE_SHOWING)]
-    hide_boxes.sort(key=lambda n: n.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)[1])
+    click(find(app, "table cell", env["CATEGORY"]), within=24)
+    click(find(app, "table cell", env["ACCOUNT"]), within=24)
+    hide_boxes = by_height(n for n in walk(app) if n.getRoleName() == "check box" and showing(n))
     click(hide_boxes[0])
     xdotool("mousemove", "--sync", "0", "0")
     shoot(main_window, "main-window-open")

@@ -12,10 +12,11 @@ its accounts with the mouse, and then, as another program on the accessibility b
 
 import os
 import subprocess
-import sys
 import time
 
 import pyatspi
+
+from atspi_support import by_height, click, fail, find_app, main_window, showing_object, wait_for, walk, xdotool
 
 CATEGORY, ACCOUNT, OTHER_CATEGORY = "工作", "邮箱", "家"
 # The detail edits top to bottom, with what the account holds in each.
@@ -24,74 +25,8 @@ FIELDS = [("帐号", "zhang.san"), ("密码", "Acc0unt-Pa55"),
 SECRET_PARTS = ["zhang.san", "Acc0unt-Pa55", "mail.example.com", "秘密"]
 
 
-def fail(message):
-    print("FAIL: " + message, file=sys.stderr)
-    sys.exit(1)
-
-
-def xdotool(*args, timeout=30):
-    result = subprocess.run(["timeout", str(timeout), "xdotool", *args],
-                            stdout=subprocess.PIPE, text=True)
-    if result.returncode != 0:
-        fail("xdotool %s failed (%d)" % (" ".join(args), result.returncode))
-    return result.stdout.strip()
-
-
-def find_app(timeout=60):
-    deadline = time.time() + timeout
-    while time.time() < deadline:
-        for app in pyatspi.Registry.getDesktop(0):
-            if app is not None and (app.name or "").lower() == "quillet":
-                return app
-        time.sleep(0.5)
-    fail("quillet did not appear on the accessibility bus")
-
-
-def walk(node, depth=0):
-    if node is None or depth > 40:
-        return
-    yield node
-    for i in range(node.childCount):
-        yield from walk(node.getChildAtIndex(i), depth + 1)
-
-
-def showing(node):
-    return node.getState().contains(pyatspi.STATE_SHOWING)
-
-
-def main_window(app, timeout=30):
-    deadline = time.time() + timeout
-    while time.time() < deadline:
-        for i in range(app.childCount):
-            window = app.getChildAtIndex(i)
-            if window is not None and (window.name or "").startswith("Quillet") and showing(window):
-                return window
-        time.sleep(0.3)
-    fail("the main window did not show")
-
-
-def wait_for(what, find, timeout=20):
-    deadline = time.time() + timeout
-    while time.time() < deadline:
-        found = find()
-        if found is not None:
-            return found
-        time.sleep(0.2)
-    fail("no " + what)
-
-
 def tree_item(window, name):
-    for node in walk(window):
-        if node.getRoleName() in ("tree item", "table cell", "list item") and node.name == name \
-                and showing(node):
-            return node
-    return None
-
-
-def click(node):
-    x, y, w, h = node.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
-    xdotool("mousemove", "--sync", str(x + min(w // 2, 30)), str(y + h // 2))
-    xdotool("click", "1")
+    return showing_object(window, ("tree item", "table cell", "list item"), name)
 
 
 def texts_of(node):
@@ -115,10 +50,6 @@ def clipboard():
     return result.stdout.decode("utf-8")
 
 
-def by_height(nodes):
-    return sorted(nodes, key=lambda n: n.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)[1])
-
-
 def main():
     # The password dialog, as the command line opened it; typed as a person types.
     dialog = xdotool("search", "--sync", "--onlyvisible", "--name", "^请输入文件的密码$").split()[0]
@@ -131,9 +62,9 @@ def main():
     category = wait_for("category item " + CATEGORY, lambda: tree_item(window, CATEGORY))
     if tree_item(window, OTHER_CATEGORY) is None:
         fail("the tree lacks " + OTHER_CATEGORY)
-    click(category)
+    click(category, within=30)
     account = wait_for("account item " + ACCOUNT, lambda: tree_item(window, ACCOUNT))
-    click(account)
+    click(account, within=30)
     wait_for("selected account", lambda: True if account.getState().contains(pyatspi.STATE_SELECTED) else None)
     print("tree shows %s, %s, %s; %s selected" % (CATEGORY, ACCOUNT, OTHER_CATEGORY, ACCOUNT))
 

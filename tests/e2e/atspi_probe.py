@@ -16,51 +16,14 @@ import time
 
 import pyatspi
 
+from atspi_support import fail, find_app, main_window, showing, walk
+
 EDIT_NAMES = ["帐号", "密码", "网址", "备注"]
 WARNING_TEXT = "其它程序企图获取资料，已被阻止！"
 
 
-def fail(message):
-    print("FAIL: " + message, file=sys.stderr)
-    sys.exit(1)
-
-
-def find_app(timeout=60):
-    deadline = time.time() + timeout
-    while time.time() < deadline:
-        desktop = pyatspi.Registry.getDesktop(0)
-        for app in desktop:
-            if app is not None and (app.name or "").lower() == "quillet":
-                return app
-        time.sleep(0.5)
-    fail("quillet did not appear on the accessibility bus")
-
-
-def walk(node, depth=0):
-    if node is None or depth > 30:
-        return
-    yield node
-    for i in range(node.childCount):
-        yield from walk(node.getChildAtIndex(i), depth + 1)
-
-
 def find_all(root, predicate):
     return [n for n in walk(root) if predicate(n)]
-
-
-def showing(node):
-    return node.getState().contains(pyatspi.STATE_SHOWING)
-
-
-def main_window(app, timeout=30):
-    deadline = time.time() + timeout
-    while time.time() < deadline:
-        for i in range(app.childCount):
-            window = app.getChildAtIndex(i)
-            if window is not None and (window.name or "").startswith("Quillet") and showing(window):
-                return window
-        time.sleep(0.3)
-    fail("the main window did not show")
 
 
 def protected_edits(window):
