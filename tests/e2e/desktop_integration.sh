@@ -27,7 +27,8 @@ head -c 4096 /dev/urandom > "$db"  # a database is encrypted from its first byte
 
 type=$(gio info -a standard::content-type "$db" | sed -n 's/^ *standard::content-type: //p')
 [ "$type" = application/x-quillet-database ] || fail "a .psw file is taken for $type"
-gio mime application/x-quillet-database | grep -q "Default application.*quillet.desktop" ||
+# grep reads to the end (no -q): under pipefail, gio killed by a closed pipe would fail the check.
+gio mime application/x-quillet-database | grep "Default application.*quillet.desktop" >/dev/null ||
   fail "quillet is not the default application for databases"
 
 # Opened as a file manager opens it: the password dialog of quillet comes up.
@@ -39,6 +40,6 @@ timeout 90 xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
   gio open "$DB"
   window=$(timeout 30 xdotool search --sync --onlyvisible --name "^请输入文件的密码$" | head -n 1)
   pid=$(xdotool getwindowpid "$window")
-  tr "\0" " " < /proc/$pid/cmdline | grep -qF -- "$DB" || { echo "FAIL: quillet was not given the file" >&2; exit 1; }
+  tr "\0" " " < /proc/$pid/cmdline | grep -F -- "$DB" >/dev/null || { echo "FAIL: quillet was not given the file" >&2; exit 1; }
   kill "$pid"'
 echo ok
