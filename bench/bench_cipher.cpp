@@ -62,36 +62,28 @@ bool Select(benchmark::State& state, const Variant& v) {
   return true;
 }
 
-void BM_CbcEncrypt(benchmark::State& state, Variant v) {
+// One CBC pass over the whole buffer per iteration, through the public function
+// `pass`, or through the variant's own table entry `directPass` when it has one.
+void RunCbc(benchmark::State& state, const Variant& v, detail::ChainFn pass,
+            detail::ChainFn detail::BackendOps::*directPass) {
   if (!Select(state, v)) return;
   Setup& s = Shared();
+  const detail::ChainFn run = v.direct != nullptr ? v.direct->*directPass : pass;
   std::uint8_t chain[kBlockSize];
   for (auto _ : state) {
     std::copy(std::begin(s.iv), std::end(s.iv), chain);
-    if (v.direct != nullptr) {
-      v.direct->encrypt_cbc(s.ks, chain, s.buffer.data(), s.buffer.data(), kBlocks);
-    } else {
-      EncryptCbc(s.ks, chain, s.buffer.data(), s.buffer.data(), kBlocks);
-    }
+    run(s.ks, chain, s.buffer.data(), s.buffer.data(), kBlocks);
     benchmark::ClobberMemory();
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kBufferBytes));
 }
 
+void BM_CbcEncrypt(benchmark::State& state, Variant v) {
+  RunCbc(state, v, EncryptCbc, &detail::BackendOps::encrypt_cbc);
+}
+
 void BM_CbcDecrypt(benchmark::State& state, Variant v) {
-  if (!Select(state, v)) return;
-  Setup& s = Shared();
-  std::uint8_t chain[kBlockSize];
-  for (auto _ : state) {
-    std::copy(std::begin(s.iv), std::end(s.iv), chain);
-    if (v.direct != nullptr) {
-      v.direct->decrypt_cbc(s.ks, chain, s.buffer.data(), s.buffer.data(), kBlocks);
-    } else {
-      DecryptCbc(s.ks, chain, s.buffer.data(), s.buffer.data(), kBlocks);
-    }
-    benchmark::ClobberMemory();
-  }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kBufferBytes));
+  RunCbc(state, v, DecryptCbc, &detail::BackendOps::decrypt_cbc);
 }
 
 // The buffer split into `streams` equal streams, encrypted side by side.
