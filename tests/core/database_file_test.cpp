@@ -29,6 +29,7 @@ std::string Repeat(const std::string& s, int n) {
 }
 
 const std::string kZhong = "\xD6\xD0";  // one Chinese character, two bytes
+constexpr bool kWithSequences = true;
 
 // Lists built in memory, for the round trips.
 struct Lists {
@@ -46,20 +47,6 @@ struct Lists {
     return *this;
   }
 };
-
-std::string Describe(const std::list<CategoryRecord>& categories) {
-  std::string out;
-  for (const CategoryRecord& c : categories) {
-    out.append(std::to_string(c.sequence)).append("<").append(c.name).append(">");
-    for (const AccountRecord& a : c.accounts) {
-      out.append(" ").append(std::to_string(a.sequence)).append("(").append(a.name);
-      for (const SecureString* field : {&a.account, &a.password, &a.url, &a.remark}) out.append("|").append(*field);
-      out.append(")");
-    }
-    out += "\n";
-  }
-  return out;
-}
 
 TEST(DatabaseFile, RoundTripsKeepEveryTextInOrder) {
   std::string bytes;
@@ -99,7 +86,8 @@ TEST(DatabaseFile, RoundTripsKeepEveryTextInOrder) {
     ASSERT_EQ(CPswSerializer::Save("key", path, written.get()), CPswSerializer::kOk) << c.what;
     NodeChain read;
     ASSERT_EQ(CPswSerializer::Load("key", path, read), CPswSerializer::kOk) << c.what;
-    EXPECT_EQ(Describe(ListsFromNodes(read.get())), Describe(c.lists.categories)) << c.what;
+    EXPECT_EQ(Contents(ListsFromNodes(read.get()), kWithSequences), Contents(c.lists.categories, kWithSequences))
+        << c.what;
   }
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 // Helpers shared by the database tests.
 
+#include <cstdint>
+#include <list>
 #include <memory>
 #include <string>
 
@@ -39,13 +41,15 @@ inline std::string Outline(const PswDatabase& db) {
   return out;
 }
 
-// Every text of the lists, in order, without sequence numbers.
-inline std::string Contents(const PswDatabase& db) {
+// Every text of the lists, in order: "<C> (name|account|password|url|remark)", a
+// line per category. With `sequences`, each record's sequence number before it.
+inline std::string Contents(const std::list<CategoryRecord>& categories, bool sequences = false) {
+  const auto number = [&](std::int32_t sequence) { return sequences ? std::to_string(sequence) : std::string(); };
   std::string out;
-  for (const CategoryRecord& c : db.Categories()) {
-    out.append("<").append(c.name).append(">");
+  for (const CategoryRecord& c : categories) {
+    out.append(number(c.sequence)).append("<").append(c.name).append(">");
     for (const AccountRecord& a : c.accounts) {
-      out.append(" (").append(a.name);
+      out.append(" ").append(number(a.sequence)).append("(").append(a.name);
       for (const SecureString* field : {&a.account, &a.password, &a.url, &a.remark}) out.append("|").append(*field);
       out.append(")");
     }
@@ -53,6 +57,8 @@ inline std::string Contents(const PswDatabase& db) {
   }
   return out;
 }
+
+inline std::string Contents(const PswDatabase& db) { return Contents(db.Categories()); }
 
 // A second model opened on the same file.
 inline std::unique_ptr<PswDatabase> Reopen(const std::string& path, const std::string& key) {
