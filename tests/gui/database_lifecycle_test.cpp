@@ -21,6 +21,7 @@
 #include "modal.h"
 #include "password_dialog.h"
 #include "protected_controls.h"
+#include "record_text.h"
 #include "settings/module_path.h"
 #include "text/code_page.h"
 
@@ -28,11 +29,6 @@ using namespace quillet;
 using namespace quillet::testing;
 
 namespace {
-
-SecureString Ansi(const char* utf8) {
-  const std::string bytes = *text::Utf8ToAnsi(utf8);
-  return SecureString(bytes.begin(), bytes.end());
-}
 
 SecureString Key(const QString& typed) { return *KeyTextFromUtf8(typed.toUtf8().toStdString()); }
 

@@ -22,17 +22,12 @@
 #include "menus.h"
 #include "modal.h"
 #include "protected_controls.h"
-#include "text/code_page.h"
+#include "record_text.h"
 
 using namespace quillet;
 using namespace quillet::testing;
 
 namespace {
-
-SecureString Ansi(const char* utf8) {
-  const std::string bytes = *text::Utf8ToAnsi(utf8);
-  return SecureString(bytes.begin(), bytes.end());
-}
 
 AccountTexts Texts(const char* name, const char* account, const char* password, const char* url, const char* remark) {
   AccountTexts t;
@@ -90,10 +85,8 @@ class Fixture {
     ClickButton(category);
     QVERIFY(category->isExpanded());
   }
-  QMenu* Popup(int position) {
-    return s.Window().findChild<QMenuBar*>(QStringLiteral("130"))->actions().at(position)->menu();
-  }
   QAction* Bar(int position) { return s.Window().findChild<QMenuBar*>(QStringLiteral("130"))->actions().at(position); }
+  QMenu* Popup(int position) { return Bar(position)->menu(); }
 
   QTemporaryDir dir;
   MainWindowSession s;
