@@ -25,6 +25,26 @@ auto LocateIn(List& list, const Record& record) {
   throw std::invalid_argument("the record is not in the open database");
 }
 
+// Exchanges the record at `it` with its previous (up) or next (down) neighbour in
+// the list, and their view handles with them. Returns the neighbour, or list.end()
+// when there is none in that direction and nothing moved.
+template <class Record>
+auto ExchangeWithNeighbour(std::list<Record>& list, typename std::list<Record>::iterator it,
+                           MoveDirection direction) {
+  typename std::list<Record>::iterator other;
+  if (direction == MoveDirection::kUp) {
+    if (it == list.begin()) return list.end();
+    other = std::prev(it);
+    list.splice(other, list, it);  // the record takes its neighbour's place
+  } else {
+    other = std::next(it);
+    if (other == list.end()) return other;
+    list.splice(it, list, other);  // the neighbour takes the record's place
+  }
+  std::swap(it->treeItem, other->treeItem);
+  return other;
+}
+
 void ThrowIfRefused(const std::optional<TextProblem>& problem) {
   if (problem) throw TextRefused(*problem);
 }
@@ -226,36 +246,15 @@ AccountDeleted PswDatabase::DeleteAccount(const CategoryRecord& category, const 
 
 Moved<AccountRecord> PswDatabase::MoveAccount(const CategoryRecord& category, const AccountRecord& account,
                                               MoveDirection direction) {
-  CategoryRecord& owner = *LocateIn(categories_, category);
-  auto& list = owner.accounts;
-  const auto it = LocateIn(owner.accounts, account);
-  std::list<AccountRecord>::iterator other;
-  if (direction == MoveDirection::kUp) {
-    if (it == list.begin()) return {};
-    other = std::prev(it);
-    list.splice(other, list, it);  // the account takes its neighbour's place
-  } else {
-    other = std::next(it);
-    if (other == list.end()) return {};
-    list.splice(it, list, other);  // the neighbour takes the account's place
-  }
-  std::swap(it->treeItem, other->treeItem);
+  auto& accounts = LocateIn(categories_, category)->accounts;
+  const auto other = ExchangeWithNeighbour(accounts, LocateIn(accounts, account), direction);
+  if (other == accounts.end()) return {};
   return {true, &*other, SaveDatabase()};
 }
 
 Moved<CategoryRecord> PswDatabase::MoveCategory(const CategoryRecord& category, MoveDirection direction) {
-  const auto it = LocateIn(categories_, category);
-  std::list<CategoryRecord>::iterator other;
-  if (direction == MoveDirection::kUp) {
-    if (it == categories_.begin()) return {};
-    other = std::prev(it);
-    categories_.splice(other, categories_, it);
-  } else {
-    other = std::next(it);
-    if (other == categories_.end()) return {};
-    categories_.splice(it, categories_, other);
-  }
-  std::swap(it->treeItem, other->treeItem);
+  const auto other = ExchangeWithNeighbour(categories_, LocateIn(categories_, category), direction);
+  if (other == categories_.end()) return {};
   return {true, &*other, SaveDatabase()};
 }
 
