@@ -50,11 +50,4 @@ int LanguageCommand(int language) {
   }
 }
 
-int LanguageOfCommand(int command) {
-  for (int language : {kEnglish, kSimplifiedChinese, kTraditionalChinese}) {
-    if (LanguageCommand(language) == command) return language;
-  }
-  return kBuiltInLanguage;
-}
-
 }  // namespace quillet

@@ -29,9 +29,7 @@ int ChooseLanguage(int languageSetting, const QString& localeName);
 // its file is this name followed by ".rcc", beside the executable.
 QString ResourceSetName(int language);
 
-// The menu command that chooses a language (32841, 32842, 32839), and back; 0 and
-// −1 for anything else.
+// The menu command that chooses a language (32841, 32842, 32839); 0 for anything else.
 int LanguageCommand(int language);
-int LanguageOfCommand(int command);
 
 }  // namespace quillet
