@@ -44,7 +44,7 @@ struct ResourceSet::Data {
   struct Dialog {
     QString caption;
     QSize size;
-    DialogFontSpec font;
+    TemplateFont font;
     std::map<QString, QString> controls;
   };
 
@@ -139,7 +139,7 @@ std::optional<Data::Dialog> ParseDialog(const QJsonValue& value) {
     const std::optional<int> points = ToInt(font.value(QLatin1String("pointSize")));
     const QString face = font.value(QLatin1String("face")).toString();
     if (face.isEmpty() || !points || *points <= 0) return std::nullopt;
-    dialog.font = DialogFontSpec{face, *points};
+    dialog.font = TemplateFont{face, *points};
   }
 
   const QJsonValue controls = o.value(QLatin1String("controls"));
@@ -359,9 +359,9 @@ QSize ResourceSet::DialogSize(int dialogId) const {
   return it == data_->dialogs.end() ? QSize() : it->second.size;
 }
 
-DialogFontSpec ResourceSet::DialogFont(int dialogId) const {
+TemplateFont ResourceSet::DialogFont(int dialogId) const {
   const auto it = data_->dialogs.find(dialogId);
-  return it == data_->dialogs.end() ? DialogFontSpec{} : it->second.font;
+  return it == data_->dialogs.end() ? TemplateFont{} : it->second.font;
 }
 
 std::vector<MenuItem> ResourceSet::Menu(int menuId) const {

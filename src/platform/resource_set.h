@@ -30,7 +30,7 @@ struct MenuItem {
 };
 
 // The font a dialog template names; an empty face when the template names none.
-struct DialogFontSpec {
+struct TemplateFont {
   QString face;
   int pointSize = 0;
 };
@@ -70,7 +70,7 @@ class ResourceSet {
   QString ControlText(int dialogId, int controlId) const;
   QStringList ControlKeys(int dialogId) const;       // sorted
   QSize DialogSize(int dialogId) const;              // dialog units; invalid when not given
-  DialogFontSpec DialogFont(int dialogId) const;
+  TemplateFont DialogFont(int dialogId) const;
 
   // Menu 130 (the menu bar: popups, then the bar items) or 135 (the context popups);
   // empty for any other ID.

@@ -36,17 +36,17 @@ QRect DialogUnits::ToPixels(int x, int y, int w, int h) const {
   return QRect(left, top, X(x + w) - left, Y(y + h) - top);
 }
 
-QFont DialogFont(const DialogFontSpec& spec) {
+QFont DialogFont(const TemplateFont& named) {
   QFont font;
-  if (!spec.face.isEmpty()) {
-    QStringList families{spec.face};
-    if (!IsLatin(spec.face)) {
+  if (!named.face.isEmpty()) {
+    QStringList families{named.face};
+    if (!IsLatin(named.face)) {
       families << QStringLiteral("WenQuanYi Micro Hei") << QStringLiteral("Noto Sans CJK SC")
                << QStringLiteral("Noto Sans CJK TC");
     }
     font.setFamilies(families);
   }
-  if (spec.pointSize > 0) font.setPointSize(spec.pointSize);
+  if (named.pointSize > 0) font.setPointSize(named.pointSize);
   return font;
 }
 

@@ -33,15 +33,12 @@ struct DialogUnits {
 
 // The font a template names. A face with a Chinese name (宋体, 新細明體) is rarely
 // installed on Linux; the CJK fonts of the distribution stand in for it.
-QFont DialogFont(const DialogFontSpec& spec);
+QFont DialogFont(const TemplateFont& named);
 
 class DialogTemplate {
  public:
   DialogTemplate(const ResourceSet& resources, int dialogId);
 
-  int Id() const { return id_; }
-  const QFont& Font() const { return font_; }
-  const DialogUnits& Units() const { return units_; }
   QString Caption() const { return resources_.DialogCaption(id_); }
   QString Text(int controlId) const { return resources_.ControlText(id_, controlId); }
   // The client area in pixels.
