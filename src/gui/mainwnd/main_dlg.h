@@ -80,8 +80,6 @@ class CMainDlg : public QDialog {
   static inline const QString kDatabaseFilter = QStringLiteral("Password Files (*.psw)|*.psw|All Files (*.*)|*.*|");
   static inline const QString kAllFilesFilter = QStringLiteral("All Files (*.*)|*.*|");
 
-  // Tree images (resource bitmap 131).
-  enum TreeImage : int { kClosedBook = 0, kOpenBook = 1, kPadlock = 2, kTick = 3 };
   // Item data roles: the record the item shows, and its two image indexes.
   static constexpr int kRecordRole = Qt::UserRole;
   static constexpr int kNormalImageRole = Qt::UserRole + 1;

@@ -61,11 +61,11 @@ void CMainDlg::FillTree() {
   for (const CategoryRecord& category : db_.Categories()) {
     auto* categoryItem = new QTreeWidgetItem(tree_, {FromAnsi(category.name)});
     SetRecord(categoryItem, category);
-    SetItemImages(categoryItem, kClosedBook, kOpenBook);
+    SetItemImages(categoryItem, ResourceSet::kClosedBook, ResourceSet::kOpenBook);
     for (const AccountRecord& account : category.accounts) {
       auto* accountItem = new QTreeWidgetItem(categoryItem, {FromAnsi(account.name)});
       SetRecord(accountItem, account);
-      SetItemImages(accountItem, kPadlock, kTick);
+      SetItemImages(accountItem, ResourceSet::kPadlock, ResourceSet::kTick);
     }
   }
 }
@@ -95,7 +95,7 @@ void CMainDlg::OnTreeSelectionChanged(QTreeWidgetItem* item) {
   if (!IsAccountItem(item) && selection_ != nullptr) {
     QTreeWidgetItem* category = CategoryItemOf(selection_);
     if (category != item) {
-      SetItemImages(category, kClosedBook, kOpenBook);
+      SetItemImages(category, ResourceSet::kClosedBook, ResourceSet::kOpenBook);
       CollapseItem(category);
     }
     OnHideAccounts();
@@ -104,7 +104,7 @@ void CMainDlg::OnTreeSelectionChanged(QTreeWidgetItem* item) {
     if (IsAccountItem(item)) {
       if (const AccountRecord* account = AccountOf(item)) {
         FillPanel(*account);
-        SetItemImages(item->parent(), kOpenBook, kOpenBook);
+        SetItemImages(item->parent(), ResourceSet::kOpenBook, ResourceSet::kOpenBook);
       }
     } else {
       ExpandItem(item);
@@ -120,7 +120,7 @@ void CMainDlg::OnTreeExpandedOrCollapsed(QTreeWidgetItem* item) {
   if (selection_ != nullptr) {
     QTreeWidgetItem* category = CategoryItemOf(selection_);
     if (category != item) {
-      SetItemImages(category, kClosedBook, kOpenBook);
+      SetItemImages(category, ResourceSet::kClosedBook, ResourceSet::kOpenBook);
       CollapseItem(category);
     }
   }
