@@ -9,7 +9,6 @@
 #include <QClipboard>
 #include <QInputMethod>
 #include <QInputMethodQueryEvent>
-#include <QMimeData>
 #include <QVBoxLayout>
 #include <QtTest>
 

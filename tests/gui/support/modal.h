@@ -5,7 +5,6 @@
 #include <QApplication>
 #include <QDialog>
 #include <QElapsedTimer>
-#include <QPointer>
 #include <QTimer>
 
 #include <functional>
