@@ -29,6 +29,9 @@ class CPswSerializer {
   // wrong key, a damaged file). `first` is emptied first; with 0 or 4 it holds the
   // categories read so far (possibly none). The plain image is wiped.
   static int Load(std::string_view keyText, const std::string& path, NodeChain& first);
+
+  // Releases a chain made by hand or taken out of a NodeChain.
+  static void FreeNodes(PswCategoryNode* first) noexcept { FreeNodeChain(first); }
 };
 
 }  // namespace quillet

@@ -22,4 +22,13 @@ std::string CModulePath::GetDirectory() {
   return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
+std::string CModulePath::GetBaseName() {
+  const std::string path = GetFilePath();
+  const auto slash = path.rfind('/');
+  std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  const auto dot = name.rfind('.');
+  if (dot != std::string::npos) name.erase(dot);
+  return name;
+}
+
 }  // namespace quillet

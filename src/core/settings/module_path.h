@@ -11,6 +11,8 @@ class CModulePath {
   static std::string GetFilePath();
   // That path cut after its last "/", so it ends with "/"; empty without a path.
   static std::string GetDirectory();
+  // The file name between the last "/" and the last dot, without extension.
+  static std::string GetBaseName();
 };
 
 }  // namespace quillet
