@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "settings/module_path.h"
 #include "settings/settings.h"
 #include "test_support.h"
 
@@ -105,6 +106,22 @@ TEST_F(SettingsTest, DamagedCountGivesAnEmptyText) {
     EXPECT_EQ(CSettings().GetDllFile(), "") << count;
   }
   EXPECT_EQ(CSettings().ReadEncrypted("Normal", "Absent", "fallback"), "fallback");
+}
+
+}  // namespace
+}  // namespace quillet
+
+namespace quillet {
+namespace {
+
+TEST(ModulePath, NamesTheRunningExecutable) {
+  const std::string path = CModulePath::GetFilePath();
+  const std::string dir = CModulePath::GetDirectory();
+  ASSERT_FALSE(path.empty());
+  EXPECT_EQ(dir.back(), '/');
+  EXPECT_EQ(path.rfind(dir, 0), 0u);
+  EXPECT_EQ(CModulePath::GetBaseName(), "test_settings");
+  EXPECT_TRUE(std::filesystem::exists(path));
 }
 
 }  // namespace
