@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
 
 #include "fs/atomic_file.h"
@@ -81,6 +82,29 @@ TEST(AtomicFile, FailureLeavesTheTargetAndTheFolderAsTheyWere) {
     EXPECT_FALSE(writer.Write("doomed", 6));
   }
   EXPECT_EQ(ReadFile(path), "precious");
+}
+
+// A file its owner may not write is refused before anything is made, as the file
+// failure: for root too, when the file has no write bit at all. Any write bit lets
+// its owner (and root) replace it.
+TEST(AtomicFile, WriteProtectedTargetsAreRefusedAndKept) {
+  struct Case {
+    mode_t mode;
+    bool replaced;
+  };
+  for (const Case& c : {Case{0444, false}, Case{0400, false}, Case{0000, false}, Case{0200, true}, Case{0640, true}}) {
+    TempDir dir;
+    const std::string path = dir.File("kept.bin");
+    WriteFile(path, "precious");
+    ASSERT_EQ(chmod(path.c_str(), c.mode), 0);
+    errno = 0;
+    EXPECT_EQ(WriteFileAtomically(path, "replaced", 8), c.replaced) << std::oct << c.mode;
+    if (!c.replaced) EXPECT_EQ(errno, EACCES) << std::oct << c.mode;
+    EXPECT_EQ(ModeOf(path), c.mode) << std::oct << c.mode;
+    chmod(path.c_str(), 0600);
+    EXPECT_EQ(ReadFile(path), c.replaced ? "replaced" : "precious") << std::oct << c.mode;
+    EXPECT_EQ(EntriesIn(dir.path()), 1u) << std::oct << c.mode;
+  }
 }
 
 }  // namespace

@@ -70,21 +70,55 @@ std::string ResolveTarget(const std::string& path) {
   return path;
 }
 
+bool MayReplace(const std::string& path, const struct stat& st) {
+  if (::geteuid() == 0) {
+    if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0) return true;
+    errno = EACCES;
+    return false;
+  }
+  return ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0;
+}
+
 AtomicFileWriter::~AtomicFileWriter() { Discard(); }
 
 bool AtomicFileWriter::Open(const std::string& path, mode_t newFileMode, Durability durability) {
   Discard();
-  if (path.empty()) return false;
+  if (path.empty()) {
+    errno = ENOENT;
+    return false;
+  }
   durability_ = durability;
   target_ = ResolveTarget(path);
-  if (target_.back() == '/') return false;  // names a folder
+  if (target_.back() == '/') {  // names a folder
+    errno = EISDIR;
+    return false;
+  }
   struct stat st {};
   const bool exists = ::stat(target_.c_str(), &st) == 0;
-  if (exists && S_ISDIR(st.st_mode)) return false;
+  if (exists && S_ISDIR(st.st_mode)) {
+    errno = EISDIR;
+    return false;
+  }
+  if (exists && !MayReplace(target_, st)) return false;
+  finalMode_ = exists ? st.st_mode & 07777 : newFileMode & ~CurrentUmask();
 
+  if (CreateBeside(newFileMode)) {
+    if (exists && ::fchmod(fd_, finalMode_) != 0) {
+      Discard();
+      return false;
+    }
+    return true;
+  }
+  // A folder that takes no new file (a shared folder where only this file is ours):
+  // the file is written in place.
+  if (exists && (errno == EACCES || errno == EPERM)) return OpenInPlace();
+  return false;
+}
+
+bool AtomicFileWriter::CreateBeside(mode_t mode) {
   // A file without a name is given one through /proc at Commit; without /proc it
   // gets a name from the start.
-  fd_ = ::open(FolderOf(target_).c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, newFileMode);
+  fd_ = ::open(FolderOf(target_).c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, mode);
   unnamed_ = fd_ >= 0;
   if (unnamed_ && ::access(DescriptorPath(fd_).c_str(), F_OK) != 0) {
     ::close(fd_);
@@ -93,19 +127,22 @@ bool AtomicFileWriter::Open(const std::string& path, mode_t newFileMode, Durabil
   }
   for (int attempt = 0; fd_ < 0 && attempt < 100; ++attempt) {
     std::string name = TemporaryName(target_);
-    fd_ = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, newFileMode & ~CurrentUmask());
+    fd_ = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, mode & ~CurrentUmask());
     if (fd_ >= 0) {
       temp_ = std::move(name);
     } else if (errno != EEXIST) {
       break;
     }
   }
-  if (fd_ < 0) return false;
-  if (exists && ::fchmod(fd_, st.st_mode & 07777) != 0) {
-    Discard();
-    return false;
-  }
-  return true;
+  return fd_ >= 0;
+}
+
+// Not atomic: the old content is gone from here on, and a failed write leaves a
+// partial file. Used only where the folder leaves no other way to write the file.
+bool AtomicFileWriter::OpenInPlace() {
+  fd_ = ::open(target_.c_str(), O_RDWR | O_TRUNC | O_CLOEXEC);
+  inPlace_ = fd_ >= 0;
+  return inPlace_;
 }
 
 bool AtomicFileWriter::Write(const void* data, std::size_t n) {
@@ -134,6 +171,12 @@ bool AtomicFileWriter::Commit() {
     Discard();
     return false;
   }
+  if (inPlace_) {
+    const bool closed = ::close(fd_) == 0;
+    fd_ = -1;
+    inPlace_ = false;
+    return closed;
+  }
   for (int attempt = 0; unnamed_ && temp_.empty() && attempt < 100; ++attempt) {
     std::string name = TemporaryName(target_);
     if (LinkAs(name)) {
@@ -158,14 +201,17 @@ bool AtomicFileWriter::Commit() {
 }
 
 void AtomicFileWriter::Discard() noexcept {
+  const int cause = errno;
   if (fd_ >= 0) {
     ::close(fd_);
     fd_ = -1;
   }
+  inPlace_ = false;
   if (!temp_.empty()) {
     ::unlink(temp_.c_str());
     temp_.clear();
   }
+  errno = cause;
 }
 
 bool WriteFileAtomically(const std::string& path, const void* data, std::size_t size, mode_t newFileMode) {
