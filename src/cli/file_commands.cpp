@@ -71,8 +71,8 @@ int RunFileJob(CliContext& context, bool encrypt, const std::string& source, con
                               : context.passwords.Read("Decryption password");
   if (!typed) return kExitFailure;
   // The key text is the password in the code page, as the desktop tool takes it.
-  const auto password = text::Utf8ToAnsiSecret(*typed);
-  if (!password) return Fail("the password is not valid UTF-8");
+  const auto password = TypedKeyText(*typed, true);
+  if (!password) return kExitFailure;
   const std::string_view key(password->data(), password->size());
 
   TerminalProgress progress;

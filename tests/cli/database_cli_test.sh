@@ -241,19 +241,43 @@ test_passwords() {
   q 'N3w-Pa55'$'\n' ls "$DB" Web
   expect 0 'Mail'
 
-  # A password in Chinese; 32 characters are the most a password may have.
+  # A password in Chinese. The key takes 32 bytes of GB18030 (a Chinese character
+  # counts two): a longer password, or one with a zero byte, would open with a part of
+  # it alone, so it is refused before any file is made.
   q '密码口令'$'\n' new "$WORK/zh.psw"
   expect 0
   q '密码口令'$'\n' ls "$WORK/zh.psw"
   expect 0 ""
   q '密码'$'\n' ls "$WORK/zh.psw"
   expect 1
-  q "$(printf '密%.0s' {1..32})"$'\n' new "$WORK/long.psw"
-  expect 0
-  q "$(printf '密%.0s' {1..33})"$'\n' new "$WORK/longer.psw"
+  local password status
+  while IFS='|' read -r password status; do
+    rm -f "$WORK/long.psw"
+    q "$password"$'\n' new "$WORK/long.psw"
+    expect "$status"
+    if [ "$status" = 1 ]; then
+      expect_err "longer than 32 bytes"
+      [ ! -e "$WORK/long.psw" ] || fail "a refused password still created a file"
+    fi
+  done <<TABLE
+$(printf '密%.0s' {1..16})|0
+$(printf '密%.0s' {1..17})|1
+x$(printf '密%.0s' {1..16})|1
+$(printf 'p%.0s' {1..32})|0
+$(printf 'p%.0s' {1..33})|1
+TABLE
+  # The 16-character password opens only as a whole.
+  q "$(printf '密%.0s' {1..16})"$'\n' new "$WORK/long.psw"
+  q "$(printf '密%.0s' {1..15})"$'\n' ls "$WORK/long.psw"
   expect 1
-  expect_err "longer than 32 characters"
-  [ ! -e "$WORK/longer.psw" ] || fail "a refused password still created a file"
+  expect_err "wrong password"
+  # A zero byte read from standard input.
+  printf 'ab\0cd\n' | "$CLI" --password-stdin new "$WORK/zero.psw" >"$WORK/out" 2>"$WORK/err"
+  STATUS=$?
+  ERR=$(cat "$WORK/err")
+  expect 1
+  expect_err "zero byte"
+  [ ! -e "$WORK/zero.psw" ] || fail "a password with a zero byte still created a file"
 
   # Without --password-stdin and without a terminal there is nothing to read from.
   setsid "$CLI" ls "$DB" </dev/null >"$WORK/out" 2>"$WORK/err"

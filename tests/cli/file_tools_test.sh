@@ -99,6 +99,15 @@ encrypt right "$WORK/source" "$WORK/source.cipher"
 decrypt wrong "$WORK/source.cipher" "$WORK/garbage" 2>/dev/null
 [ $? -le 1 ] || fail "a wrong password did more than fail"
 
+# The key takes 32 bytes of GB18030: a longer password, or one with a zero byte,
+# would decrypt with a part of it alone; both are refused before any file is made.
+expect_status 1 "encrypting with a password of 17 Chinese characters" \
+  encrypt "$(printf '密%.0s' {1..17})" "$WORK/source" "$WORK/too-long" 2>"$WORK/err"
+grep -q "longer than 32 bytes" "$WORK/err" || fail "no message for a long password: $(cat "$WORK/err")"
+printf 'ab\0cd\n' | "$CLI" --password-stdin decrypt-file "$WORK/source.cipher" "$WORK/zero" 2>"$WORK/err"
+[ $? -eq 1 ] && grep -q "zero byte" "$WORK/err" || fail "a password with a zero byte is taken: $(cat "$WORK/err")"
+[ ! -e "$WORK/too-long" ] && [ ! -e "$WORK/zero" ] || fail "a refused password still made a target"
+
 # Without a terminal, success prints nothing.
 encrypt pw "$WORK/source" "$WORK/quiet" 2>"$WORK/err" >"$WORK/out"
 [ ! -s "$WORK/err" ] && [ ! -s "$WORK/out" ] || fail "encrypt-file printed something without a terminal"

@@ -130,6 +130,13 @@ std::optional<SecureString> KeyTextFromUtf8(std::string_view utf8) {
   return text::Utf8ToAnsiSecret(utf8);
 }
 
+std::optional<KeyTextProblem> CheckKeyText(std::string_view keyText, bool mayBeEmpty) {
+  if (keyText.empty() && !mayBeEmpty) return KeyTextProblem::kEmpty;
+  if (keyText.size() > kMaxKeyTextBytes) return KeyTextProblem::kTooLong;
+  if (keyText.find('\0') != std::string_view::npos) return KeyTextProblem::kZeroByte;
+  return std::nullopt;
+}
+
 // ---- Lifecycle ---------------------------------------------------------------------
 
 int PswDatabase::SaveDatabase() {
