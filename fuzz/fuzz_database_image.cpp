@@ -1,11 +1,13 @@
 // Feeds arbitrary bytes to the database reader as a decrypted plain image. Whatever
-// it reads must convert to the lists and back; a chain read in full must come back
+// it reads must convert to the lists and back, and reading straight into the lists
+// must give the same; a chain read in full must come back
 // the same when written as a new image and read again.
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <list>
 #include <string>
 
 #include "database/psw_image.h"
@@ -55,6 +57,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // The lists made from what was read give the same chain back.
   const std::string read = Describe(chain.get());
   if (Describe(MakeNodeChain(ListsFromNodes(chain.get())).get()) != read) std::abort();
+
+  // Reading straight into the lists gives the same result and the same records.
+  std::list<CategoryRecord> lists;
+  if (psw_image::Read(data, size, lists) != result) std::abort();
+  if (Describe(MakeNodeChain(lists).get()) != read) std::abort();
 
   if (result == psw_image::kOk && NamesWritable(chain.get())) {
     psw_image::ImageBuffer image;

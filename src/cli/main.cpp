@@ -8,9 +8,11 @@
 #include <iostream>
 
 #include "cli_context.h"
+#include "process/large_pages.h"
 #include "random/process_random.h"
 
 int main(int argc, char** argv) {
+  quillet::process::UseLargePagesForHeap(argv);
   using namespace quillet::cli;
   quillet::process_random::SeedWithTime();
 

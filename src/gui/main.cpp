@@ -8,8 +8,10 @@
 #include <QFileInfo>
 
 #include "app/main_app.h"
+#include "process/large_pages.h"
 
 int main(int argc, char** argv) {
+  quillet::process::UseLargePagesForHeap(argv);
   QApplication application(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Quillet"));
   QApplication::setApplicationVersion(QStringLiteral("2.0"));

@@ -5,9 +5,11 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <cstring>
 #include <list>
 #include <random>
 
+#include "database/psw_image.h"
 #include "database/psw_serializer.h"
 #include "database_test_support.h"
 #include "random/process_random.h"
@@ -89,6 +91,41 @@ TEST(DatabaseFile, RoundTripsKeepEveryTextInOrder) {
     ASSERT_EQ(CPswSerializer::Load("key", path, read), CPswSerializer::kOk) << c.what;
     EXPECT_EQ(Contents(ListsFromNodes(read.get()), kWithSequences), Contents(c.lists.categories, kWithSequences))
         << c.what;
+
+    // The model's way: the lists written and read without nodes in between.
+    ASSERT_EQ(CPswSerializer::Save("key", path, c.lists.categories), CPswSerializer::kOk) << c.what;
+    std::list<CategoryRecord> direct;
+    ASSERT_EQ(CPswSerializer::Load("key", path, direct), CPswSerializer::kOk) << c.what;
+    EXPECT_EQ(Contents(direct, kWithSequences), Contents(c.lists.categories, kWithSequences)) << c.what;
+    ASSERT_EQ(CPswSerializer::Load("key", path, read), CPswSerializer::kOk) << c.what;
+    EXPECT_EQ(Contents(ListsFromNodes(read.get()), kWithSequences), Contents(c.lists.categories, kWithSequences))
+        << c.what;
+  }
+}
+
+// The model builds its image straight from the lists: with the same random draws it
+// must write exactly the bytes of the lists' node chain, and reading an image into
+// the lists must give what reading it into nodes gives, on bad data too.
+TEST(DatabaseFile, ListsAndTheirNodeChainGiveTheSameImage) {
+  Lists lists;
+  lists.Category("Mail").Account(Texts("n", "", std::string(32, 'p'), std::string(128, 'u'), std::string(768, 'r')));
+  lists.Category("Empty");
+  lists.Category(std::string(32, 'C')).Account(Texts("a", "b", "c", "d", "e")).Account(Texts("x"));
+  process_random::Seed(5);
+  psw_image::ImageBuffer fromNodes;
+  ASSERT_EQ(psw_image::Build(MakeNodeChain(lists.categories).get(), fromNodes), psw_image::kOk);
+  process_random::Seed(5);
+  psw_image::ImageBuffer fromLists;
+  ASSERT_EQ(psw_image::Build(lists.categories, fromLists), psw_image::kOk);
+  ASSERT_EQ(fromLists.length(), fromNodes.length());
+  EXPECT_EQ(std::memcmp(fromLists.data(), fromNodes.data(), fromNodes.length()), 0);
+
+  for (std::size_t cut : {fromNodes.length(), fromNodes.length() / 2, std::size_t{1500}}) {
+    NodeChain chain;
+    std::list<CategoryRecord> read;
+    const int result = psw_image::Read(fromNodes.data(), cut, chain);
+    EXPECT_EQ(psw_image::Read(fromNodes.data(), cut, read), result) << cut;
+    EXPECT_EQ(Contents(read, kWithSequences), Contents(ListsFromNodes(chain.get()), kWithSequences)) << cut;
   }
 }
 

@@ -168,20 +168,22 @@ CBlockCipher::PaddedResult CBlockCipher::DecryptPaddedChecked(const std::uint8_t
                                                               SecureBytes& out, std::size_t& plainLength,
                                                               int mode) {
   out.clear();
+  if (in == nullptr) return PaddedResult::kRefused;
   try {
-    out.assign(n, 0);
+    out.assign(in, in + n);
   } catch (const std::bad_alloc&) {
     return PaddedResult::kNoMemory;
   }
+  const PaddedResult result = DecryptPaddedInPlace(out.data(), n, plainLength, mode);
+  if (result != PaddedResult::kOk) out.clear();
+  return result;
+}
+
+CBlockCipher::PaddedResult CBlockCipher::DecryptPaddedInPlace(std::uint8_t* data, std::size_t n,
+                                                              std::size_t& plainLength, int mode) {
   if (const TotalSizeHook hook = CurrentTotalSizeHook()) hook(static_cast<std::int32_t>(n));
-  if (!DecryptBuffer(in, out.data(), n, mode)) {
-    out.clear();
-    return PaddedResult::kRefused;
-  }
-  if (!FindPlainLength(out.data(), n, plainLength)) {
-    out.clear();
-    return PaddedResult::kBadCount;
-  }
+  if (!DecryptBuffer(data, data, n, mode)) return PaddedResult::kRefused;
+  if (!FindPlainLength(data, n, plainLength)) return PaddedResult::kBadCount;
   return PaddedResult::kOk;
 }
 

@@ -62,6 +62,8 @@ class CBlockCipher {
   enum class PaddedResult { kOk, kRefused, kBadCount, kNoMemory };
   PaddedResult DecryptPaddedChecked(const std::uint8_t* in, std::size_t n, SecureBytes& out,
                                     std::size_t& plainLength, int mode);
+  // The same over the caller's buffer, which ends up holding the plain bytes.
+  PaddedResult DecryptPaddedInPlace(std::uint8_t* data, std::size_t n, std::size_t& plainLength, int mode);
 
   bool KeyReady() const { return keyReady_; }
   int KeyLength() const { return keyLength_; }

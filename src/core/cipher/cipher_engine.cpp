@@ -64,20 +64,26 @@ int CCipherEngine::DecryptFtoM(std::string_view keyText, const std::string& path
   if (st.st_size == 0) return kBadData;
   if (st.st_size < 0) return kFileFailed;
 
+  // The file is read into `out` and decrypted where it lies: one buffer, not two.
   const auto size = static_cast<std::size_t>(st.st_size);
-  SecureBytes image;
+  out.clear();
   try {
-    image.resize(size);
+    out.resize(size);
   } catch (const std::bad_alloc&) {
     return kNoMemory;
   } catch (const std::length_error&) {
     return kNoMemory;
   }
-  if (!ReadFully(file.fd, image.data(), size)) return kFileFailed;
+  if (!ReadFully(file.fd, out.data(), size)) {
+    out.clear();
+    return kFileFailed;
+  }
 
   CBlockCipher cipher;
   cipher.SetKeyFromText(keyText);
-  switch (cipher.DecryptPaddedChecked(image.data(), size, out, plainLength, CBlockCipher::kCbc)) {
+  const CBlockCipher::PaddedResult result = cipher.DecryptPaddedInPlace(out.data(), size, plainLength, CBlockCipher::kCbc);
+  if (result != CBlockCipher::PaddedResult::kOk) out.clear();
+  switch (result) {
     case CBlockCipher::PaddedResult::kOk:
       return kOk;
     case CBlockCipher::PaddedResult::kNoMemory:

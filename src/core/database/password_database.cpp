@@ -1,5 +1,7 @@
 #include "database/password_database.h"
 
+#include <malloc.h>
+
 #include <iterator>
 #include <stdexcept>
 #include <utility>
@@ -143,8 +145,7 @@ int PswDatabase::SaveDatabase() {
   if (!IsOpen()) return database_message::kNoFileName;
   int result = CPswSerializer::kNoMemory;
   try {
-    const NodeChain chain = MakeNodeChain(categories_);
-    result = CPswSerializer::Save(keyText_, path_, chain.get());
+    result = CPswSerializer::Save(keyText_, path_, categories_);
   } catch (const std::bad_alloc&) {
   }
   return MessageForResult(result);
@@ -152,16 +153,12 @@ int PswDatabase::SaveDatabase() {
 
 int PswDatabase::LoadDatabase() {
   if (!IsOpen()) return database_message::kNoFileName;
-  NodeChain chain;
-  const int result = CPswSerializer::Load(keyText_, path_, chain);
-  // With bad data the chain holds what was read before the failing check: records
+  std::list<CategoryRecord> read;
+  const int result = CPswSerializer::Load(keyText_, path_, read);
+  // With bad data the lists hold what was read before the failing check: records
   // that a wrong key may have made out of noise. They are dropped, never offered.
   if (result != CPswSerializer::kOk) return MessageForResult(result);
-  try {
-    categories_ = ListsFromNodes(chain.get());
-  } catch (const std::bad_alloc&) {
-    return database_message::kNoMemory;
-  }
+  categories_ = std::move(read);
   return database_message::kNone;
 }
 
@@ -182,9 +179,13 @@ int PswDatabase::Open(std::string path, SecureString keyText) {
 }
 
 void PswDatabase::Close() noexcept {
+  const bool hadRecords = !categories_.empty();
   categories_.clear();
   path_.clear();
   WipeString(keyText_);
+  // A large database leaves hundreds of thousands of small freed blocks behind; give
+  // the pages back to the system rather than keep them for the life of the process.
+  if (hadRecords) ::malloc_trim(0);
 }
 
 int PswDatabase::ChangePassword(SecureString newKeyText) {

@@ -1,6 +1,7 @@
 #include "database/psw_image.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <new>
 #include <stdexcept>
@@ -31,22 +32,213 @@ std::size_t EndFillerLength() noexcept {
 
 // A text field: its length in one byte (or two, high first), the pre-filler, the
 // text, the post-filler.
-void AppendField(ImageBuffer& out, const char* field, std::size_t fieldSize, bool twoByteLength) {
-  const std::size_t n = ::strnlen(field, fieldSize);
+void AppendField(ImageBuffer& out, std::string_view text, bool twoByteLength) {
+  const std::size_t n = text.size();
   const auto low = static_cast<std::uint8_t>(n & 0xFF);
   if (twoByteLength) out.AppendByte(static_cast<std::uint8_t>((n >> 8) & 0xFF));
   out.AppendByte(low);
   out.AppendFiller(static_cast<std::size_t>(Spread(Signed(low), 8)));
-  out.Append(field, n);
+  out.Append(text.data(), n);
   out.AppendPostFiller();
 }
 
-// Walks an image; positions are checked before every read.
+// The room of each node field, terminator included: a longer text in an image is bad
+// data, whether it is read into nodes or into the lists.
+constexpr std::size_t kCategoryNameRoom = sizeof(PswCategoryNode::name);
+constexpr std::size_t kFieldRoom[kAccountFields] = {
+    sizeof(PswAccountNode::name), sizeof(PswAccountNode::account), sizeof(PswAccountNode::password),
+    sizeof(PswAccountNode::url), sizeof(PswAccountNode::remark)};
+
+// A text of a node field: up to its first zero byte.
+template <std::size_t N>
+std::string_view FieldText(const char (&field)[N]) noexcept {
+  return {field, ::strnlen(field, N)};
+}
+
+// A text of the lists, cut to its node field as the node chain would cut it (the
+// lists never hold a longer one: texts are checked where they enter them).
+std::string_view ListText(std::string_view text, std::size_t room) noexcept {
+  return text.substr(0, std::min(text.size(), room - 1));
+}
+
+// The images' sources: a node chain, or the lists themselves.
+struct NodeSource {
+  const PswCategoryNode* first;
+
+  template <class OnCategory, class OnAccount, class OnEnd>
+  void Walk(OnCategory onCategory, OnAccount onAccount, OnEnd onEnd) const {
+    for (const PswCategoryNode* c = first; c != nullptr; c = c->next) {
+      onCategory(FieldText(c->name));
+      for (const PswAccountNode* a = c->firstAccount; a != nullptr; a = a->next) {
+        onAccount(AccountFields{FieldText(a->name), FieldText(a->account), FieldText(a->password),
+                                FieldText(a->url), FieldText(a->remark)});
+      }
+      onEnd();
+    }
+  }
+};
+
+struct ListSource {
+  const std::list<CategoryRecord>& categories;
+
+  template <class OnCategory, class OnAccount, class OnEnd>
+  void Walk(OnCategory onCategory, OnAccount onAccount, OnEnd onEnd) const {
+    for (const CategoryRecord& c : categories) {
+      onCategory(ListText(c.name, kCategoryNameRoom));
+      for (const AccountRecord& a : c.accounts) {
+        onAccount(AccountFields{ListText(a.name, kFieldRoom[0]), ListText(a.account, kFieldRoom[1]),
+                                ListText(a.password, kFieldRoom[2]), ListText(a.url, kFieldRoom[3]),
+                                ListText(a.remark, kFieldRoom[4])});
+      }
+      onEnd();
+    }
+  }
+};
+
+template <class Source>
+std::size_t Estimate(const Source& source) noexcept {
+  std::size_t capacity = kLeadEstimate + kTrailEstimate;
+  source.Walk([&](std::string_view) { capacity += kCategoryEstimate; },
+              [&](const AccountFields&) { capacity += kAccountEstimate; }, [] {});
+  return capacity;
+}
+
+template <class Source>
+int BuildFrom(const Source& source, ImageBuffer& image) {
+  try {
+    ImageBuffer out(Estimate(source));
+
+    const std::size_t leading = EndFillerLength();
+    out.AppendFiller(leading);
+    const int v = PickInRange(Signed(static_cast<std::uint8_t>(process_random::Next() & 0xFF)), 32, 127);
+    const auto idx = static_cast<std::size_t>(PickInRange(Signed(out.data()[8]), 32, 127));
+    out.data()[idx] = static_cast<std::uint8_t>(v);
+    out.AppendPostFiller();
+
+    source.Walk(
+        [&](std::string_view name) {
+          const auto lengthByte = static_cast<std::uint8_t>(name.size() & 0xFF);
+          out.AppendByte(lengthByte);
+          out.AppendFiller(static_cast<std::size_t>(Spread(Signed(lengthByte), 8)));
+          out.Append(name.data(), name.size());
+          out.AppendPostFiller();
+        },
+        [&](const AccountFields& fields) {
+          for (std::size_t i = 0; i < kAccountFields; ++i) AppendField(out, fields[i], i >= 3);
+        },
+        [&] {
+          out.AppendByte(0);
+          const int skip = Spread(Signed(static_cast<std::uint8_t>(process_random::Next() & 0xFF)), 32);
+          out.AppendByte(static_cast<std::uint8_t>(skip));
+          out.AppendFiller(static_cast<std::size_t>(skip));
+        });
+    out.AppendByte(0);
+    out.AppendFiller(EndFillerLength());
+
+    const std::size_t T = out.length();
+    out.data()[T - static_cast<std::size_t>(v)] = static_cast<std::uint8_t>(leading >> 8);
+    out.data()[T - static_cast<std::size_t>(v) + 1] = static_cast<std::uint8_t>(leading & 0xFF);
+    image = std::move(out);
+    return kOk;
+  } catch (const std::bad_alloc&) {
+  }
+  image = ImageBuffer();
+  return kNoMemory;
+}
+
+// What the walker reads goes to a sink: a category, then an account with its name,
+// then the account's other fields one by one (so that on bad data the sink holds
+// what was read before the failing check).
+class NodeSink {
+ public:
+  explicit NodeSink(NodeChain& chain) : chain_(chain) {}
+
+  void Category(std::string_view name) {
+    auto* category = new PswCategoryNode;
+    category->sequence = ++categoryNumber_;
+    category->previous = tail_;
+    if (tail_ == nullptr) {
+      chain_.reset(category);
+    } else {
+      tail_->next = category;
+    }
+    tail_ = category;
+    accountTail_ = nullptr;
+    accountNumber_ = 0;
+    Copy(category->name, name);
+  }
+
+  void Account(std::string_view name) {
+    auto* account = new PswAccountNode;
+    account->sequence = ++accountNumber_;
+    account->previous = accountTail_;
+    if (accountTail_ == nullptr) {
+      tail_->firstAccount = account;
+    } else {
+      accountTail_->next = account;
+    }
+    accountTail_ = account;
+    Copy(account->name, name);
+  }
+
+  void Field(std::size_t which, std::string_view text) {
+    switch (which) {
+      case 1: Copy(accountTail_->account, text); break;
+      case 2: Copy(accountTail_->password, text); break;
+      case 3: Copy(accountTail_->url, text); break;
+      default: Copy(accountTail_->remark, text); break;
+    }
+  }
+
+ private:
+  // The walker has checked that the text leaves room for the terminator.
+  template <std::size_t N>
+  static void Copy(char (&field)[N], std::string_view text) noexcept {
+    std::memcpy(field, text.data(), text.size());
+  }
+
+  NodeChain& chain_;
+  PswCategoryNode* tail_ = nullptr;
+  PswAccountNode* accountTail_ = nullptr;
+  std::int32_t categoryNumber_ = 0;
+  std::int32_t accountNumber_ = 0;
+};
+
+class ListSink {
+ public:
+  explicit ListSink(std::list<CategoryRecord>& categories) : categories_(categories) {}
+
+  void Category(std::string_view name) {
+    CategoryRecord& category = categories_.emplace_back();
+    category.sequence = static_cast<std::int32_t>(categories_.size());
+    category.name.assign(name.data(), name.size());
+  }
+
+  void Account(std::string_view name) {
+    std::list<AccountRecord>& accounts = categories_.back().accounts;
+    account_ = &accounts.emplace_back();
+    account_->sequence = static_cast<std::int32_t>(accounts.size());
+    account_->name.assign(name.data(), name.size());
+  }
+
+  void Field(std::size_t which, std::string_view text) {
+    SecureString* fields[] = {&account_->name, &account_->account, &account_->password, &account_->url,
+                              &account_->remark};
+    fields[which]->assign(text.data(), text.size());
+  }
+
+ private:
+  std::list<CategoryRecord>& categories_;
+  AccountRecord* account_ = nullptr;
+};
+
+// Walks an image into a sink; positions are checked before every read.
+template <class Sink>
 class Walker {
  public:
-  Walker(const std::uint8_t* image, std::size_t length) : image_(image), length_(length) {}
+  Walker(const std::uint8_t* image, std::size_t length, Sink& sink) : image_(image), length_(length), sink_(sink) {}
 
-  int Run(NodeChain& chain) {
+  int Run() {
     const std::size_t T = length_;
     if (T < kMinimumImage) return kBadData;
     const auto idx = static_cast<std::size_t>(PickInRange(Signed(image_[8]), 32, 127));
@@ -59,45 +251,24 @@ class Walker {
     p_ += static_cast<std::size_t>(PickInRange(Signed(image_[p_ - 1]), 1, 32));
     if (p_ >= T) return kBadData;
 
-    PswCategoryNode* tail = nullptr;
-    std::int32_t categoryNumber = 0;
     while (true) {
       if (guarantee::IsEndOfList(image_[p_])) {
         return guarantee::IsTrailingFiller(p_, T, v) ? kOk : kBadData;
       }
-      const int d = Signed(image_[p_]);
-      const auto k = static_cast<std::size_t>(Spread(static_cast<std::int8_t>(d), 8));
-      if (!Fits(1 + k, d, sizeof(PswCategoryNode::name))) return kBadData;
-      auto* category = new PswCategoryNode;
-      category->sequence = ++categoryNumber;
-      category->previous = tail;
-      if (tail == nullptr) {
-        chain.reset(category);
-      } else {
-        tail->next = category;
-      }
-      tail = category;
-      if (!TakeText(1 + k, d, category->name)) return kBadData;
+      std::string_view name;
+      if (!ShortText(kCategoryNameRoom, name)) return kBadData;
+      sink_.Category(name);
+      if (!StepOverPostFiller()) return kBadData;
 
-      PswAccountNode* accountTail = nullptr;
-      std::int32_t accountNumber = 0;
       while (!guarantee::IsEndOfList(image_[p_])) {
-        const int f = Signed(image_[p_]);
-        const auto kf = static_cast<std::size_t>(Spread(static_cast<std::int8_t>(f), 8));
-        if (!Fits(1 + kf, f, sizeof(PswAccountNode::name))) return kBadData;
-        auto* account = new PswAccountNode;
-        account->sequence = ++accountNumber;
-        account->previous = accountTail;
-        if (accountTail == nullptr) {
-          category->firstAccount = account;
-        } else {
-          accountTail->next = account;
-        }
-        accountTail = account;
-        if (!TakeText(1 + kf, f, account->name)) return kBadData;
-        if (!ShortField(account->account) || !ShortField(account->password) || !LongField(account->url) ||
-            !LongField(account->remark)) {
-          return kBadData;
+        if (!ShortText(kFieldRoom[0], name)) return kBadData;
+        sink_.Account(name);
+        if (!StepOverPostFiller()) return kBadData;
+        for (std::size_t i = 1; i < kAccountFields; ++i) {
+          std::string_view text;
+          if (!(i < 3 ? ShortText(kFieldRoom[i], text) : LongText(kFieldRoom[i], text))) return kBadData;
+          sink_.Field(i, text);
+          if (!StepOverPostFiller()) return kBadData;
         }
       }
 
@@ -111,46 +282,39 @@ class Walker {
   }
 
  private:
-  // Whether a text of n bytes after `skip` bytes from p lies in the image and leaves
-  // room for the terminator in a node field of `fieldSize` bytes.
-  bool Fits(std::size_t skip, int n, std::size_t fieldSize) const {
+  // The text of n bytes after `skip` bytes from p, when it lies in the image and
+  // leaves room for the terminator in a node field of `room` bytes; p moves past it.
+  bool Take(std::size_t skip, int n, std::size_t room, std::string_view& text) {
     if (n < 0) return false;
     const auto count = static_cast<std::size_t>(n);
-    return p_ + skip + count <= length_ && count < fieldSize;
+    if (p_ + skip + count > length_ || count >= room) return false;
+    text = {reinterpret_cast<const char*>(image_ + p_ + skip), count};
+    p_ += skip + count;
+    return true;
   }
 
-  // Copies n bytes after `skip` bytes from p (checked by Fits), then steps over the
-  // text and the post-filler that the last byte before it sizes.
-  template <std::size_t N>
-  bool TakeText(std::size_t skip, int n, char (&field)[N]) {
-    const auto count = static_cast<std::size_t>(n);
-    std::memcpy(field, image_ + p_ + skip, count);
-    p_ += skip + count;
+  // The post-filler that the last byte before it sizes.
+  bool StepOverPostFiller() {
     p_ += static_cast<std::size_t>(PickInRange(Signed(image_[p_ - 1]), 1, 32));
     return p_ < length_;
   }
 
-  // Account and password: a one-byte length.
-  template <std::size_t N>
-  bool ShortField(char (&field)[N]) {
+  // Names, account and password: a one-byte length.
+  bool ShortText(std::size_t room, std::string_view& text) {
     const int n = Signed(image_[p_]);
-    const auto k = static_cast<std::size_t>(Spread(static_cast<std::int8_t>(n), 8));
-    if (!Fits(1 + k, n, N)) return false;
-    return TakeText(1 + k, n, field);
+    return Take(1 + static_cast<std::size_t>(Spread(static_cast<std::int8_t>(n), 8)), n, room, text);
   }
 
   // URL and remark: a two-byte length, high byte first.
-  template <std::size_t N>
-  bool LongField(char (&field)[N]) {
+  bool LongText(std::size_t room, std::string_view& text) {
     if (p_ + 1 >= length_) return false;
     const int n = static_cast<std::int16_t>((image_[p_] << 8) | image_[p_ + 1]);
-    const auto k = static_cast<std::size_t>(Spread(Signed(image_[p_ + 1]), 8));
-    if (!Fits(2 + k, n, N)) return false;
-    return TakeText(2 + k, n, field);
+    return Take(2 + static_cast<std::size_t>(Spread(Signed(image_[p_ + 1]), 8)), n, room, text);
   }
 
   const std::uint8_t* image_;
   std::size_t length_;
+  Sink& sink_;
   std::size_t p_ = 0;
 };
 
@@ -227,65 +391,32 @@ std::uint8_t FillerByte() noexcept {
   return static_cast<std::uint8_t>(value & 0xFF);
 }
 
-std::size_t EstimateCapacity(const PswCategoryNode* first) noexcept {
-  std::size_t capacity = kLeadEstimate + kTrailEstimate;
-  for (const PswCategoryNode* c = first; c != nullptr; c = c->next) {
-    capacity += kCategoryEstimate;
-    for (const PswAccountNode* a = c->firstAccount; a != nullptr; a = a->next) capacity += kAccountEstimate;
-  }
-  return capacity;
-}
+std::size_t EstimateCapacity(const PswCategoryNode* first) noexcept { return Estimate(NodeSource{first}); }
 
-int Build(const PswCategoryNode* first, ImageBuffer& image) {
-  try {
-    ImageBuffer out(EstimateCapacity(first));
+int Build(const PswCategoryNode* first, ImageBuffer& image) { return BuildFrom(NodeSource{first}, image); }
 
-    const std::size_t leading = EndFillerLength();
-    out.AppendFiller(leading);
-    const int v = PickInRange(Signed(static_cast<std::uint8_t>(process_random::Next() & 0xFF)), 32, 127);
-    const auto idx = static_cast<std::size_t>(PickInRange(Signed(out.data()[8]), 32, 127));
-    out.data()[idx] = static_cast<std::uint8_t>(v);
-    out.AppendPostFiller();
-
-    for (const PswCategoryNode* c = first; c != nullptr; c = c->next) {
-      const std::size_t d = ::strnlen(c->name, sizeof c->name);
-      const auto lengthByte = static_cast<std::uint8_t>(d & 0xFF);
-      out.AppendByte(lengthByte);
-      out.AppendFiller(static_cast<std::size_t>(Spread(Signed(lengthByte), 8)));
-      out.Append(c->name, d);
-      out.AppendPostFiller();
-      for (const PswAccountNode* a = c->firstAccount; a != nullptr; a = a->next) {
-        AppendField(out, a->name, sizeof a->name, false);
-        AppendField(out, a->account, sizeof a->account, false);
-        AppendField(out, a->password, sizeof a->password, false);
-        AppendField(out, a->url, sizeof a->url, true);
-        AppendField(out, a->remark, sizeof a->remark, true);
-      }
-      out.AppendByte(0);
-      const int skip = Spread(Signed(static_cast<std::uint8_t>(process_random::Next() & 0xFF)), 32);
-      out.AppendByte(static_cast<std::uint8_t>(skip));
-      out.AppendFiller(static_cast<std::size_t>(skip));
-    }
-    out.AppendByte(0);
-    out.AppendFiller(EndFillerLength());
-
-    const std::size_t T = out.length();
-    out.data()[T - static_cast<std::size_t>(v)] = static_cast<std::uint8_t>(leading >> 8);
-    out.data()[T - static_cast<std::size_t>(v) + 1] = static_cast<std::uint8_t>(leading & 0xFF);
-    image = std::move(out);
-    return kOk;
-  } catch (const std::bad_alloc&) {
-  }
-  image = ImageBuffer();
-  return kNoMemory;
+int Build(const std::list<CategoryRecord>& categories, ImageBuffer& image) {
+  return BuildFrom(ListSource{categories}, image);
 }
 
 int Read(const std::uint8_t* image, std::size_t length, NodeChain& chain) {
   chain.reset();
   try {
-    return Walker(image, length).Run(chain);
+    NodeSink sink(chain);
+    return Walker(image, length, sink).Run();
   } catch (const std::bad_alloc&) {
     chain.reset();
+    return kNoMemory;
+  }
+}
+
+int Read(const std::uint8_t* image, std::size_t length, std::list<CategoryRecord>& categories) {
+  categories.clear();
+  try {
+    ListSink sink(categories);
+    return Walker(image, length, sink).Run();
+  } catch (const std::bad_alloc&) {
+    categories.clear();
     return kNoMemory;
   }
 }

@@ -24,9 +24,12 @@
 // The builder and the walker are apart from the encryption so that benchmarks and
 // the fuzzer can reach them directly.
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <list>
 #include <memory>
+#include <string_view>
 
 #include "database/psw_nodes.h"
 #include "secure/wipe.h"
@@ -98,9 +101,15 @@ class ImageBuffer {
   std::size_t touched_ = 0;  // bytes from the start that may hold image data
 };
 
-// Builds the image of a chain (null for an empty database) into a buffer of the
+// The five texts of an account in image order: name, account, password, URL, remark.
+inline constexpr std::size_t kAccountFields = 5;
+using AccountFields = std::array<std::string_view, kAccountFields>;
+
+// Builds the image of a chain (null for an empty database), or straight from the
+// lists (the same bytes the lists' node chain would give), into a buffer of the
 // estimated capacity. Result 0, or 3 when memory runs out (the buffer is empty then).
 int Build(const PswCategoryNode* first, ImageBuffer& image);
+int Build(const std::list<CategoryRecord>& categories, ImageBuffer& image);
 
 // Reads `length` bytes of an image into a chain. Result 0; 4 when the image breaks
 // what the builder guarantees (psw_image_guarantees.h) or a structure check fails (a
@@ -109,5 +118,8 @@ int Build(const PswCategoryNode* first, ImageBuffer& image);
 // image is ever read: a position computed from the bytes that falls outside it, or a
 // length longer than the node field it would fill, is bad data.
 int Read(const std::uint8_t* image, std::size_t length, NodeChain& chain);
+// The same straight into the lists, numbered 1, 2, 3 ... in image order, without the
+// fixed-size nodes in between; on bad data they hold what was read before the check.
+int Read(const std::uint8_t* image, std::size_t length, std::list<CategoryRecord>& categories);
 
 }  // namespace quillet::psw_image

@@ -4,6 +4,7 @@
 // magic number and no version: a wrong key shows only through the image's structure
 // checks, as bad data.
 
+#include <list>
 #include <string>
 #include <string_view>
 
@@ -29,6 +30,12 @@ class CPswSerializer {
   // wrong key, a damaged file). `first` is emptied first; with 0 or 4 it holds the
   // categories read so far (possibly none). The plain image is wiped.
   static int Load(std::string_view keyText, const std::string& path, NodeChain& first);
+
+  // The same for the lists themselves: the file's bytes are those of the lists' node
+  // chain, without the fixed-size nodes in between (an open database reads and
+  // writes its lists this way).
+  static int Save(std::string_view keyText, const std::string& path, const std::list<CategoryRecord>& categories);
+  static int Load(std::string_view keyText, const std::string& path, std::list<CategoryRecord>& categories);
 
   // Releases a chain made by hand or taken out of a NodeChain.
   static void FreeNodes(PswCategoryNode* first) noexcept { FreeNodeChain(first); }
