@@ -6,7 +6,8 @@
 # benchmark area adds its function and its name there. A section that cannot run
 # says why and the script goes on: benchmarks never fail the build.
 #
-# Environment: BENCH_REPETITIONS (default 3; our figures are the median),
+# Environment: BENCH_SECTIONS (the sections to run, e.g. "open database"),
+# BENCH_REPETITIONS (default 3; our figures are the median),
 # OPENSSL_SECONDS (default 3, the length of each openssl speed run).
 
 set -u
@@ -14,7 +15,7 @@ set -u
 BUILD_DIR=${1:?usage: bench/run.sh BUILD_DIR}
 REPETITIONS=${BENCH_REPETITIONS:-3}
 OPENSSL_SECONDS=${OPENSSL_SECONDS:-3}
-SECTIONS=(cipher database file_tools)
+SECTIONS=(${BENCH_SECTIONS:-cipher database file_tools open})
 
 WORK=$(mktemp -d)
 trap 'rm -rf "$WORK"' EXIT
@@ -178,6 +179,108 @@ section_file_tools() {
     echo
   fi
   "$(dirname "$0")/file_tools.sh" "$BUILD_DIR"
+}
+
+# Opening databases of 1 000, 10 000 and 100 000 accounts: `quillet-cli ls` and the
+# window on the offscreen platform (from the password's confirmation until the tree
+# is filled), with peak and resident memory; then the application's start-up.
+section_open() {
+  local make="$BUILD_DIR/bin/make_database" cli="$BUILD_DIR/bin/quillet-cli"
+  local window="$BUILD_DIR/bin/bench_window_open" quillet="$BUILD_DIR/bin/quillet"
+  local rounds=${BENCH_ROUNDS:-5} key="open benchmark key" n
+  if [ ! -x "$make" ] || [ ! -x "$cli" ]; then
+    echo "make_database or quillet-cli is not built"
+    return 0
+  fi
+  local sizes=(1000 10000 100000) dbs=()
+  for n in "${sizes[@]}"; do
+    printf '%s\n' "$key" | "$make" "$n" "$WORK/open-$n.psw" || return 0
+    dbs+=("$WORK/open-$n.psw")
+  done
+
+  # quillet-cli ls: best wall time of the rounds, and peak memory.
+  declare -A cli_ms cli_peak file_kib
+  local i start end ms
+  for n in "${sizes[@]}"; do
+    file_kib[$n]=$(( $(stat -c %s "$WORK/open-$n.psw") / 1024 ))
+    for ((i = 0; i < rounds; i++)); do
+      start=$(date +%s%N)
+      printf '%s\n' "$key" | "$cli" --password-stdin ls "$WORK/open-$n.psw" >/dev/null
+      end=$(date +%s%N)
+      ms=$(( (end - start) / 1000 ))
+      if [ -z "${cli_ms[$n]:-}" ] || [ "$ms" -lt "${cli_ms[$n]}" ]; then cli_ms[$n]=$ms; fi
+    done
+    cli_peak[$n]=$(printf '%s\n' "$key" | /usr/bin/time -f %M "$cli" --password-stdin ls "$WORK/open-$n.psw" 2>&1 >/dev/null | tail -n 1)
+  done
+
+  # The window: every database opened and closed `rounds` times in one process.
+  declare -A win_ms win_cpu closed_delta
+  if [ -x "$window" ]; then
+    local args=()
+    for ((i = 0; i < rounds; i++)); do args+=("${dbs[@]}"); done
+    local accounts wall cpu before open after
+    while read -r accounts wall cpu before open after; do
+      n=$accounts
+      if [ -z "${win_ms[$n]:-}" ] || awk -v a="$wall" -v b="${win_ms[$n]}" 'BEGIN { exit !(a < b) }'; then
+        win_ms[$n]=$wall
+        win_cpu[$n]=$cpu
+      fi
+      closed_delta[$n]=$(( after - before ))
+    done < <(printf '%s\n' "$key" | QT_QPA_PLATFORM=offscreen "$window" "${args[@]}" 2>/dev/null)
+  else
+    echo "bench_window_open is not built (it needs the desktop application)"
+  fi
+
+  echo "Opening databases, best of $rounds (ms; microseconds per account in ())"
+  printf "  %-10s %16s %14s %18s %22s %10s %14s\n" "accounts" "quillet-cli ls" "peak MB" "peak / file size" \
+    "window (CPU ms)" "window/ls" "closed: +MB"
+  for n in "${sizes[@]}"; do
+    local ls_ms win=${win_ms[$n]:-}
+    ls_ms=$(awk -v us="${cli_ms[$n]}" 'BEGIN { printf "%.1f", us / 1000 }')
+    printf "  %-10s %9s (%5.2f) %14.1f %18s %13s (%6s) %10s %14s\n" "$n" "$ls_ms" \
+      "$(awk -v ms="$ls_ms" -v n="$n" 'BEGIN { print ms * 1000 / n }')" \
+      "$(awk -v k="${cli_peak[$n]}" 'BEGIN { print k / 1024 }')" \
+      "$(ratio "${cli_peak[$n]}" "${file_kib[$n]}")" "${win:-n/a}" "${win_cpu[$n]:-n/a}" \
+      "$(ratio "$win" "$ls_ms")" \
+      "$(awk -v k="${closed_delta[$n]:-}" 'BEGIN { if (k == "") print "n/a"; else printf "%.1f", k / 1024 }')"
+  done
+  local ls_small ls_large
+  ls_small=$(awk -v us="${cli_ms[1000]}" 'BEGIN { print us / 1000 / 1000 }')
+  ls_large=$(awk -v us="${cli_ms[100000]}" 'BEGIN { print us / 1000 / 100000 }')
+  echo "  time per account at 100 000 over 1 000: quillet-cli ls $(ratio "$ls_large" "$ls_small")," \
+    "window $(ratio "$(awk -v m="${win_ms[100000]:-}" 'BEGIN { if (m != "") print m / 100000 }')" \
+                    "$(awk -v m="${win_ms[1000]:-}" 'BEGIN { if (m != "") print m / 1000 }')")"
+  echo "  goals at 100 000: window <= 500 ms and <= 5x ls; ls <= 100 ms; ls peak <= 3x the file;" \
+    "resident after closing within 20 MB of before"
+
+  # Start-up: from the start of quillet to its mapped window, and its resident memory.
+  if [ -x "$quillet" ] && command -v xvfb-run >/dev/null && command -v xdotool >/dev/null; then
+    local settings best="" rss=""
+    settings=$(mktemp -d -p "$WORK")
+    local line
+    for ((i = 0; i < 3; i++)); do
+      line=$(QUILLET_SETTINGS_DIR="$settings" QUILLET_EXE="$quillet" timeout 60 xvfb-run -a \
+        -s "-screen 0 1024x768x24" bash -c '
+          export QT_QPA_PLATFORM=xcb
+          start=$(date +%s%N)
+          "$QUILLET_EXE" >/dev/null 2>&1 &
+          pid=$!
+          trap "kill $pid 2>/dev/null" EXIT
+          until xdotool search --onlyvisible --name "^Quillet " >/dev/null 2>&1; do
+            [ $(( $(date +%s%N) - start )) -lt 20000000000 ] || exit 1
+          done
+          end=$(date +%s%N)
+          sleep 1
+          echo $(( (end - start) / 1000000 )) $(ps -o rss= -p "$pid")') || continue
+      read -r ms kib <<<"$line"
+      if [ -z "$best" ] || [ "$ms" -lt "$best" ]; then best=$ms; rss=$kib; fi
+    done
+    echo
+    echo "Start-up to a mapped window (Xvfb), best of 3: ${best:-n/a} ms," \
+      "resident $(awk -v k="${rss:-0}" 'BEGIN { printf "%.1f", k / 1024 }') MB"
+  else
+    echo "quillet, xvfb-run or xdotool missing: no start-up figure"
+  fi
 }
 
 # ---------------------------------------------------------------------------

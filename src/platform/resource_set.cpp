@@ -53,6 +53,8 @@ struct ResourceSet::Data {
   std::map<int, QString> strings;
   std::map<int, Dialog> dialogs;
   std::map<int, std::vector<MenuItem>> menus;
+  // Tree icons by (normal, selected) image, made on first use.
+  mutable std::map<std::pair<int, int>, QIcon> treeIcons;
 };
 
 namespace {
@@ -378,6 +380,15 @@ QIcon ResourceSet::AppIcon() const {
 QPixmap ResourceSet::TreeImage(int index) const {
   if (index < 0 || index >= static_cast<int>(kTreeImages.size())) return QPixmap();
   return QPixmap(FilePath(QLatin1String(kTreeImages[index])));
+}
+
+QIcon ResourceSet::TreeIcon(int normal, int selected) const {
+  auto [it, made] = data_->treeIcons.try_emplace({normal, selected});
+  if (made) {
+    it->second.addPixmap(TreeImage(normal), QIcon::Normal);
+    it->second.addPixmap(TreeImage(selected), QIcon::Selected);
+  }
+  return it->second;
 }
 
 QString ResourceSet::BaseUrl() const { return QStringLiteral("qrc") + data_->root; }

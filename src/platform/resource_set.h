@@ -78,6 +78,9 @@ class ResourceSet {
 
   QIcon AppIcon() const;                // icon 128, at 16, 32, 48 and 256 pixels
   QPixmap TreeImage(int index) const;   // 16 x 16; null for an index outside 0 … 3
+  // The icon of a tree item: image `normal`, and image `selected` while the item is
+  // selected. Made once per set and pair, so that every item of a large tree shares it.
+  QIcon TreeIcon(int normal, int selected) const;
 
   // Base of the set's pages for the web panel, e.g. "qrc:/res/EnglishRes"; append
   // "/DEFAULT.htm", "/HELP.htm" or "/UPGRADE.htm".

@@ -15,10 +15,13 @@
 #include <QTreeWidget>
 #include <QtTest>
 
+#include "app/ansi_text.h"
 #include "clipboard.h"
+#include "database/psw_serializer.h"
 #include "html_view.h"
 #include "main_window_session.h"
 #include "mainwnd/commands.h"
+#include "mainwnd/tree_items.h"
 #include "menus.h"
 #include "modal.h"
 #include "protected_controls.h"
@@ -113,6 +116,57 @@ class MainWindowTest : public QObject {
     const CategoryRecord& work = f.s.Window().Database().Categories().front();
     QCOMPARE(static_cast<QTreeWidgetItem*>(work.treeItem), f.Work());
     QCOMPARE(static_cast<QTreeWidgetItem*>(work.accounts.back().treeItem), f.Work()->child(1));
+  }
+
+  // A large tree is filled in one pass with shared icons: every item still shows its
+  // own record's name, points at it and back, and has its book or padlock images.
+  void fillTreeOfThousandsOfAccountsKeepsEveryItemsRecordAndImages() {
+    Fixture f;
+    std::list<CategoryRecord> lists;
+    for (int c = 0; c < 60; ++c) {
+      CategoryRecord& category = lists.emplace_back();
+      category.name = Ansi(QStringLiteral("类别 %1").arg(c).toUtf8().constData());
+      for (int a = 0; a < 50; ++a) {
+        const QString name = a % 2 ? QStringLiteral("账户 %1-%2").arg(c).arg(a) : QStringLiteral("acct %1-%2").arg(c).arg(a);
+        category.accounts.emplace_back().name = Ansi(name.toUtf8().constData());
+      }
+    }
+    const std::string path = f.dir.filePath(QStringLiteral("large.psw")).toStdString();
+    QCOMPARE(CPswSerializer::Save("pw", path, lists), CPswSerializer::kOk);
+    QVERIFY(f.s.Window().LoadDatabase(path, SecureString("pw")));
+    const PswDatabase& db = f.s.Window().Database();
+    QCOMPARE(f.tree->topLevelItemCount(), static_cast<int>(db.Categories().size()));
+    const ResourceSet& res = f.s.Resources();
+    const auto sameImage = [](const QIcon& icon, QIcon::Mode mode, const QPixmap& image) {
+      return icon.pixmap(16, 16, mode).toImage() == image.toImage();
+    };
+    int accounts = 0;
+    auto category = db.Categories().begin();
+    for (int i = 0; i < f.tree->topLevelItemCount(); ++i, ++category) {
+      QTreeWidgetItem* categoryItem = f.tree->topLevelItem(i);
+      QCOMPARE(categoryItem->text(0), FromAnsi(category->name));
+      QCOMPARE(static_cast<QTreeWidgetItem*>(category->treeItem), categoryItem);
+      QCOMPARE(Fixture::Images(categoryItem), qMakePair(0, 1));
+      QCOMPARE(categoryItem->childCount(), static_cast<int>(category->accounts.size()));
+      auto account = category->accounts.begin();
+      for (int j = 0; j < categoryItem->childCount(); ++j, ++account, ++accounts) {
+        QTreeWidgetItem* item = categoryItem->child(j);
+        QCOMPARE(item->text(0), FromAnsi(account->name));
+        QCOMPARE(AccountOf(item), &*account);
+        QCOMPARE(static_cast<QTreeWidgetItem*>(account->treeItem), item);
+        QCOMPARE(Fixture::Images(item), qMakePair(2, 3));
+      }
+    }
+    QCOMPARE(accounts, 3000);
+    // The icons are the set's images, shared by all items of a kind.
+    QTreeWidgetItem* first = f.tree->topLevelItem(0);
+    QTreeWidgetItem* last = f.tree->topLevelItem(f.tree->topLevelItemCount() - 1);
+    QVERIFY(sameImage(last->icon(0), QIcon::Normal, res.TreeImage(ResourceSet::kClosedBook)));
+    QVERIFY(sameImage(last->icon(0), QIcon::Selected, res.TreeImage(ResourceSet::kOpenBook)));
+    QVERIFY(sameImage(last->child(49)->icon(0), QIcon::Normal, res.TreeImage(ResourceSet::kPadlock)));
+    QVERIFY(sameImage(last->child(49)->icon(0), QIcon::Selected, res.TreeImage(ResourceSet::kTick)));
+    QCOMPARE(first->icon(0).cacheKey(), last->icon(0).cacheKey());
+    QCOMPARE(first->child(0)->icon(0).cacheKey(), last->child(49)->icon(0).cacheKey());
   }
 
   void selectingAnAccountShowsItsFieldsAndOpensItsCategoryBook() {

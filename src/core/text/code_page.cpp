@@ -3,6 +3,7 @@
 #include <iconv.h>
 
 #include <cerrno>
+#include <cstring>
 #include <vector>
 
 #include "secure/wipe.h"
@@ -10,12 +11,42 @@
 namespace quillet::text {
 namespace {
 
+// A conversion descriptor for each pair of code sets, opened once per thread: opening
+// one looks the pair up among the installed converters, which costs more than
+// converting a name. Each use starts from the initial shift state.
+class Descriptors {
+ public:
+  ~Descriptors() {
+    for (const Entry& e : entries_) iconv_close(e.cd);
+  }
+  iconv_t Get(const char* to, const char* from) {
+    for (const Entry& e : entries_) {
+      if (std::strcmp(e.to, to) == 0 && std::strcmp(e.from, from) == 0) {
+        iconv(e.cd, nullptr, nullptr, nullptr, nullptr);
+        return e.cd;
+      }
+    }
+    iconv_t cd = iconv_open(to, from);
+    if (cd != reinterpret_cast<iconv_t>(-1)) entries_.push_back({to, from, cd});
+    return cd;
+  }
+
+ private:
+  struct Entry {
+    const char* to;  // string literals of the callers
+    const char* from;
+    iconv_t cd;
+  };
+  std::vector<Entry> entries_;
+};
+
 // Converts with iconv; `lossy` replaces a bad input sequence by `replacement` and
 // skips one byte, otherwise the first bad sequence fails the conversion. Passwords
 // pass through here, so every buffer is wiped when it is released.
 std::optional<SecureString> Convert(const char* to, const char* from, std::string_view in, bool lossy,
                                     std::string_view replacement = {}) {
-  iconv_t cd = iconv_open(to, from);
+  thread_local Descriptors descriptors;
+  iconv_t cd = descriptors.Get(to, from);
   if (cd == reinterpret_cast<iconv_t>(-1)) return std::nullopt;
 
   SecureString out;
@@ -45,7 +76,6 @@ std::optional<SecureString> Convert(const char* to, const char* from, std::strin
     ++src;
     --srcLeft;
   }
-  iconv_close(cd);
   if (!ok) return std::nullopt;
   return out;
 }

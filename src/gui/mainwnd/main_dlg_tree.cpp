@@ -56,27 +56,37 @@ void CMainDlg::EmptyTree() {
   copyMark_ = nullptr;
 }
 
+// The items are made apart from the view and handed to it in one step: the view
+// then lays out the whole tree once instead of once per item.
 void CMainDlg::FillTree() {
   EmptyTree();
+  QList<QTreeWidgetItem*> categoryItems;
+  categoryItems.reserve(static_cast<qsizetype>(db_.Categories().size()));
   for (const CategoryRecord& category : db_.Categories()) {
-    auto* categoryItem = new QTreeWidgetItem(tree_, {FromAnsi(category.name)});
+    auto* categoryItem = new QTreeWidgetItem;
+    categoryItem->setText(0, FromAnsi(category.name));
     SetRecord(categoryItem, category);
     SetItemImages(categoryItem, ResourceSet::kClosedBook, ResourceSet::kOpenBook);
+    QList<QTreeWidgetItem*> accountItems;
+    accountItems.reserve(static_cast<qsizetype>(category.accounts.size()));
     for (const AccountRecord& account : category.accounts) {
-      auto* accountItem = new QTreeWidgetItem(categoryItem, {FromAnsi(account.name)});
+      auto* accountItem = new QTreeWidgetItem;
+      accountItem->setText(0, FromAnsi(account.name));
       SetRecord(accountItem, account);
       SetItemImages(accountItem, ResourceSet::kPadlock, ResourceSet::kTick);
+      accountItems.append(accountItem);
     }
+    categoryItem->addChildren(accountItems);
+    categoryItems.append(categoryItem);
   }
+  Flag own(ownTreeChange_);
+  tree_->addTopLevelItems(categoryItems);
 }
 
 void CMainDlg::SetItemImages(QTreeWidgetItem* item, int normal, int selected) const {
   item->setData(0, kNormalImageRole, normal);
   item->setData(0, kSelectedImageRole, selected);
-  QIcon icon;
-  icon.addPixmap(res_.TreeImage(normal), QIcon::Normal);
-  icon.addPixmap(res_.TreeImage(selected), QIcon::Selected);
-  item->setIcon(0, icon);
+  item->setIcon(0, res_.TreeIcon(normal, selected));
 }
 
 void CMainDlg::CollapseItem(QTreeWidgetItem* item) {
