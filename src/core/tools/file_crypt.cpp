@@ -402,7 +402,8 @@ int CryptFile(bool encrypt, std::string_view password, const std::string& source
     return kCryptFileFailed;
 
   fs::AtomicFileWriter out;
-  if (!out.Open(target, fs::kDefaultFileMode, fs::Durability::kWriteBack)) return kCryptFileFailed;
+  const mode_t newFileMode = encrypt ? fs::kDefaultFileMode : fs::kPrivateFileMode;
+  if (!out.Open(target, newFileMode, fs::Durability::kWriteBack)) return kCryptFileFailed;
 
   cipher.SetKeyFromText(password);
   ::posix_fadvise(in.fd, 0, 0, POSIX_FADV_SEQUENTIAL);
