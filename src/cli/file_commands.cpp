@@ -87,13 +87,17 @@ int RunFileJob(CliContext& context, bool encrypt, const std::string& source, con
   progress.ResetCounters();
   progress.ShowCryptProgress(TerminalProgress::Kind::kStart, 0, 0);
   const int code = encrypt ? tools::EncryptFileMapped(key, source, target) : tools::DecryptFileMapped(key, source, target);
+  const int cause = errno;
   progress.ShowCryptProgress(TerminalProgress::Kind::kEnd, 0, progress.counters.sourceSize);
   ClearProgressHooks();
   tools::SetCurrentCryptTool(nullptr);
 
-  if (code != tools::kCryptOk)
-    return Fail(std::string(encrypt ? "cannot encrypt '" : "cannot decrypt '") + source + "' into '" + target +
-                "': " + CryptResultMessage(code));
+  if (code != tools::kCryptOk) {
+    std::string message = std::string(encrypt ? "cannot encrypt '" : "cannot decrypt '") + source + "' into '" +
+                          target + "': " + CryptResultMessage(code);
+    if (code == tools::kCryptFileFailed) message += SystemReason(cause);
+    return Fail(message);
+  }
   return kExitOk;
 }
 
@@ -115,9 +119,9 @@ int RunMd5(const Md5Request& request, bool fromText, bool checking) {
       case tools::Md5FileResult::kOk:
         break;
       case tools::Md5FileResult::kCannotOpen:
-        return Fail("cannot open the file '" + request.file + "'");
+        return Fail("cannot open the file '" + request.file + "'" + SystemReason(errno));
       case tools::Md5FileResult::kReadFailed:
-        return Fail("cannot read the file '" + request.file + "'");
+        return Fail("cannot read the file '" + request.file + "'" + SystemReason(errno));
     }
   }
   const std::string shown = tools::Md5Hex(digest, !request.lower);

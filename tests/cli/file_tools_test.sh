@@ -118,6 +118,16 @@ cmp -s "$WORK/existing" "$WORK/source" || fail "decrypt-file --force did not wri
 (umask 022 && encrypt right "$WORK/source" "$WORK/public.cipher")
 [ "$(stat -c %a "$WORK/public.cipher")" = 644 ] || fail "a new cipher file has mode $(stat -c %a "$WORK/public.cipher")"
 
+# A file size limit makes the write fail with the system's reason; no signal kills
+# the program, and an existing target stays as it was.
+head -c 300000 /dev/urandom >"$WORK/large"
+echo "kept" >"$WORK/limited"
+(ulimit -f 100 && encrypt pw "$WORK/large" "$WORK/limited" --force 2>"$WORK/err")
+status=$?
+[ $status -eq 1 ] || fail "encrypt-file under a file size limit: exit status $status"
+grep -q "file operation failed (File too large)" "$WORK/err" || fail "no reason for the failure: $(cat "$WORK/err")"
+[ "$(cat "$WORK/limited")" = "kept" ] || fail "a failed write changed the target"
+
 # The key takes 32 bytes of GB18030: a longer password, or one with a zero byte,
 # would decrypt with a part of it alone; both are refused before any file is made.
 expect_status 1 "encrypting with a password of 17 Chinese characters" \
