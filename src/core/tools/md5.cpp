@@ -246,7 +246,7 @@ std::optional<Md5Digest> Md5OfText(std::string_view utf8) {
 }
 
 bool Md5Matches(std::string_view shown, std::string_view checkValue) {
-  return text::AnsiToUpper(shown) == text::AnsiToUpper(checkValue);
+  return text::CaseFolded(shown) == text::CaseFolded(checkValue);
 }
 
 }  // namespace quillet::tools
