@@ -40,6 +40,11 @@ void SyncFolder(const std::string& folder) {
   }
 }
 
+std::string BaseNameOf(const std::string& path) {
+  const auto slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
 constexpr std::size_t kSuffixLength = 10;
 
 // ".<name>.tmp-<letters>" beside the target; a fresh suffix on every call.
@@ -54,8 +59,7 @@ std::string TemporaryName(const std::string& target) {
   for (std::size_t i = 0; i < kSuffixLength; ++i, bits /= 36) suffix += "0123456789abcdefghijklmnopqrstuvwxyz"[bits % 36];
   const auto slash = target.rfind('/');
   const std::string folder = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
-  const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
-  return folder + "." + base + ".tmp-" + suffix;
+  return folder + "." + BaseNameOf(target) + ".tmp-" + suffix;
 }
 
 // Whether `name` (a name in the target's folder) is a temporary name of `base`.
@@ -74,11 +78,9 @@ bool IsTemporaryNameOf(const std::string& name, const std::string& base) {
 // writer locks its file from the moment it makes it; one caught between making and
 // locking would see its Commit fail, and the target stays as it was.
 void RemoveStaleTemporaries(const std::string& target) {
-  const auto slash = target.rfind('/');
-  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : target.substr(0, slash);
-  const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
+  const std::string base = BaseNameOf(target);
   const int cause = errno;
-  DIR* dir = ::opendir(folder.c_str());
+  DIR* dir = ::opendir(FolderOf(target).c_str());
   if (dir == nullptr) {
     errno = cause;
     return;
