@@ -49,6 +49,9 @@ struct CliContext {
 
 // Prints "quillet-cli: <message>" on standard error and returns kExitFailure.
 int Fail(const std::string& message);
+// " (<the system's text for errno `cause`>)", or nothing for 0: the reason a file
+// operation failed (no space left, permission denied, file too large).
+std::string SystemReason(int cause);
 
 // Each command group adds its subcommands; a command's callback sets exitStatus.
 void RegisterDatabaseCommands(CLI::App& app, CliContext& context);

@@ -2,6 +2,8 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
+
 #include <CLI/CLI.hpp>
 
 #include "text/code_page.h"
@@ -37,12 +39,13 @@ std::optional<SecureString> ReadDatabasePassword(const CliContext& context, cons
 }
 
 std::string DescribeFailure(int message, const std::string& path, bool saving) {
+  const int cause = errno;  // the reason of a file failure, before anything else runs
   switch (message) {
     case database_message::kNoFileName:
       return "no database file name given";
     case database_message::kFileFailed:
-      if (saving) return "cannot write " + path + " (the file on disk is unchanged)";
-      return FileExists(path) ? "cannot read " + path : path + " does not exist";
+      if (saving) return "cannot write " + path + SystemReason(cause) + "; the file on disk is unchanged";
+      return FileExists(path) ? "cannot read " + path + SystemReason(cause) : path + " does not exist";
     case database_message::kNoMemory:
       return "out of memory";
     case database_message::kBadData:

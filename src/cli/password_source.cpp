@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <iostream>
 
 #include "cli_context.h"
@@ -103,6 +104,11 @@ std::optional<SecureString> TypedKeyText(const SecureString& typed, bool mayBeEm
     return std::nullopt;
   }
   return key;
+}
+
+std::string SystemReason(int cause) {
+  if (cause == 0) return {};
+  return std::string(" (") + std::strerror(cause) + ")";
 }
 
 int Fail(const std::string& message) {

@@ -287,6 +287,36 @@ TABLE
   expect_err "no terminal"
 }
 
+# A database its owner has write-protected is never replaced (for root too: it has no
+# write bit), and the message says why. Under a file size limit a save fails the
+# same way, with the system's reason, instead of the process dying.
+test_protected_and_limited() {
+  local pw='N3w-Pa55'  # since test_passwords
+  snapshot
+  chmod 0400 "$DB"
+  q "$pw"$'\n' add-category "$DB" Never
+  expect 1
+  expect_err "Permission denied"
+  q "$pw"$'\n'"$PW"$'\n' passwd "$DB"
+  expect 1
+  expect_err "Permission denied"
+  unchanged
+  [ "$(stat -c %a "$DB")" = 400 ] || fail "the protected database changed its mode"
+  chmod 0600 "$DB"
+
+  local big
+  big=$(printf 'r%.0s' {1..700})
+  for i in 1 2 3; do q "$pw"$'\n' add-account "$DB" Web "filler $i" --remark "$big"; done
+  snapshot
+  (ulimit -f 1 && printf '%s\n' "$pw" | "$CLI" --password-stdin add-category "$DB" Limited 2>"$WORK/err")
+  STATUS=$?
+  ERR=$(cat "$WORK/err")
+  expect 1
+  expect_err "File too large"
+  unchanged
+  if ls -a "$WORK" | grep -q '\.tmp-'; then fail "a temporary file was left behind"; fi
+}
+
 test_help() {
   local cmd
   for cmd in new ls show add-category add-account edit rename rm move-up move-down find passwd; do
@@ -306,6 +336,7 @@ test_find
 test_refused_texts
 test_remove
 test_passwords
+test_protected_and_limited
 test_help
 
 if [ "$failures" -ne 0 ]; then

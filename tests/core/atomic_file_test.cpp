@@ -1,10 +1,12 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <filesystem>
+#include <vector>
 
 #include "fs/atomic_file.h"
 #include "test_support.h"
@@ -105,6 +107,56 @@ TEST(AtomicFile, WriteProtectedTargetsAreRefusedAndKept) {
     EXPECT_EQ(ReadFile(path), c.replaced ? "replaced" : "precious") << std::oct << c.mode;
     EXPECT_EQ(EntriesIn(dir.path()), 1u) << std::oct << c.mode;
   }
+}
+
+// Until Commit the new file is its owner's alone, whatever mode the target gets.
+TEST(AtomicFile, TheNewFileIsPrivateUntilCommitted) {
+  TempDir dir;
+  const std::string path = dir.File("shared.txt");
+  const mode_t saved = umask(022);
+  AtomicFileWriter writer;
+  ASSERT_TRUE(writer.Open(path, kDefaultFileMode));
+  struct stat st {};
+  ASSERT_EQ(fstat(writer.Descriptor(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0600u);
+  ASSERT_TRUE(writer.Write("x", 1));
+  ASSERT_TRUE(writer.Commit());
+  umask(saved);
+  EXPECT_EQ(ModeOf(path), 0644u);
+}
+
+// Temporary files of the target that a killed process left behind go before the next
+// write to it; one still in use (locked), other targets' and other names stay.
+TEST(AtomicFile, StaleTemporaryFilesOfTheTargetAreRemoved) {
+  TempDir dir;
+  const std::string path = dir.File("db.psw");
+  WriteFile(path, "old");
+  struct Case {
+    const char* name;
+    bool locked;
+    bool stays;
+  };
+  const Case cases[] = {
+      {".db.psw.tmp-0123456789", false, false},
+      {".db.psw.tmp-abcdefghij", false, false},
+      {".db.psw.tmp-zyxwvutsrq", true, true},  // a writer at work
+      {".other.psw.tmp-0123456789", false, true},
+      {".db.psw.tmp-short", false, true},
+      {".db.psw.tmp-0123456789x", false, true},
+      {"db.psw.tmp-0123456789", false, true},
+  };
+  std::vector<int> held;
+  for (const Case& c : cases) {
+    WriteFile(dir.File(c.name), "leftover");
+    if (c.locked) {
+      held.push_back(open(dir.File(c.name).c_str(), O_RDONLY));
+      ASSERT_EQ(flock(held.back(), LOCK_EX), 0);
+    }
+  }
+  ASSERT_TRUE(WriteFileAtomically(path, "new", 3));
+  for (const Case& c : cases) EXPECT_EQ(std::filesystem::exists(dir.File(c.name)), c.stays) << c.name;
+  EXPECT_EQ(ReadFile(path), "new");
+  for (int fd : held) close(fd);
 }
 
 }  // namespace

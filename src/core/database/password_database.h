@@ -173,8 +173,9 @@ class PswDatabase {
   // ---- Search --------------------------------------------------------------------
 
   // Finds the first account, from a starting point, whose name, account, password,
-  // URL or remark (in that order) holds `text`, compared in lower case (letters of
-  // the ASCII range; a match never starts inside a multi-byte character).
+  // URL or remark (in that order) holds `text`, without regard to letter case
+  // (text::CaseFolded: also full-width Latin, Greek and Cyrillic letters; a match
+  // never starts or ends inside a multi-byte character).
   // Starting points: kFromStart, and kNext with nothing selected, begin at the first
   // account of the first category; kPrevious with nothing selected at the last
   // account of the last category. With a category selected (account null), kNext

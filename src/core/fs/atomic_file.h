@@ -65,7 +65,7 @@ class AtomicFileWriter {
   bool InPlace() const { return inPlace_; }
 
  private:
-  bool CreateBeside(mode_t mode);
+  bool CreateBeside();
   bool OpenInPlace();
   bool LinkAs(const std::string& name) const;
 
