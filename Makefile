@@ -7,7 +7,7 @@ FUZZ_BUILD ?= build-fuzz
 CMAKE_GEN  := -G Ninja
 JOBS       ?= $(shell nproc)
 
-.PHONY: all deps configure build run test test-main test-asan bench fuzz screenshots clean
+.PHONY: all deps configure build run test test-main test-asan bench fuzz screenshots package clean
 
 all: build
 
@@ -55,6 +55,12 @@ fuzz: deps $(FUZZ_BUILD)/build.ninja
 # Pictures of the main window in each language, under docs/.
 screenshots: build
 	scripts/screenshots.sh $(BUILD)
+
+# The Debian package quillet_<version>_amd64.deb, in this folder; install it with
+# `apt install ./quillet_*.deb`.
+package: build
+	cd $(BUILD) && cpack -G DEB
+	cp $(BUILD)/quillet_*.deb .
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)

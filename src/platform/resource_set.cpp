@@ -307,6 +307,7 @@ std::optional<ResourceSet> ResourceSet::LoadFromFile(const QString& rccPath,
   data->root = QStringLiteral(":/res/") + setName;
   std::shared_ptr<const Data> shared = std::move(data);
   g_registry.insert(setName, Registration{path, shared});
+  qCInfo(lcResources) << "resource set" << setName << "loaded from" << path;
   return ResourceSet(std::move(shared));
 }
 

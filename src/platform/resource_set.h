@@ -1,8 +1,10 @@
 // The language resource set of the user interface: string table, dialog captions and
 // control texts, menus, the three local web pages, the application icon and the tree
 // images. One set is active for the whole run: the one of the chosen language, loaded
-// from "<Set>.rcc" beside the executable, or the Simplified Chinese set compiled into
-// the executable when that file is missing or unusable. A set is always complete;
+// from "<Set>.rcc" (beside the executable in the build tree, in share/quillet when
+// installed), or the Simplified Chinese set compiled into the executable when that
+// file is missing or unusable. With QT_LOGGING_RULES="quillet.resources.info=true"
+// the loader says which file it took or why it refused one. A set is always complete;
 // nothing falls back to the built-in set text by text.
 #pragma once
 

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstdlib>
+#include <optional>
 
 #include "settings/module_path.h"
 #include "settings/settings.h"
@@ -129,6 +132,112 @@ TEST_F(SettingsTest, DamagedCountGivesAnEmptyText) {
     EXPECT_EQ(CSettings().GetDllFile(), "") << count;
   }
   EXPECT_EQ(CSettings().ReadEncrypted("Normal", "Absent", "fallback"), "fallback");
+}
+
+// Sets or clears environment variables for one scope and puts them back after it.
+class ScopedEnvironment {
+ public:
+  void Set(const char* name, const std::optional<std::string>& value) {
+    const char* old = std::getenv(name);
+    saved_.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
+    if (value) {
+      setenv(name, value->c_str(), 1);
+    } else {
+      unsetenv(name);
+    }
+  }
+  ~ScopedEnvironment() {
+    for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) {
+      if (it->second) {
+        setenv(it->first.c_str(), it->second->c_str(), 1);
+      } else {
+        unsetenv(it->first.c_str());
+      }
+    }
+  }
+
+ private:
+  std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+};
+
+mode_t Permissions(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0;
+}
+
+TEST(SettingsPlace, FollowsTheOverrideThenTheUsersConfigurationFolder) {
+  TempDir home;
+  const std::string h = home.path().string();
+  struct Case {
+    std::optional<std::string> override_, xdg, home;
+    std::string folder;
+  };
+  const Case cases[] = {
+      {std::nullopt, h + "/xdg", h, h + "/xdg/quillet/"},
+      {std::nullopt, h + "/xdg/", h, h + "/xdg/quillet/"},
+      {std::nullopt, std::nullopt, h, h + "/.config/quillet/"},
+      {std::nullopt, "", h, h + "/.config/quillet/"},
+      // A relative configuration folder is not taken.
+      {std::nullopt, "relative/xdg", h, h + "/.config/quillet/"},
+      {h + "/portable", h + "/xdg", h, h + "/portable/"},
+      {"", h + "/xdg", h, h + "/xdg/quillet/"},
+  };
+  for (const Case& c : cases) {
+    ScopedEnvironment env;
+    env.Set("QUILLET_SETTINGS_DIR", c.override_);
+    env.Set("XDG_CONFIG_HOME", c.xdg);
+    env.Set("HOME", c.home);
+    EXPECT_EQ(CSettings::SettingsDirectory(), c.folder) << c.xdg.value_or("(unset)");
+    EXPECT_EQ(CSettings().GetFileName(), c.folder + "vexil.ini");
+  }
+  // Without HOME the account's own home folder stands in; it is some absolute folder.
+  ScopedEnvironment env;
+  env.Set("QUILLET_SETTINGS_DIR", std::nullopt);
+  env.Set("XDG_CONFIG_HOME", std::nullopt);
+  env.Set("HOME", std::nullopt);
+  const std::string folder = CSettings::SettingsDirectory();
+  EXPECT_EQ(folder.front(), '/');
+  EXPECT_EQ(folder.substr(folder.size() - std::string(".config/quillet/").size()), ".config/quillet/");
+}
+
+TEST(SettingsPlace, FirstWriteMakesTheFoldersAndFileForTheOwnerAlone) {
+  TempDir home;
+  const std::string xdg = home.File("nested/config");
+  ScopedEnvironment env;
+  env.Set("QUILLET_SETTINGS_DIR", std::nullopt);
+  env.Set("XDG_CONFIG_HOME", xdg);
+  const mode_t oldMask = ::umask(022);
+
+  // Reading makes nothing.
+  EXPECT_EQ(CSettings().GetLanguageId(), -1);
+  EXPECT_FALSE(std::filesystem::exists(xdg));
+
+  CSettings().SetLanguageId(0);
+  CSettings().SetPwFile("/home/someone/vault.psw");
+  ::umask(oldMask);
+  EXPECT_EQ(Permissions(home.File("nested")), 0700u);
+  EXPECT_EQ(Permissions(xdg), 0700u);
+  EXPECT_EQ(Permissions(xdg + "/quillet"), 0700u);
+  EXPECT_EQ(Permissions(xdg + "/quillet/vexil.ini"), 0600u);
+  EXPECT_EQ(CSettings().GetLanguageId(), 0);
+  EXPECT_EQ(CSettings().GetPwFile(), "/home/someone/vault.psw");
+
+  // A folder that exists already keeps its bits.
+  std::filesystem::permissions(xdg, std::filesystem::perms::owner_all | std::filesystem::perms::group_read |
+                                        std::filesystem::perms::group_exec);
+  CSettings().SetLength(20);
+  EXPECT_EQ(Permissions(xdg), 0750u);
+}
+
+TEST(SettingsPlace, AFolderThatCannotBeMadeLosesTheWriteSilently) {
+  TempDir home;
+  WriteFile(home.File("config"), "a file where the folder would go");
+  ScopedEnvironment env;
+  env.Set("QUILLET_SETTINGS_DIR", std::nullopt);
+  env.Set("XDG_CONFIG_HOME", home.File("config"));
+  CSettings().SetLanguageId(2);
+  EXPECT_EQ(CSettings().GetLanguageId(), -1);
+  EXPECT_EQ(ReadFile(home.File("config")), "a file where the folder would go");
 }
 
 }  // namespace

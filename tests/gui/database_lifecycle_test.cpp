@@ -26,8 +26,8 @@
 #include "protected_controls.h"
 #include "random/process_random.h"
 #include "record_text.h"
-#include "settings/module_path.h"
 #include "text/code_page.h"
+#include "user_folders.h"
 
 using namespace quillet;
 using namespace quillet::testing;
@@ -157,7 +157,7 @@ class DatabaseLifecycleTest : public QObject {
     QFETCH(QString, created);
     Fixture f;
     const QString startFolder = f.W().RememberedFolder();
-    QCOMPARE(startFolder, QString::fromStdString(CModulePath::GetDirectory()));
+    QCOMPARE(startFolder, UserDocumentsFolder());
     QCOMPARE(f.W().DefaultFileName(), QStringLiteral("password.psw"));
     f.s.Ui().fileAnswers.enqueue(f.Path(typed));
     QString title;
@@ -542,16 +542,16 @@ class DatabaseLifecycleTest : public QObject {
 
   void theFileDialogRemembersFolderAndName() {
     Fixture f;
-    const QString exeDir = QString::fromStdString(CModulePath::GetDirectory());
+    const QString documents = UserDocumentsFolder();
     f.s.Ui().fileAnswers.enqueue(f.Path("sub/x.psw"));
     f.RunWithPassword(command::kFileOpen, CancelDialog());
     QCOMPARE(f.W().RememberedFolder(), f.Path("sub/"));
     QCOMPARE(f.W().DefaultFileName(), QStringLiteral("x.psw"));
 
-    // Without the remembered folder: the executable's folder, which is not updated.
+    // Without the remembered folder: the user's documents folder, which is not updated.
     f.s.Ui().fileAnswers.enqueue(QStringLiteral("/elsewhere/y.txt"));
     QCOMPARE(f.W().SelectFile(false, true, false), QStringLiteral("/elsewhere/y.txt"));
-    QCOMPARE(f.s.Ui().fileRequests.back().folder, exeDir);
+    QCOMPARE(f.s.Ui().fileRequests.back().folder, documents);
     QCOMPARE(f.s.Ui().fileRequests.back().fileName, QStringLiteral("x.psw"));
     QCOMPARE(f.s.Ui().fileRequests.back().filter, CMainDlg::kAllFilesFilter);
     QCOMPARE(f.W().RememberedFolder(), f.Path("sub/"));

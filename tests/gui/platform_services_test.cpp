@@ -1,13 +1,17 @@
-// Clipboard forms, the HTML view, and the file-filter translation of the platform layer.
+// Clipboard forms, the HTML view, the file-filter translation and the user's folders of
+// the platform layer.
 
 #include <QClipboard>
+#include <QDir>
 #include <QMimeData>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include "clipboard.h"
 #include "html_view.h"
 #include "qt_ui_services.h"
+#include "user_folders.h"
 
 using namespace quillet;
 
@@ -125,6 +129,39 @@ class PlatformServicesTest : public QObject {
     QCOMPARE(links.count(), 1);
     QCOMPARE(links.first().first().toUrl(), QUrl(QStringLiteral("http://example.invalid/main.htm")));
     QCOMPARE(view.CurrentUrl(), QUrl(QStringLiteral("qrc:/test/gb.htm")));
+  }
+
+  // File dialogs start in the user's documents folder, never in the program's own.
+  void theDocumentsFolderIsTheUsersOwn_data() {
+    QTest::addColumn<QStringList>("folders");  // made under the home folder
+    QTest::addColumn<QString>("userDirs");     // the documents line of user-dirs.dirs; empty: no file
+    QTest::addColumn<QString>("expected");     // under the home folder
+    QTest::newRow("no documents folder") << QStringList{} << "" << "";
+    QTest::newRow("Documents") << QStringList{"Documents"} << "" << "Documents/";
+    QTest::newRow("named in user-dirs.dirs")
+        << QStringList{"Documents", "文档"} << "XDG_DOCUMENTS_DIR=\"$HOME/文档\"" << "文档/";
+    QTest::newRow("named but missing") << QStringList{} << "XDG_DOCUMENTS_DIR=\"$HOME/gone\"" << "";
+  }
+  void theDocumentsFolderIsTheUsersOwn() {
+    QFETCH(QStringList, folders);
+    QFETCH(QString, userDirs);
+    QFETCH(QString, expected);
+    QTemporaryDir home;
+    QTemporaryDir config;
+    for (const QString& folder : folders) QVERIFY(QDir(home.path()).mkpath(folder));
+    if (!userDirs.isEmpty()) {
+      QFile file(config.filePath(QStringLiteral("user-dirs.dirs")));
+      QVERIFY(file.open(QIODevice::WriteOnly));
+      file.write(userDirs.toUtf8() + '\n');
+    }
+    const QByteArray oldHome = qgetenv("HOME");
+    const QByteArray oldConfig = qgetenv("XDG_CONFIG_HOME");
+    qputenv("HOME", home.path().toLocal8Bit());
+    qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
+    const QString folder = UserDocumentsFolder();
+    qputenv("HOME", oldHome);
+    qputenv("XDG_CONFIG_HOME", oldConfig);
+    QCOMPARE(folder, home.path() + QLatin1Char('/') + expected);
   }
 };
 

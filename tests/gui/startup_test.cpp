@@ -2,6 +2,7 @@
 // and panels it leaves, the language switch, and the ways the window ends.
 
 #include <QCheckBox>
+#include <QDialogButtonBox>
 #include <QFile>
 #include <QMenu>
 #include <QMenuBar>
@@ -17,6 +18,7 @@
 #include "menus.h"
 #include "modal.h"
 #include "protected_controls.h"
+#include "qt_ui_services.h"
 #include "settings/module_path.h"
 
 using namespace quillet;
@@ -92,6 +94,74 @@ class StartupTest : public QObject {
     QFETCH(QString, locale);
     QFETCH(int, language);
     QCOMPARE(LanguageForLocale(locale), language);
+  }
+
+  void resourceSetFolders_data() {
+    QTest::addColumn<QString>("executableDir");
+    QTest::addColumn<QStringList>("folders");
+    QTest::newRow("build tree") << "/home/me/quillet/build/bin/"
+                                << QStringList{"/home/me/quillet/build/bin", "/home/me/quillet/build/share/quillet"};
+    QTest::newRow("installed") << "/usr/bin" << QStringList{"/usr/bin", "/usr/share/quillet"};
+    QTest::newRow("unpacked") << "/tmp/root/usr/bin/" << QStringList{"/tmp/root/usr/bin", "/tmp/root/usr/share/quillet"};
+  }
+  void resourceSetFolders() {
+    QFETCH(QString, executableDir);
+    QFETCH(QStringList, folders);
+    QCOMPARE(ResourceSetFolders(executableDir), folders);
+  }
+
+  // The framework's own texts (file dialog, the edit context menu) read in the language
+  // of the resource set, also on a system whose locale says otherwise.
+  void frameworkTextsFollowTheResourceSet_data() {
+    QTest::addColumn<int>("setting");
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QString>("open");
+    QTest::addColumn<QString>("cancel");
+    QTest::addColumn<QString>("copy");
+    QTest::addColumn<QString>("selectAll");
+    QTest::newRow("Simplified") << kSimplifiedChinese << "en_US" << "打开(&O)" << "取消" << "复制(&C)" << "全选";
+    QTest::newRow("Traditional") << kTraditionalChinese << "en_US" << "開啟(&O)" << "取消" << "複製(&C)" << "全部選擇";
+    QTest::newRow("English") << kEnglish << "zh_CN" << "&Open" << "Cancel" << "&Copy" << "Select All";
+    // After a Chinese start in the same process, an English start drops the translation.
+    QTest::newRow("English after Chinese") << kEnglish << "zh_TW" << "&Open" << "Cancel" << "&Copy"
+                                           << "Select All";
+  }
+  void frameworkTextsFollowTheResourceSet() {
+    QFETCH(int, setting);
+    QFETCH(QString, locale);
+    QFETCH(QString, open);
+    QFETCH(QString, cancel);
+    QFETCH(QString, copy);
+    QFETCH(QString, selectAll);
+    MainWindowSession::Options options;
+    options.locale = locale;
+    options.languageSetting = setting;
+    MainWindowSession s(options);
+    QCOMPARE(g_languageIndex, setting);
+
+    QStringList buttons;
+    OnNextModal([&](QDialog* dialog) {
+      for (QAbstractButton* button : dialog->findChild<QDialogButtonBox*>()->buttons()) buttons << button->text();
+      dialog->reject();
+    });
+    QtUiServices ui{QString(), QString(), QString()};
+    QCOMPARE(ui.SelectFile(nullptr, FileRequest{}), QString());
+    QVERIFY2(buttons.contains(open) && buttons.contains(cancel), qPrintable(buttons.join(u'|')));
+
+    auto texts = [](QMenu* menu) {
+      QStringList list;
+      for (QAction* action : menu->actions()) list << action->text().section(u'\t', 0, 0);
+      delete menu;
+      return list;
+    };
+    CEditPw edit;
+    edit.SetText(QStringLiteral("secret"));
+    const QStringList editMenu = texts(edit.createStandardContextMenu());
+    QVERIFY2(editMenu.contains(copy) && editMenu.contains(selectAll), qPrintable(editMenu.join(u'|')));
+    CREditPw remark;
+    remark.SetText(QStringLiteral("remark"));
+    const QStringList remarkMenu = texts(remark.createStandardContextMenu());
+    QVERIFY2(remarkMenu.contains(copy) && remarkMenu.contains(selectAll), qPrintable(remarkMenu.join(u'|')));
   }
 
   void aMissingSetFileGivesTheBuiltInSet() {

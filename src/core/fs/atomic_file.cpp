@@ -13,6 +13,8 @@
 #include <cstdlib>
 #include <fstream>
 
+#include "fs/folders.h"
+
 namespace quillet::fs {
 namespace {
 
@@ -23,13 +25,6 @@ mode_t CurrentUmask() {
     if (line.rfind("Umask:", 0) == 0) return static_cast<mode_t>(std::strtoul(line.c_str() + 6, nullptr, 8));
   }
   return 022;
-}
-
-std::string FolderOf(const std::string& path) {
-  const auto slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
 }
 
 void SyncFolder(const std::string& folder) {

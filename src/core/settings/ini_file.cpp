@@ -5,6 +5,7 @@
 #include <iterator>
 
 #include "fs/atomic_file.h"
+#include "fs/folders.h"
 #include "settings/module_path.h"
 
 namespace quillet {
@@ -47,7 +48,9 @@ bool CIniFile::WriteInts(std::string_view section, const std::vector<std::pair<s
   IniDocument& doc = *read;
   for (const auto& [key, value] : values) doc.Set(section, key, std::to_string(value));
   const std::string text = doc.Serialize();
-  return fs::WriteFileAtomically(path_, text.data(), text.size());
+  if (private_ && !fs::CreateFolders(fs::FolderOf(path_), 0700)) return false;
+  return fs::WriteFileAtomically(path_, text.data(), text.size(),
+                                 private_ ? fs::kPrivateFileMode : fs::kDefaultFileMode);
 }
 
 }  // namespace quillet

@@ -33,11 +33,17 @@ class CIniFile {
   // The file as it is now (empty when absent), for several reads from one snapshot.
   IniDocument Snapshot() const;
 
+ protected:
+  // For a file of one person's own: a write makes the missing folders above the file
+  // for the owner alone (0700) and a new file readable by the owner alone (0600).
+  void MakePrivate() { private_ = true; }
+
  private:
   // The file's document; an absent file is empty, an unreadable one nullopt.
   std::optional<IniDocument> ReadDocument() const;
 
   std::string path_;
+  bool private_ = false;
 };
 
 }  // namespace quillet

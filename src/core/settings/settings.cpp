@@ -4,6 +4,7 @@
 
 #include "build_constants.h"
 #include "cipher/cipher_engine.h"
+#include "settings/config_folder.h"
 #include "settings/module_path.h"
 
 namespace quillet {
@@ -20,11 +21,13 @@ std::string CSettings::SettingsDirectory() {
     if (folder.back() != '/') folder += '/';
     return folder;
   }
-  return CModulePath::GetDirectory();
+  const std::string config = UserConfigHome();
+  return config.empty() ? CModulePath::GetDirectory() : config + "quillet/";
 }
 
 CSettings::CSettings() : keyText_(build_constants::kSettingsKeyText) {
   SetFileName(SettingsDirectory() + kFileName);
+  MakePrivate();
 }
 
 bool CSettings::WriteEncrypted(std::string_view section, std::string_view key, std::string_view text) {

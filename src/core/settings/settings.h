@@ -1,6 +1,6 @@
 #pragma once
-// The application's settings: the file "vexil.ini" beside the executable, read at
-// every access and written at once. Create an object for each access and let it go.
+// The application's settings: the file "vexil.ini" in the user's configuration folder,
+// read at every access and written at once. Create an object for each access and let it go.
 // The three text settings are stored enciphered, as a count of cipher bytes followed
 // by one integer key per byte (K = N, K0 ... K(N-1), each a signed 8-bit value).
 
@@ -24,8 +24,11 @@ class CSettings : public CIniFile {
   // a multiple of 16 bytes plus a count block): the most WriteEncrypted stores.
   static constexpr std::size_t kMaxEncryptedTextBytes = kMaxEncryptedBytes - 16;
 
-  // The folder of the settings file: the executable's directory, or the folder named
-  // by the environment variable QUILLET_SETTINGS_DIR when it is set (tests, portable use).
+  // The folder of the settings file, ending with "/": the folder named by the
+  // environment variable QUILLET_SETTINGS_DIR when it is set (tests, portable use),
+  // else "quillet/" in the user's configuration folder ($XDG_CONFIG_HOME, else
+  // ~/.config). The first write makes the folder (0700) and the file (0600), so that
+  // the paths it keeps are the user's alone. Without any home, the executable's folder.
   static std::string SettingsDirectory();
 
   CSettings();

@@ -1,5 +1,6 @@
 #include "app/language.h"
 
+#include <QDir>
 #include <QRegularExpression>
 
 #include "mainwnd/commands.h"
@@ -32,6 +33,23 @@ QString ResourceSetName(int language) {
       return QStringLiteral("ChineseSimRes");
     case kTraditionalChinese:
       return QStringLiteral("ChineseTraRes");
+    default:
+      return {};
+  }
+}
+
+QStringList ResourceSetFolders(const QString& executableDir) {
+  const QDir dir(executableDir);
+  return {QDir::cleanPath(dir.absolutePath()), QDir::cleanPath(dir.absoluteFilePath(QStringLiteral("../share/quillet")))};
+}
+
+QString FrameworkTranslationName(int language) {
+  switch (language) {
+    case kSimplifiedChinese:
+    case kBuiltInLanguage:
+      return QStringLiteral("qtbase_zh_CN");
+    case kTraditionalChinese:
+      return QStringLiteral("qtbase_zh_TW");
     default:
       return {};
   }

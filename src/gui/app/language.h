@@ -3,6 +3,7 @@
 // that choose the language of the next start.
 
 #include <QString>
+#include <QStringList>
 
 namespace quillet {
 
@@ -26,8 +27,18 @@ int LanguageForLocale(const QString& localeName);
 int ChooseLanguage(int languageSetting, const QString& localeName);
 
 // The resource set of a language: "EnglishRes", "ChineseSimRes", "ChineseTraRes";
-// its file is this name followed by ".rcc", beside the executable.
+// its file is this name followed by ".rcc" (see ResourceSetFolders).
 QString ResourceSetName(int language);
+
+// The folders searched for the resource set files, in order: the executable's own
+// folder (the build tree) and "../share/quillet" relative to it (an installed tree).
+QStringList ResourceSetFolders(const QString& executableDir);
+
+// The name of the framework's own translation (file dialog, standard context menus)
+// that matches a language's resource set: "qtbase_zh_CN" for Simplified Chinese and
+// for the built-in set, which is Simplified Chinese too, "qtbase_zh_TW" for
+// Traditional Chinese; empty for English, whose texts are the framework's own.
+QString FrameworkTranslationName(int language);
 
 // The menu command that chooses a language (32841, 32842, 32839); 0 for anything else.
 int LanguageCommand(int language);

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QLibraryInfo>
 #include <QLocale>
 
 #include "app/language.h"
@@ -18,7 +19,8 @@ namespace quillet {
 
 CMainApp::CMainApp(QString localeName, QString resourceDir)
     : localeName_(localeName.isEmpty() ? QLocale::system().name() : std::move(localeName)),
-      resourceDir_(resourceDir.isEmpty() ? QString::fromStdString(CModulePath::GetDirectory()) : std::move(resourceDir)) {}
+      resourceDirs_(resourceDir.isEmpty() ? ResourceSetFolders(QString::fromStdString(CModulePath::GetDirectory()))
+                                          : QStringList{std::move(resourceDir)}) {}
 
 CMainApp::~CMainApp() = default;
 
@@ -32,6 +34,7 @@ bool CMainApp::InitInstance() {
 }
 
 int CMainApp::ExitInstance() {
+  frameworkTranslation_.reset();
   resources_.reset();
   return 0;
 }
@@ -39,9 +42,24 @@ int CMainApp::ExitInstance() {
 void CMainApp::LoadLanguageLibrary() {
   const int language = ChooseLanguage(CSettings().GetLanguageId(), localeName_);
   const QString setName = ResourceSetName(language);
-  resources_ = ResourceSet::LoadFromFile(QDir(resourceDir_).filePath(setName + QStringLiteral(".rcc")), setName);
+  resources_.reset();
+  for (const QString& folder : resourceDirs_) {
+    resources_ = ResourceSet::LoadFromFile(QDir(folder).filePath(setName + QStringLiteral(".rcc")), setName);
+    if (resources_) break;
+  }
   g_languageIndex = resources_ ? language : kBuiltInLanguage;
   if (!resources_) resources_ = ResourceSet::BuiltIn();
+  InstallFrameworkTranslation();
+}
+
+void CMainApp::InstallFrameworkTranslation() {
+  frameworkTranslation_.reset();  // a translator removes itself from the application as it goes
+  const QString name = FrameworkTranslationName(g_languageIndex);
+  if (name.isEmpty()) return;
+  auto translation = std::make_unique<QTranslator>();
+  if (!translation->load(name, QLibraryInfo::path(QLibraryInfo::TranslationsPath))) return;
+  QCoreApplication::installTranslator(translation.get());
+  frameworkTranslation_ = std::move(translation);
 }
 
 void CMainApp::PrepareServices() {

@@ -4,6 +4,8 @@
 // application ends.
 
 #include <QString>
+#include <QStringList>
+#include <QTranslator>
 
 #include <memory>
 #include <optional>
@@ -18,7 +20,8 @@ class UiServices;
 class CMainApp {
  public:
   // `localeName` stands for the system's language (QLocale::system() by default) and
-  // `resourceDir` for the folder of the resource set files (the executable's folder).
+  // `resourceDir` for the one folder of the resource set files; without it the sets
+  // are looked for in ResourceSetFolders() of the executable's folder.
   explicit CMainApp(QString localeName = {}, QString resourceDir = {});
   ~CMainApp();
 
@@ -33,8 +36,10 @@ class CMainApp {
   int ExitInstance();
 
   // Chooses the language by the setting "LanguageId" or the system's language, loads
-  // its resource set from the resource folder, and sets g_languageIndex; the built-in
-  // set with index −1 when the file cannot be loaded. No message either way.
+  // its resource set from the first resource folder whose file loads, and sets
+  // g_languageIndex; the built-in set with index −1 when no file can be loaded. The
+  // framework's own texts follow: its translation matching the set is installed when
+  // the system has it. No message either way.
   void LoadLanguageLibrary();
   // Installs what the windows rely on: the protection of the protected controls, the
   // intrusion warning, the dialog font, and the desktop services (Qt's, unless others
@@ -49,8 +54,11 @@ class CMainApp {
 
  private:
   QString localeName_;
-  QString resourceDir_;
+  void InstallFrameworkTranslation();
+
+  QStringList resourceDirs_;
   QString commandLineFile_;
+  std::unique_ptr<QTranslator> frameworkTranslation_;
   std::optional<ResourceSet> resources_;
   std::unique_ptr<UiServices> ui_;
 };

@@ -7,8 +7,8 @@
 #include "html_view.h"
 #include "mainwnd/commands.h"
 #include "random/process_random.h"
-#include "settings/module_path.h"
 #include "settings/settings.h"
+#include "user_folders.h"
 
 namespace quillet {
 
@@ -49,7 +49,7 @@ void CMainDlg::OnInitDialog() {
   OnTopmost();
   OnShowWarnings();
 
-  rememberedFolder_ = QString::fromStdString(CModulePath::GetDirectory());
+  rememberedFolder_ = UserDocumentsFolder();
   pendingFilePath_.clear();
 
   SetUpTree();

@@ -16,9 +16,9 @@
 #include "html_view.h"
 #include "mainwnd/commands.h"
 #include "mainwnd/main_dlg.h"
-#include "settings/module_path.h"
 #include "settings/settings.h"
 #include "ui_services.h"
+#include "user_folders.h"
 
 namespace quillet {
 namespace {
@@ -99,7 +99,7 @@ QString CMainDlg::SelectFileWithFilter(bool inRememberedFolder, bool updateFolde
                                        const QString& filter) {
   FileRequest request;
   request.title = res_.String(10035);
-  request.folder = inRememberedFolder ? rememberedFolder_ : QString::fromStdString(CModulePath::GetDirectory());
+  request.folder = inRememberedFolder ? rememberedFolder_ : UserDocumentsFolder();
   request.fileName = fileName;
   request.filter = filter;
   const QString path = ui_.SelectFile(this, request);
