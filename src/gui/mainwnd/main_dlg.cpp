@@ -60,11 +60,15 @@ void CMainDlg::OnInitDialog() {
   RemoveHiddenCommands();
   GreyActiveLanguage();
 
+  LoadCipherLibrary();
+
   ShowDefaultPage();
   helpPanel_->setGeometry(tree_->geometry());
   ShowHelpPage();
 
   if (CSettings().GetOpenPwFile() != 0) StartTimer(kOpenAtStartTimer, 200);
+
+  CreateSearchBar();
 
   db_.SetRecordHistory(CSettings().GetHisRecord() != 0);
 }
@@ -73,6 +77,7 @@ void CMainDlg::DestroyWindow() {
   selection_ = nullptr;
   copyMark_ = nullptr;
   db_.Close();
+  cipherLibrary_.Free();
   if (g_pMainDlg == this) g_pMainDlg = nullptr;
 }
 
@@ -81,6 +86,9 @@ void CMainDlg::RegisterCommands() {
   RegisterFileCommands();
   RegisterViewCommands();
   RegisterLanguageCommands();
+  RegisterSearchCommands();
+  RegisterOptionCommands();
+  RegisterWebCommands();
 }
 
 void CMainDlg::OnCommand(int command) {

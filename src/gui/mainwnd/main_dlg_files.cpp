@@ -166,6 +166,7 @@ void CMainDlg::OnOpenAtStart() {
 
 // The edit history stays: it belongs to the run, not to the database.
 void CMainDlg::OnFileClose() {
+  HideSearchBar();
   OnHideAccounts();
   EmptyTree();
   db_.Close();
