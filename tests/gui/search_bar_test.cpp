@@ -19,16 +19,6 @@ using namespace quillet::testing;
 
 namespace {
 
-AccountTexts Texts(const char* name, const char* account, const char* password, const char* url, const char* remark) {
-  AccountTexts t;
-  t.name = Ansi(name);
-  t.account = Ansi(account);
-  t.password = Ansi(password);
-  t.url = Ansi(url);
-  t.remark = Ansi(remark);
-  return t;
-}
-
 // A shown window with this database open:
 //   工作: mail, bank      空: (no accounts)      Home: wifi, nas
 class Fixture {

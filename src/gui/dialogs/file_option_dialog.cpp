@@ -3,25 +3,14 @@
 #include <QCheckBox>
 #include <QDragEnterEvent>
 #include <QDropEvent>
-#include <QMimeData>
 #include <QPushButton>
 
 #include "dialogs/dialog_template.h"
+#include "dropped_files.h"
 #include "mainwnd/main_dlg.h"
 #include "protected_controls.h"
 
 namespace quillet {
-namespace {
-
-QString FirstLocalFile(const QMimeData* data) {
-  if (data == nullptr) return {};
-  for (const QUrl& url : data->urls()) {
-    if (url.isLocalFile()) return url.toLocalFile();
-  }
-  return {};
-}
-
-}  // namespace
 
 FileOptionDialog::FileOptionDialog(const ResourceSet& resources, CMainDlg& owner, int dialogId)
     : QDialog(&owner), res_(resources), owner_(owner) {
