@@ -120,7 +120,8 @@ class WebPanelTest : public QObject {
   }
 
   // The window grows around its centre by what the panel lacks (its size counted
-  // one more than it is), and the detail panel moves down by the growth in height.
+  // one more than it is), the detail panel moves down by the growth in height, and
+  // the panel keeps the height it grew to when the window is resized later.
   void growForPanel_data() {
     QTest::addColumn<QByteArray>("attributes");
     QTest::addColumn<QRect>("windowChange");  // left, top, right, bottom deltas
@@ -156,6 +157,12 @@ class WebPanelTest : public QObject {
     QCOMPARE(Top(*s)->size(), panel);
     const int grownHeight = windowChange.height() - windowChange.y();  // bottom delta - top delta
     QCOMPARE(s->Control<CEditPw>(CMainDlg::kAccountEdit)->y() - accountTop, grownHeight);
+
+    // Later resizes keep the panel as high as the page asked.
+    if (windowChange.isNull()) return;
+    s->Window().resize(s->Window().size() + QSize(10, 10));
+    QTest::qWait(50);
+    QCOMPARE(Top(*s)->height(), panel.height());
   }
 
   // A page may ask for any size: the window grows only as far as the screen's
