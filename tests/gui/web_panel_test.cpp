@@ -55,13 +55,15 @@ class WebPanelTest : public QObject {
   Q_OBJECT
 
  private slots:
-  // Without a vendor site nothing is fetched or opened: the panel keeps DEFAULT.
+  // Without a vendor site nothing is fetched or opened: the panel keeps DEFAULT, and
+  // the title is the product and version alone.
   void noVendorSite() {
     auto s = Start({});
     QTRY_COMPARE(s->Window().PanelAttempts(), 1);
     QTest::qWait(200);
     QVERIFY(Shows(Top(*s), "/DEFAULT.htm"));
     QCOMPARE(s->Window().PanelAttempts(), 1);
+    QCOMPARE(s->Window().windowTitle(), s->Resources().String(10033));
     for (int command : {command::kHelp, command::kUpdate, command::kVendorSite}) s->Window().OnCommand(command);
     emit Top(*s)->LinkActivated(QUrl(QStringLiteral("vendor:/ciphx/link/main_sim.htm")));
     QVERIFY(s->Ui().opened.isEmpty());
@@ -190,6 +192,7 @@ class WebPanelTest : public QObject {
 
   // Help, update and the vendor's site open their pages in the browser, and so do
   // the panels' links to the vendor; links to anything but web or mail are ignored.
+  // The window's title names the site.
   void vendorPagesInTheBrowser() {
     PageServer server;
     auto s = Start(server.Site());
@@ -200,6 +203,8 @@ class WebPanelTest : public QObject {
     emit Help(*s)->LinkActivated(QUrl(QStringLiteral("https://else.example/page")));
     emit Help(*s)->LinkActivated(QUrl(QStringLiteral("file:///usr/bin/xterm")));
     const QString site = server.Site();
+    // The title names the vendor's site after the product and version.
+    QCOMPARE(s->Window().windowTitle(), s->Resources().String(10033) + "    " + QUrl(site).authority());
     QCOMPARE(s->Ui().opened, (QStringList{site + "/ciphx/link/help_sim.htm", site + "/ciphx/link/dl_sim.htm",
                                           site + "/ciphx/link/main_sim.htm", site + "/ciphx/link/ciphx_sim.htm",
                                           "https://else.example/page"}));

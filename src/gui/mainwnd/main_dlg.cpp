@@ -9,6 +9,7 @@
 #include "random/process_random.h"
 #include "settings/module_path.h"
 #include "settings/settings.h"
+#include "web/vendor_site.h"
 
 namespace quillet {
 
@@ -42,7 +43,9 @@ void CMainDlg::OnInitDialog() {
 
   MeasureLayout();
 
+  // The product and version, then the vendor's web address when a site is set.
   title_ = res_.String(10033);
+  if (const std::optional<QUrl> site = vendor::Site()) title_ += QStringLiteral("    ") + site->authority();
   setWindowTitle(title_);
   defaultFileName_ = QStringLiteral("password.psw");
 
