@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Saves pictures under docs/, taken on a virtual X display: the main window in each
 # interface language as it first shows, and, driven as a person would drive it, the
-# main window with a sample database open and an account selected and the password
-# dialog in each of its forms (scripts/screenshot_database.py).
+# main window with a sample database open and an account selected, the password
+# dialog in each of its forms (scripts/screenshot_database.py), the search bar, the
+# start-up options and the About box (scripts/screenshot_windows.py), and the main
+# window grown for a vendor panel page served on this machine.
 #
 # Usage: scripts/screenshots.sh [BUILD_DIR]
 set -euo pipefail
@@ -14,17 +16,17 @@ quillet="$build/bin/quillet"
 [ -x "$quillet" ] || { echo "no $quillet: build first" >&2; exit 1; }
 mkdir -p "$root/docs"
 
-shoot() {  # language index, picture name
-  local language=$1 name=$2 work
+shoot() {  # language index, picture name[, further "[Normal]" settings lines]
+  local language=$1 name=$2 extra=${3:-} work
   work=$(mktemp -d)
-  printf '[Normal]\nLanguageId=%s\n' "$language" > "$work/vexil.ini"
+  printf '[Normal]\nLanguageId=%s\n%s' "$language" "$extra" > "$work/vexil.ini"
   QUILLET_SETTINGS_DIR="$work" QUILLET_EXE="$quillet" OUT="$root/docs/$name.png" \
     timeout 120 xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
       set -euo pipefail
       "$QUILLET_EXE" >/dev/null 2>&1 &
       pid=$!
       window=$(xdotool search --sync --onlyvisible --name "^Quillet " | head -n 1)
-      sleep 1  # let the panels finish their pages
+      sleep 2  # let the panels finish their pages
       import -window "$window" "$OUT"
       kill "$pid"'
   rm -rf "$work"
@@ -32,9 +34,9 @@ shoot() {  # language index, picture name
 }
 
 # A sample database made with quillet-cli, opened with `quillet FILE.psw`.
-shoot_database() {  # language index, resource set, picture prefix, then category/account pairs
-  local language=$1 set=$2 prefix=$3 work db password='Sample-Pa55'
-  shift 3
+shoot_database() {  # language index, resource set, picture prefix, search text, then category/account pairs
+  local language=$1 set=$2 prefix=$3 find=$4 work db password='Sample-Pa55'
+  shift 4
   work=$(mktemp -d)
   printf '[Normal]\nLanguageId=%s\n' "$language" > "$work/vexil.ini"
   db="$work/sample.psw"
@@ -55,7 +57,7 @@ shoot_database() {  # language index, resource set, picture prefix, then categor
     shift 3
   done
   QUILLET_SETTINGS_DIR="$work" XDG_CONFIG_HOME="$work" QUILLET_EXE="$quillet" DB="$db" ROOT="$root" \
-    SET="$set" DB_PASSWORD="$password" CATEGORY="$first_category" ACCOUNT="$first_account" \
+    SET="$set" DB_PASSWORD="$password" CATEGORY="$first_category" ACCOUNT="$first_account" FIND="$find" \
     OUT="$root/docs/$prefix" \
     timeout 180 xvfb-run -a -s "-screen 0 1024x768x24" dbus-run-session -- bash -c '
       set -euo pipefail
@@ -64,20 +66,49 @@ shoot_database() {  # language index, resource set, picture prefix, then categor
       pid=$!
       status=0
       /usr/bin/python3 "$ROOT/scripts/screenshot_database.py" || status=$?
+      [ "$status" -ne 0 ] || /usr/bin/python3 "$ROOT/scripts/screenshot_windows.py" || status=$?
       kill "$pid"
       exit "$status"' 2>&1 | { grep -vE "dbus-daemon|SpiRegistry" || true; }
   rm -rf "$work"
 }
 
+# The vendor's panel page, served on 127.0.0.1, asks for a larger panel and
+# announces a newer version: the window grows and the help panel shows the notice.
+shoot_vendor() {  # language index, panel page path, picture name
+  local language=$1 page=$2 name=$3 site port server status=0
+  site=$(mktemp -d)
+  mkdir -p "$site$(dirname "$page")"
+  cat > "$site$page" <<'HTML'
+<html><head><meta charset="utf-8"></head>
+<body myType="ad" lastVersion="20001" adWidth="560" adHeight="96" style="background:#FFF8E0; overflow:hidden">
+<table width="100%" height="90"><tr><td align="center" style="color:#CC6600; font-size:16px">
+Norvane &mdash; 密码管理 · Password keeping · 2.1</td></tr></table></body></html>
+HTML
+  port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+  (cd "$site" && exec python3 -m http.server --bind 127.0.0.1 "$port") >/dev/null 2>&1 &
+  server=$!
+  # The page is asked for once the local page has completed: the server must be up.
+  for _ in $(seq 50); do
+    python3 -c "import socket; socket.create_connection(('127.0.0.1', $port), 1)" 2>/dev/null && break
+    sleep 0.2
+  done
+  shoot "$language" "$name" "VendorHost=http://127.0.0.1:$port"$'\n' || status=$?
+  kill "$server"
+  rm -rf "$site"
+  return "$status"
+}
+
 shoot 1 main-window-zh-hans
 shoot 2 main-window-zh-hant
 shoot 0 main-window-en
-shoot_database 1 ChineseSimRes zh-hans \
+shoot_vendor 1 /ciphx/link/ad_sim.htm zh-hans-vendor-panel
+shoot_vendor 0 /ciphx/link/ad_eng.htm en-vendor-panel
+shoot_database 1 ChineseSimRes zh-hans 银行 \
   / 网站 邮箱 zhang.san@example.com https://mail.example.com 网上银行 6222-0000 https://bank.example.com \
     购物 zhangsan https://shop.example.com \
   / 工作 VPN zsan https://vpn.example.org 代码仓库 zsan https://git.example.org \
   / 家庭 路由器 admin http://192.168.1.1
-shoot_database 0 EnglishRes en \
+shoot_database 0 EnglishRes en BANK \
   / Web Mail ann@example.com https://mail.example.com "Online banking" 6222-0000 https://bank.example.com \
     Shopping ann https://shop.example.com \
   / Work VPN ann.lee https://vpn.example.org "Code hosting" ann.lee https://git.example.org \

@@ -2,10 +2,15 @@
 
 #include <QFile>
 #include <QNetworkAccessManager>
+#include <QNetworkCookie>
+#include <QNetworkCookieJar>
 #include <QNetworkReply>
 #include <QRegularExpression>
 #include <QStringDecoder>
 #include <QTimer>
+
+#include <algorithm>
+#include <climits>
 
 #include "text/code_page.h"
 
@@ -13,6 +18,14 @@ namespace quillet {
 namespace {
 
 QString ResourcePath(const QUrl& url) { return QLatin1Char(':') + url.path(); }
+
+// Pages get no cookies, and the cookies they set are dropped.
+class NoCookieJar final : public QNetworkCookieJar {
+ public:
+  using QNetworkCookieJar::QNetworkCookieJar;
+  QList<QNetworkCookie> cookiesForUrl(const QUrl&) const override { return {}; }
+  bool setCookiesFromUrl(const QList<QNetworkCookie>&, const QUrl&) override { return false; }
+};
 
 // The character set named by a meta element in the first bytes of the page.
 QString MetaCharset(const QByteArray& bytes) {
@@ -41,7 +54,10 @@ void HtmlView::Navigate(const QUrl& url) {
 
   const QString scheme = url.scheme().toLower();
   if (scheme == QLatin1String("http") || scheme == QLatin1String("https")) {
-    if (network_ == nullptr) network_ = new QNetworkAccessManager(this);
+    if (network_ == nullptr) {
+      network_ = new QNetworkAccessManager(this);
+      network_->setCookieJar(new NoCookieJar(network_));
+    }
     QNetworkReply* reply = network_->get(QNetworkRequest(url));
     reply_ = reply;
     connect(reply, &QNetworkReply::finished, this, [this, reply, url, navigation] {
@@ -82,6 +98,26 @@ std::optional<QString> HtmlView::BodyAttribute(const QString& name) const {
   const auto it = bodyAttributes_.constFind(name.toLower());
   if (it == bodyAttributes_.constEnd()) return std::nullopt;
   return *it;
+}
+
+std::optional<int> HtmlView::BodyNumber(const QString& name) const {
+  const std::optional<QString> text = BodyAttribute(name);
+  if (!text) return std::nullopt;
+  return ToInt(*text);
+}
+
+int HtmlView::ToInt(const QString& text) {
+  qsizetype i = 0;
+  const qsizetype n = text.size();
+  while (i < n && (text[i] == QLatin1Char(' ') || (text[i] >= QLatin1Char('\t') && text[i] <= QLatin1Char('\r')))) ++i;
+  bool negative = false;
+  if (i < n && (text[i] == QLatin1Char('+') || text[i] == QLatin1Char('-'))) negative = text[i++] == QLatin1Char('-');
+  long long value = 0;
+  for (; i < n && text[i] >= QLatin1Char('0') && text[i] <= QLatin1Char('9'); ++i) {
+    value = std::min<long long>(value * 10 + (text[i].unicode() - '0'), 1LL << 32);
+  }
+  if (negative) value = -value;
+  return static_cast<int>(std::clamp<long long>(value, INT_MIN, INT_MAX));
 }
 
 QVariant HtmlView::loadResource(int type, const QUrl& name) {

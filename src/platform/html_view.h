@@ -1,8 +1,8 @@
 #pragma once
 // A small web view on QTextBrowser for the panels of the main window. It shows pages
 // from the registered resource sets ("qrc:" URLs) and from the web ("http:" and
-// "https:"), runs no script, reports each completed navigation, and exposes the
-// attributes of the shown page's body element. It has no horizontal scroll bar, and a
+// "https:"), runs no script, keeps no cookies, reports each completed navigation,
+// and exposes the attributes of the shown page's body element. It has no horizontal scroll bar, and a
 // vertical one only when the page is longer than the view and does not hide its
 // overflow. Links the user clicks are not
 // followed inside the view; they are handed on (LinkActivated) to be opened by the
@@ -34,6 +34,12 @@ class HtmlView : public QTextBrowser {
   bool HasDocument() const { return hasDocument_; }
   // An attribute of the page's body element; names match without regard to case.
   std::optional<QString> BodyAttribute(const QString& name) const;
+  // A body attribute read as a number (ToInt); nullopt when the page has none.
+  std::optional<int> BodyNumber(const QString& name) const;
+
+  // A number as C's atoi reads it: leading blanks, an optional sign, the digits
+  // that follow; 0 without digits. Values beyond int are held at its limits.
+  static int ToInt(const QString& text);
 
   // Decodes an HTML page by the character set it declares (a meta element, else
   // `declaredCharset` from the transport), UTF-8 when it declares none.

@@ -47,6 +47,12 @@ bool CSettings::WriteEncrypted(std::string_view section, std::string_view key, s
   return true;
 }
 
+std::string CSettings::GetVendorHost() const {
+  const IniDocument doc = Snapshot();
+  const auto value = doc.Find(kNormal, "VendorHost");
+  return value ? std::string(*value) : std::string();
+}
+
 std::string CSettings::ReadEncrypted(std::string_view section, std::string_view key,
                                      std::string_view fallback) const {
   return ReadEncryptedFrom(Snapshot(), section, key, fallback, keyText_);

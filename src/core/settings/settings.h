@@ -62,6 +62,8 @@ class CSettings : public CIniFile {
   void SetUseDll(int v) { WriteInt(kNormal, "UseDll", v); }
   std::string GetDllFile() const { return ReadEncrypted(kNormal, "DllFile", ""); }
   void SetDllFile(std::string_view path) { WriteEncrypted(kNormal, "DllFile", path); }
+  // The vendor's web site, a plain text the user may write by hand; empty when unset.
+  std::string GetVendorHost() const;
   int GetLanguageId() const { return GetInt(kNormal, "LanguageId", -1); }
   void SetLanguageId(int v) { WriteInt(kNormal, "LanguageId", v); }
 

@@ -9,6 +9,7 @@
 #include "random/process_random.h"
 #include "settings/settings.h"
 #include "user_folders.h"
+#include "web/vendor_site.h"
 
 namespace quillet {
 
@@ -42,7 +43,9 @@ void CMainDlg::OnInitDialog() {
 
   MeasureLayout();
 
+  // The product and version, then the vendor's web address when a site is set.
   title_ = res_.String(10033);
+  if (const std::optional<QUrl> site = vendor::Site()) title_ += QStringLiteral("    ") + site->authority();
   setWindowTitle(title_);
   defaultFileName_ = QStringLiteral("password.psw");
 
@@ -60,11 +63,15 @@ void CMainDlg::OnInitDialog() {
   RemoveHiddenCommands();
   GreyActiveLanguage();
 
+  LoadCipherLibrary();
+
   ShowDefaultPage();
   helpPanel_->setGeometry(tree_->geometry());
   ShowHelpPage();
 
   if (CSettings().GetOpenPwFile() != 0) StartTimer(kOpenAtStartTimer, 200);
+
+  CreateSearchBar();
 
   db_.SetRecordHistory(CSettings().GetHisRecord() != 0);
 }
@@ -73,6 +80,7 @@ void CMainDlg::DestroyWindow() {
   selection_ = nullptr;
   copyMark_ = nullptr;
   db_.Close();
+  cipherLibrary_.Free();
   if (g_pMainDlg == this) g_pMainDlg = nullptr;
 }
 
@@ -81,6 +89,9 @@ void CMainDlg::RegisterCommands() {
   RegisterFileCommands();
   RegisterViewCommands();
   RegisterLanguageCommands();
+  RegisterSearchCommands();
+  RegisterOptionCommands();
+  RegisterWebCommands();
 }
 
 void CMainDlg::OnCommand(int command) {

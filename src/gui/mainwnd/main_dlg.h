@@ -12,7 +12,9 @@
 //   main_dlg_menus.cpp          menu bar and context menus, enabling rules
 //   main_dlg_view_commands.cpp  view and safety commands, the main context menu, timers
 //   main_dlg_language.cpp       interface languages
-//   main_dlg_web.cpp            the two web panels
+//   main_dlg_web.cpp            the two web panels, the vendor's pages, About
+//   main_dlg_search.cpp         the search bar and the search
+//   main_dlg_options.cpp        start-up options, the external cipher library
 //   main_dlg_files.cpp          the database's lifecycle: new, open, close, change
 //                               password, saving, the file dialogs, dropped files
 //   tree_items.h                what a tree item stands for
@@ -23,6 +25,7 @@
 #include <functional>
 #include <unordered_map>
 
+#include "cipher_library.h"
 #include "database/password_database.h"
 #include "resource_set.h"
 
@@ -35,6 +38,7 @@ class QTreeWidgetItem;
 
 namespace quillet {
 
+class CDlgSearch;
 class CEditPw;
 class HtmlView;
 class UiServices;
@@ -74,6 +78,7 @@ class CMainDlg : public QDialog {
   static constexpr int kBarDown = 9;
 
   // Timers of the window; each fires once.
+  static constexpr int kPanelRetryTimer = 1;   // the second try of the vendor's panel page
   static constexpr int kOpenAtStartTimer = 2;  // 200 ms after start-up, "OpenPwFile"
 
   // Filters of the file dialog.
@@ -114,8 +119,49 @@ class CMainDlg : public QDialog {
   // ---- View and safety ----
   bool WarningsOn() const { return warningsOn_; }
   bool IsTopmost() const { return topmost_; }
-  // Runs the handler of a timer (kOpenAtStartTimer); the timer has stopped.
+  // Runs the handler of a timer (kPanelRetryTimer, kOpenAtStartTimer); the timer
+  // has stopped.
   void OnTimer(int id);
+
+  // ---- Web panels ----
+  // This program's version number, compared with the vendor's newest.
+  static constexpr int kVersion = 20000;
+  // Paths of the vendor's pages in the string table: help, download, main, panel.
+  static constexpr int kHelpPagePath = 10036;
+  static constexpr int kDownloadPagePath = 10042;
+  static constexpr int kMainPagePath = 10037;
+  static constexpr int kPanelPagePath = 10059;
+  // The interval of timer 1 (30 s); tests shorten it.
+  void SetPanelRetryInterval(int milliseconds) { panelRetryMs_ = milliseconds; }
+  // How often the vendor's panel page has been asked for and failed: 0 at start, 1
+  // once DEFAULT has completed, 2 after the first failure; never more.
+  int PanelAttempts() const { return panelAttempts_; }
+
+  // ---- Search bar ----
+  // "查找完毕，未发现有该内容的帐户！": no account from the starting point on holds the text.
+  static constexpr int kSearchFinished = 10074;
+  // Shows the bar in the top panel's place; nothing when it is shown already.
+  void OnShowSearchBar();
+  // Gives the place back to the top panel; nothing when the bar is hidden.
+  void HideSearchBar();
+  bool SearchBarShown() const { return searchBarShown_; }
+  CDlgSearch* SearchBar() const { return searchBar_; }
+  // Finds the next account, from the selection in the mode's direction, whose fields
+  // hold `text`, selects it and focuses the control of the matching field; 10074
+  // when there is none.
+  void FindAccount(const QString& text, SearchMode mode);
+
+  // ---- Start-up options and the cipher library ----
+  // "无法正常导入动态链接库：%s！" and "无法找到动态链接库函数：%s！".
+  static constexpr int kLibraryNotLoadable = 10061;
+  static constexpr int kLibraryExportsMissing = 10062;
+  void OnSetStartOptions();
+  // Applies the settings "UseDll" and "DllFile": frees the loaded library, then,
+  // when a library is to be used, loads it and checks its eight exports. True when
+  // none is to be used or it loaded with all of them; false after its message.
+  bool LoadCipherLibrary();
+  void OnSetCipherLibrary();
+  const CipherLibrary& CipherLib() const { return cipherLibrary_; }
 
   // ---- Languages ----
   // Stores the language for the next start, starts a new instance and ends this one.
@@ -235,9 +281,27 @@ class CMainDlg : public QDialog {
   // Languages (main_dlg_language.cpp).
   void RegisterLanguageCommands();
 
+  // Options (main_dlg_options.cpp).
+  void RegisterOptionCommands();
+
+  // Search bar (main_dlg_search.cpp).
+  void RegisterSearchCommands();
+  void CreateSearchBar();
+  // Lays the bar on the top panel's rectangle.
+  void PlaceSearchBar();
+
   // Web panels (main_dlg_web.cpp).
+  void RegisterWebCommands();
+  void ConnectWebPanels();
   void ShowDefaultPage();
   void ShowHelpPage();
+  void ShowUpgradePage();
+  void ShowVendorPanel();
+  void OnDocumentComplete();
+  void OnPanelRetry();
+  void GrowForPanel(int width, int height);
+  void OpenVendorPage(int pathId);
+  void OnAbout();
   void OnPanelLink(const QUrl& url);
 
   const ResourceSet& res_;
@@ -281,6 +345,17 @@ class CMainDlg : public QDialog {
   QList<QWidget*> panelControls_;  // the sixteen controls that follow the tree's edge
   HtmlView* topPanel_ = nullptr;
   HtmlView* helpPanel_ = nullptr;
+
+  // Web panels.
+  int panelAttempts_ = 0;
+  int panelRetryMs_ = 30000;
+
+  // The external cipher library, freed with the window.
+  CipherLibrary cipherLibrary_;
+
+  // Search bar.
+  CDlgSearch* searchBar_ = nullptr;
+  bool searchBarShown_ = false;
 };
 
 // The main window while it exists.

@@ -13,6 +13,7 @@
 #include <QTreeWidget>
 
 #include "dialogs/dlg_password.h"
+#include "dropped_files.h"
 #include "html_view.h"
 #include "mainwnd/commands.h"
 #include "mainwnd/main_dlg.h"
@@ -22,14 +23,6 @@
 
 namespace quillet {
 namespace {
-
-QString FirstLocalFile(const QMimeData* data) {
-  if (data == nullptr) return {};
-  for (const QUrl& url : data->urls()) {
-    if (url.isLocalFile()) return url.toLocalFile();
-  }
-  return {};
-}
 
 // A path's folder with its final "/", and its file name after it. The whole path is
 // split, however long it is.
@@ -166,6 +159,7 @@ void CMainDlg::OnOpenAtStart() {
 
 // The edit history stays: it belongs to the run, not to the database.
 void CMainDlg::OnFileClose() {
+  HideSearchBar();
   OnHideAccounts();
   EmptyTree();
   db_.Close();

@@ -100,8 +100,7 @@ void CMainDlg::CreateControls() {
 
   topPanel_ = tpl.Place(new HtmlView(client_), kTopPanel, 134, 0, 174, 38);
   helpPanel_ = tpl.Place(new HtmlView(client_), kHelpPanel, 31, 100, 50, 12);
-  connect(topPanel_, &HtmlView::LinkActivated, this, &CMainDlg::OnPanelLink);
-  connect(helpPanel_, &HtmlView::LinkActivated, this, &CMainDlg::OnPanelLink);
+  ConnectWebPanels();
 
   ConnectPanel();
   ConnectMainContextMenu();
@@ -144,6 +143,7 @@ void CMainDlg::OnSize(int cx, int cy) {
   if (topPanelHeight_ < 0) topPanelHeight_ = top.height();
   const int topLeft = top.x() + dx;
   topPanel_->setGeometry(topLeft, top.y(), cx - tree.x() - topLeft, topPanelHeight_);
+  PlaceSearchBar();
 }
 
 }  // namespace quillet

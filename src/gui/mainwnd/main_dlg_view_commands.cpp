@@ -119,6 +119,7 @@ void CMainDlg::KillTimer(int id) {
 void CMainDlg::OnTimer(int id) {
   KillTimer(id);
   if (id == kOpenAtStartTimer) OnOpenAtStart();
+  if (id == kPanelRetryTimer) OnPanelRetry();
 }
 
 }  // namespace quillet

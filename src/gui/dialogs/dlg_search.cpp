@@ -1,0 +1,51 @@
+#include "dialogs/dlg_search.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include "dialogs/dialog_template.h"
+#include "mainwnd/main_dlg.h"
+#include "ui_services.h"
+
+namespace quillet {
+
+CDlgSearch::CDlgSearch(const ResourceSet& resources, UiServices& ui, CMainDlg& owner, QWidget* parent)
+    : QFrame(parent), res_(resources), ui_(ui), owner_(owner) {
+  const DialogTemplate tpl(resources, kId);
+  tpl.ApplyTo(this);
+  setFrameStyle(QFrame::Panel | QFrame::Sunken);
+  setLineWidth(1);
+  setAutoFillBackground(true);
+
+  auto* label = tpl.Place(new QLabel(resources.ControlText(kId, QStringLiteral("static:1")), this), 0, 6, 5, 23, 8);
+  label->setObjectName(QStringLiteral("static:1"));
+  text_ = tpl.Place(new QLineEdit(this), kText, 32, 3, 93, 12);
+  text_->setAlignment(Qt::AlignHCenter);
+  label->setBuddy(text_);
+
+  auto button = [&](int id, int x, int y) {
+    auto* b = tpl.Place(new QPushButton(tpl.Text(id), this), id, x, y, 37, 13);
+    b->setAutoDefault(false);
+    return b;
+  };
+  connect(button(kClear, 130, 3), &QPushButton::clicked, text_, &QLineEdit::clear);
+  connect(button(kFromStart, 4, 19), &QPushButton::clicked, this, [this] { OnSearch(SearchMode::kFromStart); });
+  connect(button(kPrevious, 46, 19), &QPushButton::clicked, this, [this] { OnSearch(SearchMode::kPrevious); });
+  connect(button(kNext, 88, 19), &QPushButton::clicked, this, [this] { OnSearch(SearchMode::kNext); });
+  connect(button(kHide, 130, 19), &QPushButton::clicked, &owner_, &CMainDlg::HideSearchBar);
+  // "从头查找" is the bar's default button: Enter in the search text presses it.
+  connect(text_, &QLineEdit::returnPressed, this, [this] { OnSearch(SearchMode::kFromStart); });
+}
+
+void CDlgSearch::OnSearch(SearchMode mode) {
+  const QString text = text_->text();
+  if (text.isEmpty()) {
+    ui_.MessageBox(this, kNoSearchText, res_.String(kNoSearchText));
+    text_->setFocus();
+    return;
+  }
+  owner_.FindAccount(text, mode);
+}
+
+}  // namespace quillet

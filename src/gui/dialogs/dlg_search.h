@@ -1,0 +1,49 @@
+#pragma once
+// The search bar (dialog 144): a child window of the main window that lies in the
+// top web panel's place while it is shown. It reads the search text and hands it,
+// with the search mode of the button pressed, to the main window, which searches its
+// lists and selects what it finds.
+
+#include <QFrame>
+
+#include "database/password_database.h"
+#include "resource_set.h"
+
+class QLineEdit;
+
+namespace quillet {
+
+class CMainDlg;
+class UiServices;
+
+class CDlgSearch : public QFrame {
+  Q_OBJECT
+ public:
+  static constexpr int kId = 144;
+
+  enum ControlId : int {
+    kText = 1118,
+    kClear = 1115,
+    kFromStart = 1119,
+    kPrevious = 1121,
+    kNext = 1120,
+    kHide = 1117,
+  };
+
+  // "请输入查找内容！": a search button pressed with an empty search text.
+  static constexpr int kNoSearchText = 10073;
+
+  CDlgSearch(const ResourceSet& resources, UiServices& ui, CMainDlg& owner, QWidget* parent);
+
+  QLineEdit* SearchText() const { return text_; }
+
+ private:
+  void OnSearch(SearchMode mode);
+
+  const ResourceSet& res_;
+  UiServices& ui_;
+  CMainDlg& owner_;
+  QLineEdit* text_ = nullptr;
+};
+
+}  // namespace quillet

@@ -1,0 +1,38 @@
+#include "dialogs/dlg_set_dll.h"
+
+#include <QFile>
+#include <QLabel>
+
+#include "dialogs/dialog_template.h"
+#include "mainwnd/main_dlg.h"
+#include "settings/settings.h"
+
+namespace quillet {
+
+CDlgSetDll::CDlgSetDll(const ResourceSet& resources, CMainDlg& owner, bool databaseOpen)
+    : FileOptionDialog(resources, owner, kId) {
+  const DialogTemplate tpl(resources, kId);
+  PlaceFileOption(tpl, kUseLibrary, 10, kPath, 26);
+  auto* warning = tpl.Place(new QLabel(tpl.Text(kDatabaseWarning), this), kDatabaseWarning, 8, 46, 224, 16);
+  warning->setWordWrap(true);
+  warning->setVisible(databaseOpen);
+  PlaceButtons(tpl, 66);
+
+  const CSettings settings;
+  SetOptionTicked(settings.GetUseDll() != 0);
+  SetPath(QFile::decodeName(QByteArray::fromStdString(settings.GetDllFile())));
+}
+
+QString CDlgSetDll::BrowseForFile() {
+  return owner_.SelectFileWithFilter(true, true, QStringLiteral("libciphx.so"),
+                                     QStringLiteral("Shared libraries (*.so)|*.so|All Files (*.*)|*.*|"));
+}
+
+void CDlgSetDll::OnOk() {
+  CSettings settings;
+  settings.SetUseDll(OptionTicked() ? 1 : 0);
+  settings.SetDllFile(QFile::encodeName(Path()).toStdString());
+  if (owner_.LoadCipherLibrary()) accept();
+}
+
+}  // namespace quillet

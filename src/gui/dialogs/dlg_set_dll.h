@@ -1,0 +1,25 @@
+#pragma once
+// The choice of an external cipher library (dialog 141): whether to use one, and
+// its path. "确定" stores both settings and has the main window load the library;
+// the dialog closes only when that succeeds (its message has been shown otherwise,
+// and the settings stay written).
+
+#include "dialogs/file_option_dialog.h"
+
+namespace quillet {
+
+class CDlgSetDll : public FileOptionDialog {
+  Q_OBJECT
+ public:
+  static constexpr int kId = 141;
+  enum ControlId : int { kUseLibrary = 1104, kPath = 1105, kDatabaseWarning = 1096 };
+
+  // `databaseOpen` shows the warning line 1096.
+  CDlgSetDll(const ResourceSet& resources, CMainDlg& owner, bool databaseOpen);
+
+ protected:
+  QString BrowseForFile() override;
+  void OnOk() override;
+};
+
+}  // namespace quillet

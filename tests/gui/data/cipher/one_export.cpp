@@ -1,0 +1,2 @@
+// A cipher library that lacks seven of the eight exports.
+extern "C" int EncryptMtoM() { return 0; }
