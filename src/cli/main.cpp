@@ -9,8 +9,10 @@
 
 #include "cli_context.h"
 #include "random/process_random.h"
+#include "secure/process_guard.h"
 
 int main(int argc, char** argv) {
+  quillet::GuardProcess();
   using namespace quillet::cli;
   quillet::process_random::SeedWithTime();
 

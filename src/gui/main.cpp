@@ -8,8 +8,10 @@
 #include <QFileInfo>
 
 #include "app/main_app.h"
+#include "secure/process_guard.h"
 
 int main(int argc, char** argv) {
+  quillet::GuardProcess();
   QApplication application(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Quillet"));
   QApplication::setApplicationVersion(QStringLiteral("2.0"));
