@@ -58,6 +58,7 @@ void InstallControlProtection() {
   installed = true;
   protection::InstallAccessibility();
   protection::InstallSelectionGuard();
+  protection::InstallClipboardGuard();
 }
 
 // --- CEditPw ---

@@ -69,8 +69,8 @@ class CREditPw : public QTextEdit {
 // True for an instance of one of the three protected classes.
 bool IsProtectedControl(const QObject* object);
 
-// Installs the accessibility factory and event filter and the primary-selection guard
-// for the protected controls. Idempotent.
+// Installs the accessibility factory and event filter, the primary-selection guard
+// and the clipboard guard for the protected controls. Idempotent.
 void InstallControlProtection();
 
 }  // namespace quillet

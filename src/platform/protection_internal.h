@@ -25,7 +25,8 @@ bool IsTextQuery(Qt::InputMethodQuery query);
 void AnswerQueryEvent(QInputMethodQueryEvent* event, const std::function<QVariant(Qt::InputMethodQuery)>& answer);
 
 // Set while a protected control handles an event; the selection guard replaces what
-// the control puts on the primary selection in that time.
+// the control puts on the primary selection in that time, and the clipboard guard
+// marks what it copies as secret.
 class HandlingEventScope {
  public:
   HandlingEventScope() noexcept { ++depth_; }
@@ -40,5 +41,6 @@ class HandlingEventScope {
 
 void InstallAccessibility();
 void InstallSelectionGuard();
+void InstallClipboardGuard();
 
 }  // namespace quillet::protection

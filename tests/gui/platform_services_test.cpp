@@ -17,22 +17,32 @@ class PlatformServicesTest : public QObject {
  private slots:
   void initTestCase() { Q_INIT_RESOURCE(pages); }
 
+  // Both forms, for an ordinary text and for a secret; only the secret carries the
+  // clipboard managers' hint.
   void clipboardHoldsBothForms_data() {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QByteArray>("codePage");
-    QTest::newRow("ascii") << QStringLiteral("user@example") << QByteArray("user@example");
-    QTest::newRow("chinese") << QString::fromUtf8("帐号a") << QByteArray("\xD5\xCA\xBA\xC5" "a");
-    QTest::newRow("beyond GBK") << QString::fromUtf8("\xF0\x9F\x98\x80") << QByteArray("\x94\x39\xFC\x36");
-    QTest::newRow("empty") << QString() << QByteArray();
+    QTest::addColumn<bool>("secret");
+    QTest::newRow("ascii") << QStringLiteral("user@example") << QByteArray("user@example") << false;
+    QTest::newRow("chinese") << QString::fromUtf8("帐号a") << QByteArray("\xD5\xCA\xBA\xC5" "a") << false;
+    QTest::newRow("beyond GBK") << QString::fromUtf8("\xF0\x9F\x98\x80") << QByteArray("\x94\x39\xFC\x36") << false;
+    QTest::newRow("empty") << QString() << QByteArray() << false;
+    QTest::newRow("secret ascii") << QStringLiteral("Pa55word") << QByteArray("Pa55word") << true;
+    QTest::newRow("secret chinese") << QString::fromUtf8("密码a") << QByteArray("\xC3\xDC\xC2\xEB" "a") << true;
+    QTest::newRow("secret empty") << QString() << QByteArray() << true;
   }
   void clipboardHoldsBothForms() {
     QFETCH(QString, text);
     QFETCH(QByteArray, codePage);
+    QFETCH(bool, secret);
     QGuiApplication::clipboard()->setText(QStringLiteral("before"));
-    CopyToClipboard(text);
+    CopyToClipboard(text, secret ? ClipboardText::kSecret : ClipboardText::kOrdinary);
+    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
     QCOMPARE(QGuiApplication::clipboard()->text(), text);
     QCOMPARE(ClipboardCodePageText(), codePage);
-    QVERIFY(QGuiApplication::clipboard()->mimeData()->hasFormat(QString::fromLatin1(kCodePageTextMimeType)));
+    QVERIFY(data->hasFormat(QString::fromLatin1(kCodePageTextMimeType)));
+    QCOMPARE(data->hasFormat(QStringLiteral("x-kde-passwordManagerHint")), secret);
+    if (secret) QCOMPARE(data->data(QStringLiteral("x-kde-passwordManagerHint")), QByteArray("secret"));
   }
 
   void nameFilters_data() {

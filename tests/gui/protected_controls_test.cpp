@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 #include <QtTest>
 
+#include "clipboard.h"
 #include "own_access.h"
 #include "protected_controls.h"
 
@@ -183,6 +184,28 @@ class ProtectedControlsTest : public QObject {
       QCOMPARE(QGuiApplication::inputMethod()->queryFocusObject(Qt::ImSurroundingText, QVariant()).toString(), QString());
       QCOMPARE(reports_ - before, 1);
     }
+  }
+
+  // A person copying from an unmasked edit or the remark editor gets the text, marked
+  // for clipboard managers as secret; an ordinary edit's copy stays unmarked.
+  void copiesOutOfAProtectedControlAreMarkedSecret() {
+    Controls c;
+    c.edit->SetMasked(false);
+    auto* ordinary = new QLineEdit(Secret(), &c.window);
+    c.window.layout()->addWidget(ordinary);
+    c.window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&c.window));
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    const std::pair<QWidget*, bool> copies[] = {{c.edit, true}, {c.rich, true}, {ordinary, false}};
+    for (const auto& [w, secret] : copies) {
+      clipboard->setText(QStringLiteral("before"));
+      w->setFocus();
+      QTest::keyClick(w, Qt::Key_A, Qt::ControlModifier);
+      QTest::keyClick(w, Qt::Key_C, Qt::ControlModifier);
+      QCOMPARE(clipboard->text(), Secret());
+      QCOMPARE(IsMarkedSecret(clipboard->mimeData()), secret);
+    }
+    QCOMPARE(reports_, 0);
   }
 
   void primarySelectionFromAProtectedEditIsRefused() {
