@@ -1,15 +1,23 @@
 // Clipboard forms, the HTML view, and the file-filter translation of the platform layer.
 
 #include <QClipboard>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMessageBox>
 #include <QMimeData>
+#include <QPushButton>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include "clipboard.h"
 #include "html_view.h"
+#include "modal.h"
 #include "qt_ui_services.h"
 
 using namespace quillet;
+using quillet::testing::OnNextModal;
 
 class PlatformServicesTest : public QObject {
   Q_OBJECT
@@ -58,6 +66,55 @@ class PlatformServicesTest : public QObject {
     QFETCH(QString, filter);
     QFETCH(QStringList, expected);
     QCOMPARE(ToQtNameFilters(filter), expected);
+  }
+
+  // A new file may be named, but only in a folder that exists: the dialog refuses any
+  // other path with a message and stays open.
+  void fileDialogRefusesAPathInAMissingFolder_data() {
+    QTest::addColumn<QString>("typed");  // within a fresh folder
+    QTest::addColumn<bool>("accepted");
+    QTest::newRow("new file") << "new.psw" << true;
+    QTest::newRow("existing file") << "old.psw" << true;
+    QTest::newRow("missing folder") << "missing/new.psw" << false;
+    QTest::newRow("missing folders") << "missing/deeper/new.psw" << false;
+    QTest::newRow("a file as folder") << "old.psw/new.psw" << false;
+  }
+  void fileDialogRefusesAPathInAMissingFolder() {
+    QFETCH(QString, typed);
+    QFETCH(bool, accepted);
+    QTemporaryDir dir;
+    QFile old(dir.filePath(QStringLiteral("old.psw")));
+    QVERIFY(old.open(QIODevice::WriteOnly));
+    old.close();
+    const QString path = dir.filePath(typed);
+
+    QtUiServices ui(QStringLiteral("Quillet"), QStringLiteral("OK"), QStringLiteral("Cancel"));
+    QStringList messages;
+    bool openAfterRefusal = false;
+    OnNextModal([&](QDialog* d) {
+      auto* dialog = qobject_cast<QFileDialog*>(d);
+      QVERIFY(dialog != nullptr);
+      dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(path);
+      OnNextModal([&](QDialog* box) {
+        if (auto* message = qobject_cast<QMessageBox*>(box)) messages << message->text();
+        box->accept();
+      }, 1000);
+      dialog->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"))->button(QDialogButtonBox::Open)->click();
+      openAfterRefusal = dialog->isVisible();
+      if (openAfterRefusal) dialog->reject();
+    });
+    const QString chosen = ui.SelectFile(nullptr, FileRequest{QStringLiteral("Choose"), dir.path(), QString(),
+                                                              QStringLiteral("All Files (*.*)|*.*|")});
+    if (accepted) {
+      QCOMPARE(chosen, path);
+      QVERIFY(messages.isEmpty());
+    } else {
+      QCOMPARE(chosen, QString());
+      QVERIFY(openAfterRefusal);
+      QCOMPARE(messages.size(), 1);
+      QVERIFY2(messages.front().contains(QFileInfo(path).absolutePath()), qPrintable(messages.front()));
+    }
+    QVERIFY(!QFileInfo::exists(dir.filePath(QStringLiteral("missing"))));
   }
 
   void bodyAttributes() {
