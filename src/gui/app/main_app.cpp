@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QLocale>
 
 #include "app/language.h"
 #include "dialogs/dialog_template.h"
@@ -17,7 +16,7 @@
 namespace quillet {
 
 CMainApp::CMainApp(QString localeName, QString resourceDir)
-    : localeName_(localeName.isEmpty() ? QLocale::system().name() : std::move(localeName)),
+    : localeName_(localeName.isEmpty() ? SystemLocaleName() : std::move(localeName)),
       resourceDir_(resourceDir.isEmpty() ? QString::fromStdString(CModulePath::GetDirectory()) : std::move(resourceDir)) {}
 
 CMainApp::~CMainApp() = default;

@@ -17,7 +17,7 @@ class UiServices;
 
 class CMainApp {
  public:
-  // `localeName` stands for the system's language (QLocale::system() by default) and
+  // `localeName` stands for the system's language (SystemLocaleName() by default) and
   // `resourceDir` for the folder of the resource set files (the executable's folder).
   explicit CMainApp(QString localeName = {}, QString resourceDir = {});
   ~CMainApp();
