@@ -13,20 +13,25 @@ case "$build" in /*) ;; *) build="$root/$build" ;; esac
 quillet="$build/bin/quillet"
 [ -x "$quillet" ] || { echo "no $quillet: build first" >&2; exit 1; }
 mkdir -p "$root/docs"
+# Every run's settings live under one folder, gone when the script ends, also on failure.
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+trap 'exit 1' INT TERM HUP
 
 shoot() {  # language index, picture name
   local language=$1 name=$2 work
-  work=$(mktemp -d)
+  work=$(mktemp -d -p "$scratch")
   printf '[Normal]\nLanguageId=%s\n' "$language" > "$work/vexil.ini"
   QUILLET_SETTINGS_DIR="$work" QUILLET_EXE="$quillet" OUT="$root/docs/$name.png" \
     timeout 120 xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
       set -euo pipefail
+      export QT_QPA_PLATFORM=xcb
       "$QUILLET_EXE" >/dev/null 2>&1 &
       pid=$!
-      window=$(xdotool search --sync --onlyvisible --name "^Quillet " | head -n 1)
+      trap "kill $pid 2>/dev/null || true" EXIT
+      window=$(timeout 60 xdotool search --sync --onlyvisible --name "^Quillet " | head -n 1)
       sleep 1  # let the panels finish their pages
-      import -window "$window" "$OUT"
-      kill "$pid"'
+      import -window "$window" "$OUT"'
   rm -rf "$work"
   echo "docs/$name.png"
 }
@@ -35,7 +40,7 @@ shoot() {  # language index, picture name
 shoot_database() {  # language index, resource set, picture prefix, then category/account pairs
   local language=$1 set=$2 prefix=$3 work db password='Sample-Pa55'
   shift 3
-  work=$(mktemp -d)
+  work=$(mktemp -d -p "$scratch")
   printf '[Normal]\nLanguageId=%s\n' "$language" > "$work/vexil.ini"
   db="$work/sample.psw"
   printf '%s\n' "$password" | "$build/bin/quillet-cli" --password-stdin new "$db"
@@ -62,10 +67,8 @@ shoot_database() {  # language index, resource set, picture prefix, then categor
       export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 QT_QPA_PLATFORM=xcb NO_AT_BRIDGE=0
       "$QUILLET_EXE" "$DB" >/dev/null 2>&1 &
       pid=$!
-      status=0
-      /usr/bin/python3 "$ROOT/scripts/screenshot_database.py" || status=$?
-      kill "$pid"
-      exit "$status"' 2>&1 | { grep -vE "dbus-daemon|SpiRegistry" || true; }
+      trap "kill $pid 2>/dev/null || true" EXIT
+      timeout 150 /usr/bin/python3 "$ROOT/scripts/screenshot_database.py"' 2>&1 | { grep -vE "dbus-daemon|SpiRegistry" || true; }
   rm -rf "$work"
 }
 
