@@ -7,11 +7,16 @@
 #include <QCommandLineParser>
 #include <QFileInfo>
 
+#include <csignal>
+
 #include "app/main_app.h"
 #include "secure/process_guard.h"
 
 int main(int argc, char** argv) {
   quillet::GuardProcess();
+  // A file size limit (ulimit -f) makes a write fail with EFBIG and the usual
+  // message, instead of killing the process in the middle of it.
+  std::signal(SIGXFSZ, SIG_IGN);
   QApplication application(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Quillet"));
   QApplication::setApplicationVersion(QStringLiteral("2.0"));
