@@ -11,6 +11,7 @@ packages=(
   dbus dbus-x11 at-spi2-core python3-pyatspi python3-gi
   libxml2-utils shared-mime-info desktop-file-utils libglib2.0-bin
   qt6-translations-l10n dpkg-dev appstream lintian man-db bsdextrautils
+  ibus ibus-libpinyin
 )
 
 missing=()

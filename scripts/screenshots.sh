@@ -15,20 +15,25 @@ case "$build" in /*) ;; *) build="$root/$build" ;; esac
 quillet="$build/bin/quillet"
 [ -x "$quillet" ] || { echo "no $quillet: build first" >&2; exit 1; }
 mkdir -p "$root/docs"
+# Every run's settings live under one folder, gone when the script ends, also on failure.
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+trap 'exit 1' INT TERM HUP
 
 shoot() {  # language index, picture name[, further "[Normal]" settings lines]
   local language=$1 name=$2 extra=${3:-} work
-  work=$(mktemp -d)
+  work=$(mktemp -d -p "$scratch")
   printf '[Normal]\nLanguageId=%s\n%s' "$language" "$extra" > "$work/vexil.ini"
   QUILLET_SETTINGS_DIR="$work" QUILLET_EXE="$quillet" OUT="$root/docs/$name.png" \
     timeout 120 xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
       set -euo pipefail
+      export QT_QPA_PLATFORM=xcb
       "$QUILLET_EXE" >/dev/null 2>&1 &
       pid=$!
-      window=$(xdotool search --sync --onlyvisible --name "^Quillet " | head -n 1)
+      trap "kill $pid 2>/dev/null || true" EXIT
+      window=$(timeout 60 xdotool search --sync --onlyvisible --name "^Quillet " | head -n 1)
       sleep 2  # let the panels finish their pages
-      import -window "$window" "$OUT"
-      kill "$pid"'
+      import -window "$window" "$OUT"'
   rm -rf "$work"
   echo "docs/$name.png"
 }
@@ -37,7 +42,7 @@ shoot() {  # language index, picture name[, further "[Normal]" settings lines]
 shoot_database() {  # language index, resource set, picture prefix, search text, then category/account pairs
   local language=$1 set=$2 prefix=$3 find=$4 work db password='Sample-Pa55'
   shift 4
-  work=$(mktemp -d)
+  work=$(mktemp -d -p "$scratch")
   printf '[Normal]\nLanguageId=%s\n' "$language" > "$work/vexil.ini"
   db="$work/sample.psw"
   printf '%s\n' "$password" | "$build/bin/quillet-cli" --password-stdin new "$db"
@@ -64,10 +69,10 @@ shoot_database() {  # language index, resource set, picture prefix, search text,
       export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 QT_QPA_PLATFORM=xcb NO_AT_BRIDGE=0
       "$QUILLET_EXE" "$DB" >/dev/null 2>&1 &
       pid=$!
+      trap "kill $pid 2>/dev/null || true" EXIT
       status=0
-      /usr/bin/python3 "$ROOT/scripts/screenshot_database.py" || status=$?
-      [ "$status" -ne 0 ] || /usr/bin/python3 "$ROOT/scripts/screenshot_windows.py" || status=$?
-      kill "$pid"
+      timeout 150 /usr/bin/python3 "$ROOT/scripts/screenshot_database.py" || status=$?
+      [ "$status" -ne 0 ] || timeout 150 /usr/bin/python3 "$ROOT/scripts/screenshot_windows.py" || status=$?
       exit "$status"' 2>&1 | { grep -vE "dbus-daemon|SpiRegistry" || true; }
   rm -rf "$work"
 }

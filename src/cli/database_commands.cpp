@@ -6,6 +6,8 @@
 #include <memory>
 
 #include "database_session.h"
+#include "input_text.h"
+#include "text/code_page.h"
 
 namespace quillet::cli {
 namespace {
@@ -104,24 +106,39 @@ void RegisterShow(CLI::App& app, CliContext& context) {
 void RegisterFind(CLI::App& app, CliContext& context) {
   struct Options {
     std::string database, text;
+    bool textFromStdin = false;
   };
   auto o = std::make_shared<Options>();
   CLI::App* cmd = AddDatabaseCommand(
       app, "find", "List the accounts with TEXT in a field (ASCII letters in either case): category, account, field",
       o->database);
-  cmd->add_option("TEXT", o->text,
-                  "The text to look for in the name, account, password, URL and remark; each account is "
-                  "listed once, with the first field that holds it, the three separated by tabs")
-      ->required();
+  CLI::Option* textOption = cmd->add_option(
+      "TEXT", o->text,
+      "The text to look for in the name, account, password, URL and remark; each account is "
+      "listed once, with the first field that holds it, the three separated by tabs");
+  cmd->add_flag("--text-stdin", o->textFromStdin,
+                "Read TEXT from standard input, the line after the database password, so that it does not show "
+                "in the process list")
+      ->excludes(textOption);
   cmd->callback([o, &context] {
-    if (o->text.empty()) throw CLI::ValidationError("TEXT", "the search text must not be empty");
-    const auto text = FromTerminal(o->text, "search text");
-    if (!text) {
-      context.exitStatus = kExitFailure;
-      return;
+    if (!o->textFromStdin && o->text.empty()) {
+      throw CLI::ValidationError("TEXT", "give a non-empty search text, or --text-stdin");
+    }
+    context.exitStatus = kExitFailure;
+    std::optional<SecureString> text;
+    if (!o->textFromStdin) {
+      text = text::Utf8ToAnsiSecret(o->text);
+      if (!text) {
+        Fail("the search text is not valid UTF-8");
+        return;
+      }
     }
     PswDatabase db;
     if ((context.exitStatus = OpenDatabase(context, db, o->database)) != kExitOk) return;
+    if (o->textFromStdin && !(text = ReadInputLine("search text"))) {
+      context.exitStatus = kExitFailure;
+      return;
+    }
     bool found = false;
     for (auto hit = db.FindAccount(*text, SearchMode::kFromStart); hit;
          hit = db.FindAccount(*text, SearchMode::kNext, hit->category, hit->account)) {

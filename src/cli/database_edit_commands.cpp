@@ -1,13 +1,15 @@
 // The database commands that change records: add-category, add-account, edit,
 // rename, rm, move-up, move-down. Each opens the database, makes its change and
 // writes the whole file at once. Texts are checked before the password is asked
-// for; a refused text changes nothing.
+// for (a remark read from standard input once it is read); a refused text changes
+// nothing.
 
 #include <CLI/CLI.hpp>
 #include <iostream>
 #include <memory>
 
 #include "database_session.h"
+#include "input_text.h"
 
 namespace quillet::cli {
 namespace {
@@ -38,6 +40,7 @@ std::optional<SecureString> ReadAccountPassword(const CliContext& context, const
 struct FieldOptions {
   std::string user, url, remark;
   bool askPassword = false;
+  bool askRemark = false;
   CLI::Option* userOption = nullptr;
   CLI::Option* urlOption = nullptr;
   CLI::Option* remarkOption = nullptr;
@@ -48,6 +51,10 @@ struct FieldOptions {
     remarkOption = cmd->add_option("--remark", remark, "The remark, at most 768 bytes");
     cmd->add_flag("--ask-password", askPassword,
                   "Ask for the account's password (after the database password), at most 32 bytes");
+    cmd->add_flag("--ask-remark", askRemark,
+                  "Read the remark from standard input, all of it after the passwords (it may hold line breaks), "
+                  "so that it does not show in the process list")
+        ->excludes(remarkOption);
   }
   // Copies the given options into `texts`; false after a message.
   bool Apply(AccountTexts& texts) const {
@@ -55,7 +62,17 @@ struct FieldOptions {
            (urlOption->count() == 0 || TakeText(url, RecordField::kUrl, texts.url)) &&
            (remarkOption->count() == 0 || TakeText(remark, RecordField::kRemark, texts.remark));
   }
-  bool any() const { return userOption->count() + urlOption->count() + remarkOption->count() != 0 || askPassword; }
+  // With --ask-remark, reads the remark into `texts` once the passwords are read;
+  // false after a message.
+  bool ReadAskedRemark(AccountTexts& texts) const {
+    if (!askRemark) return true;
+    auto typed = ReadRestOfInput("remark");
+    if (!typed || !CheckText(RecordField::kRemark, *typed)) return false;
+    texts.remark = std::move(*typed);
+    return true;
+  }
+  bool setsRemark() const { return remarkOption->count() != 0 || askRemark; }
+  bool any() const { return userOption->count() + urlOption->count() != 0 || setsRemark() || askPassword; }
 };
 
 void RegisterAddCategory(CLI::App& app, CliContext& context) {
@@ -100,6 +117,7 @@ void RegisterAddAccount(CLI::App& app, CliContext& context) {
       if (!password) return;
       texts.password = std::move(*password);
     }
+    if (!o->fields.ReadAskedRemark(texts)) return;
     context.exitStatus = SaveOutcome(db.AddAccount(*category, texts).message, o->database);
   });
 }
@@ -119,7 +137,8 @@ void RegisterEdit(CLI::App& app, CliContext& context) {
   o->fields.Add(cmd);
   cmd->callback([o, &context] {
     if (o->nameOption->count() == 0 && !o->fields.any()) {
-      throw CLI::ValidationError("edit", "give at least one of --name, --user, --url, --remark, --ask-password");
+      throw CLI::ValidationError("edit",
+                                 "give at least one of --name, --user, --url, --remark, --ask-remark, --ask-password");
     }
     context.exitStatus = kExitFailure;
     AccountTexts given;
@@ -144,6 +163,7 @@ void RegisterEdit(CLI::App& app, CliContext& context) {
       if (!password) return;
       texts.password = std::move(*password);
     }
+    if (!o->fields.ReadAskedRemark(texts)) return;
     context.exitStatus = SaveOutcome(db.EditAccount(*category, *account, texts), o->database);
   });
 }

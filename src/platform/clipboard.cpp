@@ -9,7 +9,7 @@
 
 namespace quillet {
 
-void CopyToClipboard(const QString& text) {
+void CopyToClipboard(const QString& text, ClipboardText kind) {
   auto* data = new QMimeData;
   data->setText(text);
   QByteArray utf8 = text.toUtf8();
@@ -19,7 +19,17 @@ void CopyToClipboard(const QString& text) {
     WipeString(*bytes);
   }
   SecureWipe(utf8.data(), static_cast<std::size_t>(utf8.size()));
+  if (kind == ClipboardText::kSecret) MarkSecret(*data);
   QGuiApplication::clipboard()->setMimeData(data, QClipboard::Clipboard);
+}
+
+void MarkSecret(QMimeData& data) {
+  data.setData(QString::fromLatin1(kPasswordManagerHintMimeType), QByteArray(kPasswordManagerHintSecret));
+}
+
+bool IsMarkedSecret(const QMimeData* data) {
+  return data != nullptr &&
+         data->data(QString::fromLatin1(kPasswordManagerHintMimeType)) == QByteArray(kPasswordManagerHintSecret);
 }
 
 QByteArray ClipboardCodePageText() {

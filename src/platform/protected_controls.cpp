@@ -27,22 +27,16 @@ bool IsTextQuery(Qt::InputMethodQuery query) {
   }
 }
 
+bool HidesText(Qt::InputMethodQuery query) { return IsTextQuery(query) && g_bOwnAccess == 0; }
+
 void AnswerQueryEvent(QInputMethodQueryEvent* event, const std::function<QVariant(Qt::InputMethodQuery)>& answer) {
-  const bool allowed = g_bOwnAccess != 0;
-  bool refused = false;
   const Qt::InputMethodQueries queries = event->queries();
   for (int bit = 0; bit < 32; ++bit) {
     const auto query = static_cast<Qt::InputMethodQuery>(queries.toInt() & (1u << bit));
     if (query == 0) continue;
-    if (IsTextQuery(query) && !allowed) {
-      event->setValue(query, QString());
-      refused = true;
-    } else {
-      event->setValue(query, answer(query));
-    }
+    event->setValue(query, HidesText(query) ? QVariant(QString()) : answer(query));
   }
   event->accept();
-  if (refused) ReportIntrusion();
 }
 
 }  // namespace protection
@@ -58,6 +52,7 @@ void InstallControlProtection() {
   installed = true;
   protection::InstallAccessibility();
   protection::InstallSelectionGuard();
+  protection::InstallClipboardGuard();
 }
 
 // --- CEditPw ---
@@ -77,7 +72,7 @@ void CEditPw::SetText(const QString& text) {
 QVariant CEditPw::inputMethodQuery(Qt::InputMethodQuery query) const { return inputMethodQuery(query, {}); }
 
 QVariant CEditPw::inputMethodQuery(Qt::InputMethodQuery query, QVariant argument) const {
-  if (protection::IsTextQuery(query) && !protection::Allowed()) return QString();
+  if (protection::HidesText(query)) return QString();
   return QLineEdit::inputMethodQuery(query, argument);
 }
 
@@ -122,7 +117,7 @@ void CREditPw::SetText(const QString& text) {
 QVariant CREditPw::inputMethodQuery(Qt::InputMethodQuery query) const { return inputMethodQuery(query, {}); }
 
 QVariant CREditPw::inputMethodQuery(Qt::InputMethodQuery query, QVariant argument) const {
-  if (protection::IsTextQuery(query) && !protection::Allowed()) return QString();
+  if (protection::HidesText(query)) return QString();
   return QTextEdit::inputMethodQuery(query, argument);
 }
 

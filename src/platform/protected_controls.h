@@ -6,7 +6,9 @@
 // AT-SPI exports), through input-method queries (surrounding text, selection) and
 // through the X11 primary selection. A protected control answers these only while
 // the own-access flag is raised (own_access.h); every other request is refused:
-// nothing is handed out, nothing is changed, and the attempt is reported.
+// nothing is handed out, nothing is changed, and the attempt is reported. The input
+// method is the exception to the report: it is the person's own typing tool, so its
+// text queries get an empty answer silently, and what it commits goes in.
 //
 // The system's own transfers use Text() and SetText(), which raise the flag for the
 // moment of the access. InstallControlProtection() must run once after the
@@ -69,8 +71,8 @@ class CREditPw : public QTextEdit {
 // True for an instance of one of the three protected classes.
 bool IsProtectedControl(const QObject* object);
 
-// Installs the accessibility factory and event filter and the primary-selection guard
-// for the protected controls. Idempotent.
+// Installs the accessibility factory and event filter, the primary-selection guard
+// and the clipboard guard for the protected controls. Idempotent.
 void InstallControlProtection();
 
 }  // namespace quillet

@@ -15,17 +15,21 @@ namespace quillet::protection {
 // run a modal dialog during which the control can go away.
 bool Allowed();
 
-// Input-method queries that hand out text. A refused one is answered with an empty
-// text rather than no answer, which would make QInputMethod ask a second time.
+// Input-method queries that hand out text. The input method is the person's own
+// typing tool, asking as they type: its text queries get an empty text unless the flag
+// is raised, and are not reported. An empty text rather than no answer, which would
+// make QInputMethod ask a second time.
 bool IsTextQuery(Qt::InputMethodQuery query);
+// True when `query` is a text query to be answered with an empty text now.
+bool HidesText(Qt::InputMethodQuery query);
 
-// Answers an input-method query event for a protected control: text queries are
-// answered with an empty text unless the flag is raised (one report per event), the others
-// by `answer`, the control's unprotected processing.
+// Answers an input-method query event for a protected control: text queries as
+// HidesText says, the others by `answer`, the control's unprotected processing.
 void AnswerQueryEvent(QInputMethodQueryEvent* event, const std::function<QVariant(Qt::InputMethodQuery)>& answer);
 
 // Set while a protected control handles an event; the selection guard replaces what
-// the control puts on the primary selection in that time.
+// the control puts on the primary selection in that time, and the clipboard guard
+// marks what it copies as secret.
 class HandlingEventScope {
  public:
   HandlingEventScope() noexcept { ++depth_; }
@@ -40,5 +44,6 @@ class HandlingEventScope {
 
 void InstallAccessibility();
 void InstallSelectionGuard();
+void InstallClipboardGuard();
 
 }  // namespace quillet::protection

@@ -5,12 +5,45 @@
 #include <QApplication>
 #include <QDesktopServices>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
 #include <QUrl>
 
+#include <functional>
+
 namespace quillet {
+namespace {
+
+// True when `path` names a folder, or a file (existing or not) in a folder that exists.
+bool InExistingFolder(const QString& path) {
+  const QFileInfo chosen(path);
+  return chosen.isDir() || QFileInfo(chosen.absolutePath()).isDir();
+}
+
+// The file dialog, refusing a path whose folder does not exist: a new file may be
+// named, but only in a folder that is there. The dialog stays open after a refusal.
+class ExistingFolderFileDialog final : public QFileDialog {
+ public:
+  ExistingFolderFileDialog(QWidget* parent, const FileRequest& request, std::function<void(const QString&)> refuse)
+      : QFileDialog(parent, request.title, request.folder), refuse_(std::move(refuse)) {}
+
+ protected:
+  void accept() override {
+    const QStringList files = selectedFiles();
+    if (!files.isEmpty() && !InExistingFolder(files.front())) {
+      refuse_(QFileInfo(files.front()).absolutePath());
+      return;
+    }
+    QFileDialog::accept();
+  }
+
+ private:
+  std::function<void(const QString&)> refuse_;
+};
+
+}  // namespace
 
 QtUiServices::QtUiServices(QString caption, QString okText, QString cancelText)
     : caption_(std::move(caption)), okText_(std::move(okText)), cancelText_(std::move(cancelText)) {}
@@ -29,14 +62,21 @@ void QtUiServices::MessageBox(QWidget* parent, int, const QString& text) { Show(
 bool QtUiServices::AskOkCancel(QWidget* parent, int, const QString& text) { return Show(parent, text, true); }
 
 QString QtUiServices::SelectFile(QWidget* parent, const FileRequest& request) {
-  QFileDialog dialog(parent, request.title, request.folder);
+  ExistingFolderFileDialog dialog(parent, request, [this, &dialog](const QString& folder) {
+    // The file dialog's own text, in the language of the framework's translations.
+    Show(&dialog,
+         QFileDialog::tr("%1\nDirectory not found.\nPlease verify the correct directory name was given.").arg(folder),
+         false);
+  });
   dialog.setAcceptMode(QFileDialog::AcceptOpen);
   dialog.setFileMode(QFileDialog::AnyFile);
   dialog.setNameFilters(ToQtNameFilters(request.filter));
   if (!request.fileName.isEmpty()) dialog.selectFile(request.fileName);
   if (dialog.exec() != QDialog::Accepted) return {};
   const QStringList files = dialog.selectedFiles();
-  return files.isEmpty() ? QString() : files.front();
+  // A desktop's own dialog may not ask the question above; its answer is checked too.
+  if (files.isEmpty() || !InExistingFolder(files.front())) return {};
+  return files.front();
 }
 
 void QtUiServices::OpenUrlOrFile(const QString& target) {

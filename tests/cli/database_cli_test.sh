@@ -162,6 +162,52 @@ test_find() {
   expect 2
 }
 
+# A search text and a remark may come from standard input instead of the argument
+# list, which every user sees: the text after the passwords.
+test_texts_from_stdin() {
+  q "$PW"$'\n''APPLE'$'\n' find "$DB" --text-stdin
+  expect 0 $'Web\tStore\tremark'
+  q "$PW"$'\n''mail-secret' find "$DB" --text-stdin  # no final line break
+  expect 0 $'Web\tMail\tpassword'
+  q "$PW"$'\n' find "$DB" --text-stdin
+  expect 1 ""
+  expect_err "no search text on standard input"
+  q "$PW"$'\n''APPLE'$'\n' find "$DB" APPLE --text-stdin
+  expect 2
+  q "$PW"$'\n' find "$DB"
+  expect 2
+
+  q "$PW"$'\n' add-category "$DB" Notes
+  q "$PW"$'\n''note-secret'$'\n''门禁 4711'$'\n''second line'$'\n' \
+    add-account "$DB" Notes Door --ask-password --ask-remark
+  expect 0 ""
+  q "$PW"$'\n' show "$DB" Notes Door --show-password
+  expect 0 "Category: Notes
+Name:     Door
+Account:  
+Password: note-secret
+URL:      
+Remark:   门禁 4711
+          second line"
+  q "$PW"$'\n''moved to the back door'$'\r\n' edit "$DB" Notes Door --ask-remark
+  expect 0 ""
+  q "$PW"$'\n' find "$DB" 'back door'
+  expect 0 $'Notes\tDoor\tremark'
+  snapshot
+  q "$PW"$'\n''x' edit "$DB" Notes Door --remark y --ask-remark
+  expect 2
+  q "$PW"$'\n'"$(printf 'r%.0s' {1..769})" edit "$DB" Notes Door --ask-remark
+  expect 1
+  expect_err "remark is longer than 768 bytes"
+  unchanged
+  q "$PW"$'\n' edit "$DB" Notes Door --ask-remark  # nothing left: the remark is emptied
+  expect 0
+  q "$PW"$'\n' show "$DB" Notes Door
+  case "$OUT" in *$'Remark:   ') ;; *) fail "the remark was not emptied: $OUT" ;; esac
+  q "$PW"$'\n' rm "$DB" Notes
+  expect 0
+}
+
 test_refused_texts() {
   local long33 zh17 url129 remark769
   long33=$(printf 'n%.0s' {1..33})
@@ -333,6 +379,7 @@ test_show
 test_edit
 test_move
 test_find
+test_texts_from_stdin
 test_refused_texts
 test_remove
 test_passwords

@@ -7,7 +7,8 @@ its accounts with the mouse, and then, as another program on the accessibility b
 - finds none of the account's user name, password, URL or remark anywhere in the
   application's accessible objects (names, descriptions, texts, values);
 - fails to set any of the four detail edits: after each attempt the edit's copy
-  button still copies the account's own text (read back from the X clipboard).
+  button still copies the account's own text (read back from the X clipboard),
+  marked secret for clipboard managers.
 """
 
 import os
@@ -44,8 +45,8 @@ def texts_of(node):
     return found
 
 
-def clipboard():
-    result = subprocess.run(["timeout", "20", os.environ["QUILLET_CLIPBOARD"]],
+def clipboard(*mime_type):
+    result = subprocess.run(["timeout", "20", os.environ["QUILLET_CLIPBOARD"], *mime_type],
                             stdout=subprocess.PIPE)
     return result.stdout.decode("utf-8")
 
@@ -99,7 +100,10 @@ def main():
             got = clipboard()
         if got != expected:
             fail("after setting %s, its copy button gives %r" % (name, got))
-    print("no field of the account could be set")
+        hint = clipboard("x-kde-passwordManagerHint")
+        if hint != "secret":
+            fail("the copy of %s tells clipboard managers %r, not 'secret'" % (name, hint))
+    print("no field of the account could be set; every copy is marked secret")
     print("ok")
 
 

@@ -9,8 +9,9 @@ export NO_AT_BRIDGE=0
 # QUILLET_FILE, when set, is named on the command line.
 "$QUILLET_EXE" ${QUILLET_FILE:+"$QUILLET_FILE"} > "$QUILLET_SETTINGS_DIR/quillet.log" 2>&1 &
 pid=$!
+trap 'kill "$pid" 2>/dev/null || true' EXIT
 status=0
-/usr/bin/python3 "$QUILLET_PROBE" || status=$?
+timeout 150 /usr/bin/python3 "$QUILLET_PROBE" || status=$?
 kill "$pid" 2>/dev/null || true
 wait "$pid" 2>/dev/null || true
 if [ "$status" -ne 0 ]; then

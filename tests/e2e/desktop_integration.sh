@@ -8,7 +8,7 @@ set -euo pipefail
 
 build=$(realpath "$1")
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+trap 'rm -rf "$work"' EXIT  # replaced below once something runs
 prefix="$work/prefix"
 cmake --install "$build" --prefix "$prefix" > "$work/install.log"
 
@@ -35,8 +35,17 @@ gio mime application/x-quillet-database | grep "Default application.*quillet.des
 mkdir -p "$work/settings"
 printf '[Normal]\nLanguageId=1\n' > "$work/settings/vexil.ini"
 export QUILLET_SETTINGS_DIR="$work/settings" DB="$db"
+# gio starts quillet detached from this script: what it started on this test's own
+# database is ended when the test ends, also when it fails.
+end_started() {
+  local pid
+  for pid in $(pgrep -f -- "$db" || true); do kill "$pid" 2>/dev/null || true; done
+}
+trap 'end_started; rm -rf "$work"' EXIT
+trap 'exit 1' INT TERM HUP
 timeout 90 xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
   set -euo pipefail
+  export QT_QPA_PLATFORM=xcb  # whatever the caller has; the window must be on this display
   gio open "$DB"
   window=$(timeout 30 xdotool search --sync --onlyvisible --name "^请输入文件的密码$" | head -n 1)
   pid=$(xdotool getwindowpid "$window")

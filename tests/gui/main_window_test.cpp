@@ -241,11 +241,14 @@ class MainWindowTest : public QObject {
       QCOMPARE(QGuiApplication::clipboard()->text(), expected);
       const SecureString bytes = Ansi(expected.toUtf8().constData());
       QCOMPARE(ClipboardCodePageText(), QByteArray(bytes.data(), qsizetype(bytes.size())));
+      // Clipboard managers are told to keep it out of their history.
+      QVERIFY(IsMarkedSecret(QGuiApplication::clipboard()->mimeData()));
     }
     // From a blanked panel the clipboard gets the empty text.
     f.s.Window().OnCommand(command::kHideAccounts);
     f.s.Control<QPushButton>(CMainDlg::kPasswordCopy)->click();
     QCOMPARE(QGuiApplication::clipboard()->text(), QString());
+    QVERIFY(IsMarkedSecret(QGuiApplication::clipboard()->mimeData()));
   }
 
   void hideAndShowAccounts() {

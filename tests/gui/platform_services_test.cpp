@@ -3,17 +3,24 @@
 
 #include <QClipboard>
 #include <QDir>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMessageBox>
 #include <QMimeData>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include "clipboard.h"
 #include "html_view.h"
+#include "modal.h"
 #include "qt_ui_services.h"
 #include "user_folders.h"
 
 using namespace quillet;
+using quillet::testing::OnNextModal;
 
 class PlatformServicesTest : public QObject {
   Q_OBJECT
@@ -21,22 +28,32 @@ class PlatformServicesTest : public QObject {
  private slots:
   void initTestCase() { Q_INIT_RESOURCE(pages); }
 
+  // Both forms, for an ordinary text and for a secret; only the secret carries the
+  // clipboard managers' hint.
   void clipboardHoldsBothForms_data() {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QByteArray>("codePage");
-    QTest::newRow("ascii") << QStringLiteral("user@example") << QByteArray("user@example");
-    QTest::newRow("chinese") << QString::fromUtf8("帐号a") << QByteArray("\xD5\xCA\xBA\xC5" "a");
-    QTest::newRow("beyond GBK") << QString::fromUtf8("\xF0\x9F\x98\x80") << QByteArray("\x94\x39\xFC\x36");
-    QTest::newRow("empty") << QString() << QByteArray();
+    QTest::addColumn<bool>("secret");
+    QTest::newRow("ascii") << QStringLiteral("user@example") << QByteArray("user@example") << false;
+    QTest::newRow("chinese") << QString::fromUtf8("帐号a") << QByteArray("\xD5\xCA\xBA\xC5" "a") << false;
+    QTest::newRow("beyond GBK") << QString::fromUtf8("\xF0\x9F\x98\x80") << QByteArray("\x94\x39\xFC\x36") << false;
+    QTest::newRow("empty") << QString() << QByteArray() << false;
+    QTest::newRow("secret ascii") << QStringLiteral("Pa55word") << QByteArray("Pa55word") << true;
+    QTest::newRow("secret chinese") << QString::fromUtf8("密码a") << QByteArray("\xC3\xDC\xC2\xEB" "a") << true;
+    QTest::newRow("secret empty") << QString() << QByteArray() << true;
   }
   void clipboardHoldsBothForms() {
     QFETCH(QString, text);
     QFETCH(QByteArray, codePage);
+    QFETCH(bool, secret);
     QGuiApplication::clipboard()->setText(QStringLiteral("before"));
-    CopyToClipboard(text);
+    CopyToClipboard(text, secret ? ClipboardText::kSecret : ClipboardText::kOrdinary);
+    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
     QCOMPARE(QGuiApplication::clipboard()->text(), text);
     QCOMPARE(ClipboardCodePageText(), codePage);
-    QVERIFY(QGuiApplication::clipboard()->mimeData()->hasFormat(QString::fromLatin1(kCodePageTextMimeType)));
+    QVERIFY(data->hasFormat(QString::fromLatin1(kCodePageTextMimeType)));
+    QCOMPARE(data->hasFormat(QStringLiteral("x-kde-passwordManagerHint")), secret);
+    if (secret) QCOMPARE(data->data(QStringLiteral("x-kde-passwordManagerHint")), QByteArray("secret"));
   }
 
   void nameFilters_data() {
@@ -52,6 +69,55 @@ class PlatformServicesTest : public QObject {
     QFETCH(QString, filter);
     QFETCH(QStringList, expected);
     QCOMPARE(ToQtNameFilters(filter), expected);
+  }
+
+  // A new file may be named, but only in a folder that exists: the dialog refuses any
+  // other path with a message and stays open.
+  void fileDialogRefusesAPathInAMissingFolder_data() {
+    QTest::addColumn<QString>("typed");  // within a fresh folder
+    QTest::addColumn<bool>("accepted");
+    QTest::newRow("new file") << "new.psw" << true;
+    QTest::newRow("existing file") << "old.psw" << true;
+    QTest::newRow("missing folder") << "missing/new.psw" << false;
+    QTest::newRow("missing folders") << "missing/deeper/new.psw" << false;
+    QTest::newRow("a file as folder") << "old.psw/new.psw" << false;
+  }
+  void fileDialogRefusesAPathInAMissingFolder() {
+    QFETCH(QString, typed);
+    QFETCH(bool, accepted);
+    QTemporaryDir dir;
+    QFile old(dir.filePath(QStringLiteral("old.psw")));
+    QVERIFY(old.open(QIODevice::WriteOnly));
+    old.close();
+    const QString path = dir.filePath(typed);
+
+    QtUiServices ui(QStringLiteral("Quillet"), QStringLiteral("OK"), QStringLiteral("Cancel"));
+    QStringList messages;
+    bool openAfterRefusal = false;
+    OnNextModal([&](QDialog* d) {
+      auto* dialog = qobject_cast<QFileDialog*>(d);
+      QVERIFY(dialog != nullptr);
+      dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(path);
+      OnNextModal([&](QDialog* box) {
+        if (auto* message = qobject_cast<QMessageBox*>(box)) messages << message->text();
+        box->accept();
+      }, 1000);
+      dialog->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"))->button(QDialogButtonBox::Open)->click();
+      openAfterRefusal = dialog->isVisible();
+      if (openAfterRefusal) dialog->reject();
+    });
+    const QString chosen = ui.SelectFile(nullptr, FileRequest{QStringLiteral("Choose"), dir.path(), QString(),
+                                                              QStringLiteral("All Files (*.*)|*.*|")});
+    if (accepted) {
+      QCOMPARE(chosen, path);
+      QVERIFY(messages.isEmpty());
+    } else {
+      QCOMPARE(chosen, QString());
+      QVERIFY(openAfterRefusal);
+      QCOMPARE(messages.size(), 1);
+      QVERIFY2(messages.front().contains(QFileInfo(path).absolutePath()), qPrintable(messages.front()));
+    }
+    QVERIFY(!QFileInfo::exists(dir.filePath(QStringLiteral("missing"))));
   }
 
   void bodyAttributes() {

@@ -1,6 +1,7 @@
 // The protected controls refuse every text request from outside (accessibility,
 // input method, primary selection) while the own-access flag is down, report each
-// refused request once, and let the system's own transfers through.
+// refused request once (the input method's without a report), and let the system's
+// own transfers through.
 
 #include <QAccessible>
 #include <QAccessibleEditableTextInterface>
@@ -12,6 +13,7 @@
 #include <QVBoxLayout>
 #include <QtTest>
 
+#include "clipboard.h"
 #include "own_access.h"
 #include "protected_controls.h"
 
@@ -147,10 +149,11 @@ class ProtectedControlsTest : public QObject {
     QVERIFY(QAccessible::queryAccessibleInterface(c.rich)->state().multiLine);
   }
 
-  void inputMethodQueriesRefuseTextButAnswerTheRest() {
+  // The input method is the person's own typing tool: its text queries get nothing,
+  // without a warning, and the rest of its questions are answered.
+  void inputMethodQueriesGetNoTextAndNoReport() {
     Controls c;
     for (QWidget* w : {static_cast<QWidget*>(c.edit), static_cast<QWidget*>(c.rich)}) {
-      const int before = reports_;
       QInputMethodQueryEvent query(Qt::ImSurroundingText | Qt::ImCurrentSelection | Qt::ImTextBeforeCursor |
                                    Qt::ImTextAfterCursor | Qt::ImCursorPosition);
       QCoreApplication::sendEvent(w, &query);
@@ -159,30 +162,58 @@ class ProtectedControlsTest : public QObject {
       QCOMPARE(query.value(Qt::ImTextBeforeCursor).toString(), QString());
       QCOMPARE(query.value(Qt::ImTextAfterCursor).toString(), QString());
       QVERIFY(query.value(Qt::ImCursorPosition).isValid());
-      QCOMPARE(reports_ - before, 1);  // one request, one report
-
       QCOMPARE(w->inputMethodQuery(Qt::ImSurroundingText).toString(), QString());
-      QCOMPARE(reports_ - before, 2);
     }
+    QCOMPARE(reports_, 0);
     OwnAccessScope own;
     QInputMethodQueryEvent query(Qt::ImSurroundingText);
     QCoreApplication::sendEvent(c.edit, &query);
     QCOMPARE(query.value(Qt::ImSurroundingText).toString(), Secret());
   }
 
-  // QInputMethod asks the focused widget through the invokable two-argument form.
-  void inputMethodOfTheFocusedEditIsRefused() {
+  // QInputMethod asks the focused widget through the invokable two-argument form; what
+  // the input method commits, Chinese included, goes in.
+  void inputMethodOfTheFocusedEditGetsNoTextButTypes() {
     Controls c;
+    c.edit->SetText(QString());
+    c.rich->SetText(QString());
     c.window.show();
     c.window.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&c.window));
     for (QWidget* w : {static_cast<QWidget*>(c.edit), static_cast<QWidget*>(c.rich)}) {
       w->setFocus();
       QTRY_COMPARE(QGuiApplication::focusObject(), static_cast<QObject*>(w));
-      const int before = reports_;
+      QInputMethodEvent composing(QStringLiteral("nihao"), {});
+      QCoreApplication::sendEvent(w, &composing);
       QCOMPARE(QGuiApplication::inputMethod()->queryFocusObject(Qt::ImSurroundingText, QVariant()).toString(), QString());
-      QCOMPARE(reports_ - before, 1);
+      QInputMethodEvent commit;
+      commit.setCommitString(QString::fromUtf8("你好"));
+      QCoreApplication::sendEvent(w, &commit);
+      QCOMPARE(c.TextOf(w), QString::fromUtf8("你好"));
     }
+    QCOMPARE(reports_, 0);
+  }
+
+  // A person copying from an unmasked edit or the remark editor gets the text, marked
+  // for clipboard managers as secret; an ordinary edit's copy stays unmarked.
+  void copiesOutOfAProtectedControlAreMarkedSecret() {
+    Controls c;
+    c.edit->SetMasked(false);
+    auto* ordinary = new QLineEdit(Secret(), &c.window);
+    c.window.layout()->addWidget(ordinary);
+    c.window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&c.window));
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    const std::pair<QWidget*, bool> copies[] = {{c.edit, true}, {c.rich, true}, {ordinary, false}};
+    for (const auto& [w, secret] : copies) {
+      clipboard->setText(QStringLiteral("before"));
+      w->setFocus();
+      QTest::keyClick(w, Qt::Key_A, Qt::ControlModifier);
+      QTest::keyClick(w, Qt::Key_C, Qt::ControlModifier);
+      QCOMPARE(clipboard->text(), Secret());
+      QCOMPARE(IsMarkedSecret(clipboard->mimeData()), secret);
+    }
+    QCOMPARE(reports_, 0);
   }
 
   void primarySelectionFromAProtectedEditIsRefused() {

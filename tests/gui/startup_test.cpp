@@ -162,6 +162,49 @@ class StartupTest : public QObject {
     remark.SetText(QStringLiteral("remark"));
     const QStringList remarkMenu = texts(remark.createStandardContextMenu());
     QVERIFY2(remarkMenu.contains(copy) && remarkMenu.contains(selectAll), qPrintable(remarkMenu.join(u'|')));
+  // The language of a start without a setting, from the locale variables as the
+  // application reads them: LC_ALL, then LC_MESSAGES, then LANG; a neutral Chinese
+  // locale is Traditional.
+  void languageFromTheLocaleVariables_data() {
+    QTest::addColumn<QStringList>("variables");  // LC_ALL, LC_MESSAGES, LANG; "-" unset
+    QTest::addColumn<int>("language");
+    QTest::newRow("neutral") << QStringList{"-", "-", "zh"} << 2;
+    QTest::newRow("neutral with code set") << QStringList{"-", "-", "zh.UTF-8"} << 2;
+    QTest::newRow("PRC") << QStringList{"-", "-", "zh_CN.UTF-8"} << 1;
+    QTest::newRow("Taiwan") << QStringList{"-", "-", "zh_TW.UTF-8"} << 2;
+    QTest::newRow("English") << QStringList{"-", "-", "en_US.UTF-8"} << 0;
+    QTest::newRow("LC_ALL first") << QStringList{"zh_CN.UTF-8", "zh_TW.UTF-8", "en_US.UTF-8"} << 1;
+    QTest::newRow("LC_MESSAGES before LANG") << QStringList{"-", "zh", "zh_CN.UTF-8"} << 2;
+    QTest::newRow("empty counts as unset") << QStringList{"", "", "zh"} << 2;
+    QTest::newRow("C over Chinese") << QStringList{"C", "-", "zh_CN.UTF-8"} << 0;
+  }
+  void languageFromTheLocaleVariables() {
+    QFETCH(QStringList, variables);
+    QFETCH(int, language);
+    const char* names[] = {"LC_ALL", "LC_MESSAGES", "LANG"};
+    QByteArray saved[3];
+    bool wasSet[3];
+    for (int i = 0; i < 3; ++i) {
+      wasSet[i] = qEnvironmentVariableIsSet(names[i]);
+      saved[i] = qgetenv(names[i]);
+      if (variables[i] == QLatin1String("-")) {
+        qunsetenv(names[i]);
+      } else {
+        qputenv(names[i], variables[i].toLocal8Bit());
+      }
+    }
+    MainWindowSession::Options options;
+    options.locale.clear();  // the application's own reading
+    MainWindowSession s(options);
+    for (int i = 0; i < 3; ++i) {
+      if (wasSet[i]) {
+        qputenv(names[i], saved[i]);
+      } else {
+        qunsetenv(names[i]);
+      }
+    }
+    QCOMPARE(g_languageIndex, language);
+    QCOMPARE(s.Resources().Name(), ResourceSetName(language));
   }
 
   void aMissingSetFileGivesTheBuiltInSet() {

@@ -164,6 +164,18 @@ class ViewCommandsTest : public QObject {
     };
     QCOMPARE(wipeFrom(12345), wipeFrom(12345));
     QVERIFY(wipeFrom(12345) != wipeFrom(54321));
+
+    // Every one of the 128 entries is marked secret, so that clipboard managers keep
+    // none of them in their history.
+    int entries = 0, marked = 0;
+    const auto watch = connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, this, [&] {
+      ++entries;
+      if (IsMarkedSecret(QGuiApplication::clipboard()->mimeData())) ++marked;
+    });
+    s.Window().OnCommand(command::kWipeClipboard);
+    disconnect(watch);
+    QCOMPARE(entries, 128);
+    QCOMPARE(marked, 128);
   }
 
   // A right click on the window's own area or a label shows "MAIN" with its rules;

@@ -1,11 +1,26 @@
 #include "secure/wipe.h"
 
+#include <sys/mman.h>
+
 #include <cstring>
 
 namespace quillet {
 
 void SecureWipe(void* p, std::size_t n) noexcept {
   if (p != nullptr && n != 0) explicit_bzero(p, n);
+}
+
+void* AllocateUndumped(std::size_t bytes) {
+  void* p = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (p == MAP_FAILED) throw std::bad_alloc();
+  // A kernel without the advice still gives a usable block; the process itself is
+  // non-dumpable anyway (process_guard.h).
+  ::madvise(p, bytes, MADV_DONTDUMP);
+  return p;
+}
+
+void ReleaseUndumped(void* p, std::size_t bytes) noexcept {
+  if (p != nullptr) ::munmap(p, bytes);
 }
 
 }  // namespace quillet

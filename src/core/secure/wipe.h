@@ -1,10 +1,14 @@
 #pragma once
 // Wiping of secrets: key material and decrypted images are cleared before their
 // memory is given back, so that a later allocation or a core dump cannot show them.
+// Large blocks (decrypted images, the file tool's chunks) are also kept out of core
+// files altogether.
 
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -13,6 +17,15 @@ namespace quillet {
 // Clears n bytes at p in a way the compiler may not drop as a dead store.
 void SecureWipe(void* p, std::size_t n) noexcept;
 
+// Blocks of at least this many bytes get pages of their own that core files leave out.
+inline constexpr std::size_t kUndumpedBlockSize = 64 * 1024;
+
+// A block of `bytes` (at least kUndumpedBlockSize) in its own page-aligned mapping,
+// marked to be left out of core files. Throws std::bad_alloc.
+void* AllocateUndumped(std::size_t bytes);
+// Gives back a block of AllocateUndumped with the same size.
+void ReleaseUndumped(void* p, std::size_t bytes) noexcept;
+
 // An allocator that wipes every block before releasing it.
 template <class T>
 struct WipingAllocator {
@@ -20,10 +33,18 @@ struct WipingAllocator {
   WipingAllocator() noexcept = default;
   template <class U>
   WipingAllocator(const WipingAllocator<U>&) noexcept {}
-  T* allocate(std::size_t n) { return std::allocator<T>{}.allocate(n); }
+  T* allocate(std::size_t n) {
+    if (n > std::numeric_limits<std::size_t>::max() / sizeof(T)) throw std::bad_array_new_length();
+    if (n * sizeof(T) >= kUndumpedBlockSize) return static_cast<T*>(AllocateUndumped(n * sizeof(T)));
+    return std::allocator<T>{}.allocate(n);
+  }
   void deallocate(T* p, std::size_t n) noexcept {
     SecureWipe(p, n * sizeof(T));
-    std::allocator<T>{}.deallocate(p, n);
+    if (n * sizeof(T) >= kUndumpedBlockSize) {
+      ReleaseUndumped(p, n * sizeof(T));
+    } else {
+      std::allocator<T>{}.deallocate(p, n);
+    }
   }
   template <class U>
   bool operator==(const WipingAllocator<U>&) const noexcept { return true; }

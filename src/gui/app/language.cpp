@@ -1,6 +1,7 @@
 #include "app/language.h"
 
 #include <QDir>
+#include <QLocale>
 #include <QRegularExpression>
 
 #include "mainwnd/commands.h"
@@ -16,6 +17,14 @@ int LanguageForLocale(const QString& localeName) {
   if (match.captured(1).compare(QLatin1String("zh"), Qt::CaseInsensitive) != 0) return kEnglish;
   return match.captured(2).compare(QLatin1String("CN"), Qt::CaseInsensitive) == 0 ? kSimplifiedChinese
                                                                                    : kTraditionalChinese;
+}
+
+QString SystemLocaleName() {
+  for (const char* variable : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+    const QString value = qEnvironmentVariable(variable);
+    if (!value.isEmpty()) return value;
+  }
+  return QLocale::system().name();
 }
 
 int ChooseLanguage(int languageSetting, const QString& localeName) {

@@ -22,6 +22,12 @@ extern int g_languageIndex;
 // everything else English.
 int LanguageForLocale(const QString& localeName);
 
+// The locale that names the user's language: the first of LC_ALL, LC_MESSAGES and LANG
+// that is set and not empty, as the C library decides; the system locale's name when
+// none is. Read from the variables themselves, since Qt completes a neutral "zh" to
+// "zh_CN", which would make it Simplified.
+QString SystemLocaleName();
+
 // The language a start uses: the setting "LanguageId" when it is 0, 1 or 2, else the
 // language of the system locale.
 int ChooseLanguage(int languageSetting, const QString& localeName);

@@ -18,7 +18,7 @@
 namespace quillet {
 
 CMainApp::CMainApp(QString localeName, QString resourceDir)
-    : localeName_(localeName.isEmpty() ? QLocale::system().name() : std::move(localeName)),
+    : localeName_(localeName.isEmpty() ? SystemLocaleName() : std::move(localeName)),
       resourceDirs_(resourceDir.isEmpty() ? ResourceSetFolders(QString::fromStdString(CModulePath::GetDirectory()))
                                           : QStringList{std::move(resourceDir)}) {}
 

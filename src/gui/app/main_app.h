@@ -19,7 +19,7 @@ class UiServices;
 
 class CMainApp {
  public:
-  // `localeName` stands for the system's language (QLocale::system() by default) and
+  // `localeName` stands for the system's language (SystemLocaleName() by default) and
   // `resourceDir` for the one folder of the resource set files; without it the sets
   // are looked for in ResourceSetFolders() of the executable's folder.
   explicit CMainApp(QString localeName = {}, QString resourceDir = {});

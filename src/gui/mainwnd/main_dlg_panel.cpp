@@ -21,7 +21,7 @@ void CMainDlg::ConnectPanel() {
       {kAccountCopy, accountEdit_}, {kPasswordCopy, passwordEdit_}, {kRemarkCopy, remarkEdit_}, {kUrlCopy, urlEdit_}};
   for (const auto& [id, edit] : copies) {
     connect(client_->findChild<QPushButton*>(QString::number(id)), &QPushButton::clicked, this,
-            [edit = edit] { CopyToClipboard(edit->Text()); });
+            [edit = edit] { CopyToClipboard(edit->Text(), ClipboardText::kSecret); });
   }
   const std::pair<int, CEditPw*> masks[] = {
       {kAccountHide, accountEdit_}, {kPasswordHide, passwordEdit_}, {kRemarkHide, remarkEdit_}, {kUrlHide, urlEdit_}};

@@ -79,7 +79,8 @@ void CMainDlg::OnWipeClipboard() {
       const char c = static_cast<char>(process_random::Next() & 0xFF);
       if (IsAsciiLetterOrDigit(c)) text.push_back(c);
     }
-    CopyToClipboard(QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size())));
+    // Marked like a secret, so that clipboard managers do not fill their history with them.
+    CopyToClipboard(QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size())), ClipboardText::kSecret);
   }
 }
 

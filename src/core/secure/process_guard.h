@@ -1,0 +1,21 @@
+#pragma once
+// Keeps the secrets of a running program away from other processes of the same user
+// and out of core files: the process becomes non-dumpable (no ptrace attach, no
+// reading of /proc/PID/mem, /proc/PID files owned by root) and its core file size
+// limit becomes 0. Both programs call GuardProcess() first thing in main.
+
+namespace quillet {
+
+struct ProcessGuardState {
+  bool dumpable = true;
+  bool coreFilesAllowed = true;  // the soft or hard limit of RLIMIT_CORE is above 0
+};
+
+// Makes the process non-dumpable and sets RLIMIT_CORE to 0 (soft and hard). Returns
+// false when either step failed; the program runs on regardless.
+bool GuardProcess() noexcept;
+
+// What the kernel says about the running process now.
+ProcessGuardState CurrentProcessGuardState() noexcept;
+
+}  // namespace quillet
