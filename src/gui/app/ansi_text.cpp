@@ -17,4 +17,12 @@ QString FromAnsi(std::string_view bytes) {
   return result;
 }
 
+SecureString ToAnsi(const QString& text) {
+  QByteArray utf8 = text.toUtf8();
+  std::optional<SecureString> ansi =
+      text::Utf8ToAnsiSecret(std::string_view(utf8.constData(), static_cast<std::size_t>(utf8.size())));
+  SecureWipe(utf8.data(), static_cast<std::size_t>(utf8.size()));
+  return ansi ? std::move(*ansi) : SecureString();
+}
+
 }  // namespace quillet

@@ -5,6 +5,7 @@
 #include <QTreeWidget>
 
 #include "html_view.h"
+#include "mainwnd/edit_commands.h"
 #include "mainwnd/commands.h"
 #include "random/process_random.h"
 #include "settings/module_path.h"
@@ -81,6 +82,7 @@ void CMainDlg::RegisterCommands() {
   RegisterFileCommands();
   RegisterViewCommands();
   RegisterLanguageCommands();
+  RegisterEditCommands();
 }
 
 void CMainDlg::OnCommand(int command) {
