@@ -13,6 +13,7 @@
 #include "app/ansi_text.h"
 #include "dialogs/dlg_account.h"
 #include "dialogs/dlg_class_name.h"
+#include "dialogs/dlg_history.h"
 #include "html_view.h"
 #include "main_window_session.h"
 #include "mainwnd/commands.h"
@@ -435,6 +436,40 @@ class EditCommandsTest : public QObject {
     QVERIFY(!f.s.Window().HasCopyMark());
     QMenu* edit = f.s.Window().findChild<QMenuBar*>(QStringLiteral("130"))->actions().at(CMainDlg::kBarEdit)->menu();
     QVERIFY(!ItemStates(edit).at(command::kPaste));
+  }
+
+  // 32844: recording is off by default (nothing recorded); ticking "记录" and
+  // leaving with "关闭" switches it on and writes "HisRecord"; two edits then show as
+  // (1) newest and (2) older; the cancel key leaves the switch as it was.
+  void editHistoryCommand() {
+    Fixture f;
+    f.Select(f.Home()->child(0));
+    OnNextModal(AnswerAccount(QStringLiteral("w0")));
+    f.Run(command::kModify);
+    QVERIFY(f.Db().History().empty());
+    QString shown = QStringLiteral("unset");
+    OnNextModal([&](QDialog* d) {
+      shown = d->findChild<CREditPw*>(QString::number(CDlgHistory::kText))->Text();
+      d->findChild<QCheckBox*>(QString::number(CDlgHistory::kRecord))->click();
+      ClickButton(d, 1);
+    });
+    f.Run(command::kEditHistory);
+    QCOMPARE(shown, QString());
+    QVERIFY(f.Db().RecordsHistory());
+    QCOMPARE(CSettings().GetHisRecord(), 1);
+    OnNextModal(AnswerAccount(QStringLiteral("w1")));
+    f.Run(command::kModify);
+    OnNextModal(AnswerAccount(QStringLiteral("w2")));
+    f.Run(command::kModify);
+    OnNextModal([&](QDialog* d) {
+      shown = d->findChild<CREditPw*>(QString::number(CDlgHistory::kText))->Text();
+      d->findChild<QCheckBox*>(QString::number(CDlgHistory::kRecord))->click();
+      QTest::keyClick(d, Qt::Key_Escape);
+    });
+    f.Run(command::kEditHistory);
+    QCOMPARE(shown, QStringLiteral("(1)[Home][w1][home][秘密][][]\n(2)[Home][w0][home][秘密][][]"));
+    QVERIFY(f.Db().RecordsHistory());
+    QCOMPARE(CSettings().GetHisRecord(), 1);
   }
 
   // A save that fails in the middle of an edit is shown once; the lists and the tree
