@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_lists.h"
 #include "database/psw_nodes.h"
 #include "database/psw_serializer.h"
 #include "mainwnd/commands.h"
@@ -33,9 +34,7 @@ namespace {
 using namespace quillet;
 
 constexpr int kAccounts = 100000;
-constexpr int kAccountsPerCategory = 50;
 constexpr int kRounds = 5;
-constexpr const char* kKey = "benchmark key text";
 
 // Answers every question with OK and reports any message it is shown.
 class BenchUi final : public UiServices {
@@ -49,27 +48,6 @@ class BenchUi final : public UiServices {
   void StartProgram(const QString&) override {}
   void EndProcess(int) override {}
 };
-
-std::list<CategoryRecord> MakeLists() {
-  std::list<CategoryRecord> categories;
-  for (int i = 0; i < kAccounts; ++i) {
-    if (i % kAccountsPerCategory == 0) {
-      CategoryRecord& c = categories.emplace_back();
-      c.sequence = static_cast<std::int32_t>(categories.size());
-      c.name.assign("category " + std::to_string(categories.size()));
-    }
-    CategoryRecord& c = categories.back();
-    AccountRecord& a = c.accounts.emplace_back();
-    const std::string n = std::to_string(i);
-    a.sequence = static_cast<std::int32_t>(c.accounts.size());
-    a.name.assign("account " + n);
-    a.account.assign("user" + n + "@example.org");
-    a.password.assign("Pw-" + n + "-x7Q!k2");
-    a.url.assign("https://www.example-" + n + ".org/login");
-    a.remark.assign("created for the benchmark, remark of account number " + n);
-  }
-  return categories;
-}
 
 // Answers the next dialog: a name in its first edit, then "确定".
 void AnswerNextDialog(const QString& name) {
@@ -109,13 +87,13 @@ int main(int argc, char** argv) {
 
   QTemporaryDir folder;
   const std::string path = folder.filePath(QStringLiteral("bench.psw")).toStdString();
-  CPswSerializer::Save(kKey, path, MakeNodeChain(MakeLists()).get());
+  CPswSerializer::Save(bench::kKey, path, MakeNodeChain(bench::MakeLists(kAccounts)).get());
 
   const ResourceSet resources = ResourceSet::BuiltIn();
   BenchUi ui;
   CMainDlg window(resources, ui);
   window.show();
-  if (!window.LoadDatabase(path, SecureString(kKey))) return 1;
+  if (!window.LoadDatabase(path, SecureString(bench::kKey))) return 1;
   auto* tree = window.findChild<QTreeWidget*>(QString::number(CMainDlg::kTree));
   QCoreApplication::processEvents();
 

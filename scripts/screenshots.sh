@@ -36,7 +36,8 @@ shoot_database() {  # language index, resource set, picture prefix, then categor
   local language=$1 set=$2 prefix=$3 work db password='Sample-Pa55'
   shift 3
   work=$(mktemp -d)
-  printf '[Normal]\nLanguageId=%s\n' "$language" > "$work/vexil.ini"
+  # Recording on, so that the edits made on the way fill the edit history.
+  printf '[Normal]\nLanguageId=%s\nHisRecord=1\n' "$language" > "$work/vexil.ini"
   db="$work/sample.psw"
   printf '%s\n' "$password" | "$build/bin/quillet-cli" --password-stdin new "$db"
   local category="" first_category="" first_account=""

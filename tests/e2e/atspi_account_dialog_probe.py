@@ -11,25 +11,11 @@ It ends the dialog with "确定", so that the caller can check the saved file.
 import os
 import time
 
-import pyatspi
-
-from atspi_support import by_height, click, fail, find_app, main_window, showing, showing_object, wait_for, walk, xdotool
+from atspi_support import (by_height, click, fail, find_app, main_window, showing, showing_object, texts_of,
+                           type_database_password, wait_for, walk, xdotool)
 
 CATEGORY, ACCOUNT = "工作", "邮箱"
 SECRETS = ["zhang.san", "Acc0unt-Pa55"]
-
-
-def texts_of(node):
-    found = [node.name or "", node.description or ""]
-    try:
-        found.append(node.queryText().getText(0, -1) or "")
-    except NotImplementedError:
-        pass
-    try:
-        found.append(str(node.queryValue().currentValue))
-    except NotImplementedError:
-        pass
-    return found
 
 
 def nothing_readable(app, when):
@@ -42,10 +28,7 @@ def nothing_readable(app, when):
 
 
 def main():
-    dialog = xdotool("search", "--sync", "--onlyvisible", "--name", "^请输入文件的密码$").split()[0]
-    xdotool("windowfocus", "--sync", dialog)
-    xdotool("type", "--delay", "40", os.environ["QUILLET_PASSWORD"])
-    xdotool("key", "Return")
+    type_database_password(os.environ["QUILLET_PASSWORD"])
 
     app = find_app()
     window = main_window(app)

@@ -29,17 +29,6 @@ using namespace quillet::testing;
 
 namespace {
 
-AccountTexts Texts(const char* name, const char* account = "", const char* password = "", const char* url = "",
-                   const char* remark = "") {
-  AccountTexts t;
-  t.name = Ansi(name);
-  t.account = Ansi(account);
-  t.password = Ansi(password);
-  t.url = Ansi(url);
-  t.remark = Ansi(remark);
-  return t;
-}
-
 // "工作[mail,bank,shop] Home[wifi]": names of categories and their accounts.
 QString Outline(const std::list<CategoryRecord>& categories) {
   QStringList parts;

@@ -56,17 +56,6 @@ void Commit(QWidget* widget, const QString& text) {
   QCoreApplication::sendEvent(widget, &commit);
 }
 
-AccountTexts Texts(const char* name, const char* account, const char* password, const char* url,
-                   const char* remark) {
-  AccountTexts t;
-  t.name = Ansi(name);
-  t.account = Ansi(account);
-  t.password = Ansi(password);
-  t.url = Ansi(url);
-  t.remark = Ansi(remark);
-  return t;
-}
-
 const QString k16Chinese = QStringLiteral("一二三四五六七八九十百千万亿兆京");
 
 }  // namespace

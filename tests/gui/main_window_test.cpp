@@ -30,16 +30,6 @@ using namespace quillet::testing;
 
 namespace {
 
-AccountTexts Texts(const char* name, const char* account, const char* password, const char* url, const char* remark) {
-  AccountTexts t;
-  t.name = Ansi(name);
-  t.account = Ansi(account);
-  t.password = Ansi(password);
-  t.url = Ansi(url);
-  t.remark = Ansi(remark);
-  return t;
-}
-
 constexpr int kEdits[] = {CMainDlg::kAccountEdit, CMainDlg::kPasswordEdit, CMainDlg::kUrlEdit, CMainDlg::kRemarkEdit};
 
 // A started window with a small database in its lists, shown with the tree in place:

@@ -24,9 +24,11 @@ CDlgAccount::CDlgAccount(const ResourceSet& resources, UiServices& ui, const QSt
   // The labels have no ID; they are named by their key in the template.
   auto label = [&](int number, int y) {
     const QString key = QStringLiteral("static:%1").arg(number);
-    auto* l = tpl.Place(new QLabel(resources.ControlText(kId, key), this), 0, 7, y, 24, 14);
+    // The whole room left of the edit, for the longer words of other languages.
+    auto* l = tpl.Place(new QLabel(resources.ControlText(kId, key), this), 0, 1, y, 36, 14);
     l->setObjectName(key);
     l->setAlignment(Qt::AlignCenter);
+    ShrinkFontToFit(l);
     return l->text();
   };
   auto row = [&](FieldIndex index, int editId, int boxId, int y, std::size_t limit, const SecureString& text,
@@ -46,15 +48,12 @@ CDlgAccount::CDlgAccount(const ResourceSet& resources, UiServices& ui, const QSt
   row(kAccountField, kAccount, kAccountHide, 23, kMaxAccountLength, initial.account, hide.account, label(2, 23));
   row(kPasswordField, kPassword, kPasswordHide, 40, kMaxPasswordLength, initial.password, hide.password, label(3, 40));
   row(kUrlField, kUrl, kUrlHide, 57, kMaxUrlLength, initial.url, hide.url, label(4, 57));
-  auto* remarkButton = tpl.Place(new QPushButton(tpl.Text(kRemarkButton), this), kRemarkButton, 5, 73, 29, 14);
-  remarkButton->setAutoDefault(false);
+  QPushButton* remarkButton = tpl.PlaceButton(this, kRemarkButton, 5, 73, 29, 14);
   row(kRemarkField, kRemark, kRemarkHide, 74, kMaxRemarkLength, initial.remark, hide.remark,
       tpl.Text(kRemarkButton));
 
   auto button = [&](int id, int x) {
-    auto* b = tpl.Place(new QPushButton(tpl.Text(id), this), id, x, 98, 37, 14);
-    b->setAutoDefault(false);
-    return b;
+    return tpl.PlaceButton(this, id, x, 98, 37, 14);
   };
   // The password generator and the on-screen keyboard open from these two.
   QPushButton* generate = button(kGenerate, 21);

@@ -28,9 +28,7 @@ CDlgClassName::CDlgClassName(const ResourceSet& resources, UiServices& ui, const
   prompt->hide();
 
   auto button = [&](int id, int x) {
-    auto* b = tpl.Place(new QPushButton(tpl.Text(id), this), id, x, 44, 44, 14);
-    b->setAutoDefault(false);
-    return b;
+    return tpl.PlaceButton(this, id, x, 44, 44, 14);
   };
   // The on-screen keyboard opens from this one.
   QPushButton* keyboard = button(kKeyboard, 17);

@@ -30,15 +30,17 @@ CDlgHistory::CDlgHistory(const ResourceSet& resources, UiServices& ui, const QSt
   edit_->setPalette(palette);
 
   const QString labelKey = QStringLiteral("static:1");
-  auto* label = tpl.Place(new QLabel(resources.ControlText(kId, labelKey), this), 0, 6, 285, 249, 8);
+  // The line may take two lines in the room below the edit in a wordier language.
+  auto* label = tpl.Place(new QLabel(resources.ControlText(kId, labelKey), this), 0, 6, 279, 255, 18);
   label->setObjectName(labelKey);
-  recordBox_ = tpl.Place(new QCheckBox(tpl.Text(kRecord), this), kRecord, 265, 285, 28, 8);
+  label->setWordWrap(true);
+  label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+  recordBox_ = tpl.Place(new QCheckBox(tpl.Text(kRecord), this), kRecord, 263, 283, 34, 12);
   recordBox_->setChecked(recording);
+  ShrinkFontToFit(recordBox_);
 
   auto button = [&](int id, int x) {
-    auto* b = tpl.Place(new QPushButton(tpl.Text(id), this), id, x, 282, 28, 14);
-    b->setAutoDefault(false);
-    return b;
+    return tpl.PlaceButton(this, id, x, 282, 28, 14);
   };
   QPushButton* copy = button(kCopy, 299);
   QPushButton* clear = button(kClear, 332);

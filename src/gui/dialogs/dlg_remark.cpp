@@ -37,9 +37,7 @@ CDlgRemark::CDlgRemark(const ResourceSet& resources, UiServices& ui, const QStri
   connect(edit_, &QWidget::customContextMenuRequested, this, &CDlgRemark::OnContextMenu);
 
   auto button = [&](int id, int y) {
-    auto* b = tpl.Place(new QPushButton(tpl.Text(id), this), id, 260, y, 28, 14);
-    b->setAutoDefault(false);
-    return b;
+    return tpl.PlaceButton(this, id, 260, y, 28, 14);
   };
   QPushButton* copy = button(kCopy, 4);
   pasteOrMask_ = button(kPasteOrMask, 23);
