@@ -7,7 +7,6 @@
 #include <QTextCursor>
 
 #include "code_page_limit.h"
-
 #include "own_access.h"
 #include "protection_internal.h"
 

@@ -84,7 +84,7 @@ class CREditPw : public QTextEdit {
   void insertFromMimeData(const QMimeData* source) override;
 
  private:
-  // The bytes that `inserted` may still take in place of the selection.
+  // The bytes that text put in place of the selection may still take.
   std::size_t RoomFor() const;
   std::size_t byteLimit_ = 0;
 };
