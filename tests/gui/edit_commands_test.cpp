@@ -166,6 +166,13 @@ class EditCommandsTest : public QObject {
     QCOMPARE(f.Db().Categories().back().sequence, 3);
     QCOMPARE(f.s.Window().Selection(), f.Home()->child(0));
     QVERIFY(f.BarEnabled(CMainDlg::kBarDown) == false);
+
+    // With no database open (a call past the greyed menu item) nothing is asked and
+    // nothing is added to lists that no file would hold.
+    f.s.Window().OnCommand(command::kFileClose);
+    f.Run(command::kNewCategory);
+    QCOMPARE(f.Messages(), QList<int>{database_message::kNoDatabaseOpen});
+    QVERIFY(f.Db().Categories().empty());
   }
 
   // 32779: without a selection 10018; otherwise the account goes to the end of the

@@ -187,6 +187,21 @@ class EditingDialogsTest : public QObject {
     QCOMPARE(name.Name(), ToAnsi(k16Chinese));
   }
 
+  // A zero character that a paste brought in is dropped on "确定": the records end
+  // their texts at a zero byte, so it could never be stored.
+  void zeroCharactersAreDropped() {
+    ScriptedUiServices ui;
+    CDlgAccount dialog(res, ui, {}, {}, {}, nullptr);
+    auto* name = Child<CEditPw>(&dialog, CDlgAccount::kName);
+    name->insert(QStringLiteral("ab") + QChar(0) + QStringLiteral("c"));
+    auto* password = Child<CEditPw>(&dialog, CDlgAccount::kPassword);
+    password->insert(QString(QChar(0)) + QStringLiteral("pw"));
+    ClickButton(&dialog, 1);
+    QCOMPARE(dialog.result(), int(QDialog::Accepted));
+    QCOMPARE(dialog.Texts().name, SecureString("abc"));
+    QCOMPARE(dialog.Texts().password, SecureString("pw"));
+  }
+
   // The account dialog's "备注" edits the remark: cancelling leaves it, "确定" with an
   // empty text empties it.
   void remarkButtonOpensTheEditor() {
