@@ -53,6 +53,35 @@ QTreeWidgetItem* EditCommands::SelectedCategoryItem() const {
   return w_.Selection() != nullptr ? CategoryItemOf(w_.Selection()) : nullptr;
 }
 
+std::optional<EditCommands::CategoryChoice> EditCommands::SelectedCategory() {
+  QTreeWidgetItem* item = SelectedCategoryItem();
+  if (item == nullptr) {
+    Tell(10020);
+    return std::nullopt;
+  }
+  const CategoryRecord* record = CategoryRecordOf(item);
+  if (record == nullptr) {
+    Tell(10021);
+    return std::nullopt;
+  }
+  return CategoryChoice{item, record};
+}
+
+std::optional<EditCommands::AccountChoice> EditCommands::SelectedAccount() {
+  QTreeWidgetItem* item = w_.Selection();
+  if (item == nullptr || !IsAccountItem(item)) {
+    Tell(10023);
+    return std::nullopt;
+  }
+  const CategoryRecord* category = CategoryRecordOf(item->parent());
+  const AccountRecord* account = AccountOf(item);
+  if (category == nullptr || account == nullptr) {
+    Tell(10021);
+    return std::nullopt;
+  }
+  return AccountChoice{item, category, account};
+}
+
 template <class Operation>
 auto EditCommands::Saving(Operation operation) {
   WaitCursor wait(w_.Ui());
@@ -106,16 +135,9 @@ void EditCommands::OnModify() {
 }
 
 void EditCommands::OnRenameCategory() {
-  QTreeWidgetItem* categoryItem = SelectedCategoryItem();
-  if (categoryItem == nullptr) {
-    Tell(10020);
-    return;
-  }
-  const CategoryRecord* category = CategoryRecordOf(categoryItem);
-  if (category == nullptr) {
-    Tell(10021);
-    return;
-  }
+  const std::optional<CategoryChoice> chosen = SelectedCategory();
+  if (!chosen) return;
+  const auto [categoryItem, category] = *chosen;
   CDlgClassName dialog(w_.Resources(), w_.Ui(), w_.Resources().String(10026), category->name, &w_);
   if (dialog.exec() != QDialog::Accepted) return;
   const int message = Saving([&] { return w_.Database().RenameCategory(*category, dialog.Name()); });
@@ -126,17 +148,9 @@ void EditCommands::OnRenameCategory() {
 // The old texts go to the history on every "确定", changed or not (the model does
 // that while recording is on).
 void EditCommands::OnEditAccount() {
-  QTreeWidgetItem* item = w_.Selection();
-  if (item == nullptr || !IsAccountItem(item)) {
-    Tell(10023);
-    return;
-  }
-  const AccountRecord* account = AccountOf(item);
-  const CategoryRecord* category = CategoryRecordOf(item->parent());
-  if (account == nullptr || category == nullptr) {
-    Tell(10021);
-    return;
-  }
+  const std::optional<AccountChoice> chosen = SelectedAccount();
+  if (!chosen) return;
+  const auto [item, category, account] = *chosen;
   CDlgAccount dialog(w_.Resources(), w_.Ui(), w_.Resources().String(10027), hideFlags_, *account, &w_);
   if (dialog.exec() != QDialog::Accepted) return;
   hideFlags_ = dialog.HideFlags();
@@ -160,16 +174,9 @@ void EditCommands::OnDelete() {
 
 // The selection moves to the category after the deleted one, else the one before it.
 void EditCommands::OnDeleteCategory() {
-  QTreeWidgetItem* categoryItem = SelectedCategoryItem();
-  if (categoryItem == nullptr) {
-    Tell(10020);
-    return;
-  }
-  const CategoryRecord* category = CategoryRecordOf(categoryItem);
-  if (category == nullptr) {
-    Tell(10021);
-    return;
-  }
+  const std::optional<CategoryChoice> chosen = SelectedCategory();
+  if (!chosen) return;
+  const auto [categoryItem, category] = *chosen;
   const QString question = w_.Resources().String(10022).replace(QStringLiteral("%s"), FromAnsi(category->name));
   if (!w_.Ui().AskOkCancel(&w_, 10022, question)) return;
   QTreeWidgetItem* next = NeighbourOf(categoryItem);
@@ -184,18 +191,10 @@ void EditCommands::OnDeleteCategory() {
 // The selection moves to the account that followed the deleted one, else the one
 // before it, else to the category, whose panel is blank.
 void EditCommands::OnDeleteAccount() {
-  QTreeWidgetItem* item = w_.Selection();
-  if (item == nullptr || !IsAccountItem(item)) {
-    Tell(10023);
-    return;
-  }
+  const std::optional<AccountChoice> chosen = SelectedAccount();
+  if (!chosen) return;
+  const auto [item, category, account] = *chosen;
   QTreeWidgetItem* categoryItem = item->parent();
-  const CategoryRecord* category = CategoryRecordOf(categoryItem);
-  const AccountRecord* account = AccountOf(item);
-  if (category == nullptr || account == nullptr) {
-    Tell(10021);
-    return;
-  }
   QString question = w_.Resources().String(10024);
   question.replace(question.indexOf(QStringLiteral("%s")), 2, FromAnsi(category->name));
   question.replace(question.indexOf(QStringLiteral("%s")), 2, FromAnsi(account->name));
@@ -230,17 +229,9 @@ void EditCommands::OnMoveDown() {
 // follows the moved account. At the end of the list nothing changes and nothing is
 // saved.
 void EditCommands::OnMoveAccount(MoveDirection direction) {
-  QTreeWidgetItem* item = w_.Selection();
-  if (item == nullptr || !IsAccountItem(item)) {
-    Tell(10023);
-    return;
-  }
-  const CategoryRecord* category = CategoryRecordOf(item->parent());
-  const AccountRecord* account = AccountOf(item);
-  if (category == nullptr || account == nullptr) {
-    Tell(10021);
-    return;
-  }
+  const std::optional<AccountChoice> chosen = SelectedAccount();
+  if (!chosen) return;
+  const auto [item, category, account] = *chosen;
   const Moved<AccountRecord> moved =
       Saving([&] { return w_.Database().MoveAccount(*category, *account, direction); });
   if (!moved.moved) return;
@@ -253,16 +244,9 @@ void EditCommands::OnMoveAccount(MoveDirection direction) {
 // The two category items exchange their records, and each gets items for the
 // accounts of the record it now shows; the selection follows the moved category.
 void EditCommands::OnMoveCategory(MoveDirection direction) {
-  QTreeWidgetItem* categoryItem = SelectedCategoryItem();
-  if (categoryItem == nullptr) {
-    Tell(10020);
-    return;
-  }
-  const CategoryRecord* category = CategoryRecordOf(categoryItem);
-  if (category == nullptr) {
-    Tell(10021);
-    return;
-  }
+  const std::optional<CategoryChoice> chosen = SelectedCategory();
+  if (!chosen) return;
+  const CategoryRecord* category = chosen->record;
   const Moved<CategoryRecord> moved = Saving([&] { return w_.Database().MoveCategory(*category, direction); });
   if (!moved.moved) return;
   for (const CategoryRecord* record : {category, moved.neighbour}) {

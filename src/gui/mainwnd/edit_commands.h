@@ -6,6 +6,8 @@
 // lists (model operations save at once and keep the edit history), shows the save's
 // message once, and has the tree follow with only the items concerned.
 
+#include <optional>
+
 #include "database/password_database.h"
 #include "dialogs/dlg_account.h"
 
@@ -41,9 +43,25 @@ class EditCommands {
  private:
   // A message of the active string table in an OK box.
   void Tell(int stringId);
-  // The selected category's item and record: the selection's parent when an account
-  // is selected, else the selection. Null record when it cannot be read.
+  // The selected category's item: the selection's parent when an account is
+  // selected, else the selection; null without a selection.
   QTreeWidgetItem* SelectedCategoryItem() const;
+
+  struct CategoryChoice {
+    QTreeWidgetItem* item;
+    const CategoryRecord* record;
+  };
+  struct AccountChoice {
+    QTreeWidgetItem* item;
+    const CategoryRecord* category;
+    const AccountRecord* account;
+  };
+  // The selected category, or nothing after 10020 (no selection) or 10021 (its record
+  // cannot be read).
+  std::optional<CategoryChoice> SelectedCategory();
+  // The selected account with its category, or nothing after 10023 (no account
+  // selected) or 10021.
+  std::optional<AccountChoice> SelectedAccount();
   // Runs a model operation (which saves) under the wait cursor.
   template <class Operation>
   auto Saving(Operation operation);
