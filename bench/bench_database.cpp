@@ -18,12 +18,13 @@
 #include "database/psw_nodes.h"
 #include "database/psw_serializer.h"
 #include "random/process_random.h"
+#include "bench_lists.h"
 
 namespace {
 
 using namespace quillet;
 
-constexpr const char* kKey = "benchmark key text";
+using bench::kKey;
 using bench::MakeLists;
 
 // A file in a fresh folder, removed at the end.

@@ -1,6 +1,6 @@
 #pragma once
-// The databases the benchmarks open and save: categories of 50 accounts, each text of
-// a typical length.
+// The lists the benchmarks work on: accounts with texts of typical lengths, fifty to
+// a category.
 
 #include <list>
 #include <string>
@@ -10,7 +10,10 @@
 namespace quillet::bench {
 
 inline constexpr int kAccountsPerCategory = 50;
+// The key text the benchmarks' files are written under.
+inline constexpr const char* kKey = "benchmark key text";
 
+// Accounts with texts of typical lengths.
 inline std::list<CategoryRecord> MakeLists(int accounts) {
   std::list<CategoryRecord> categories;
   for (int i = 0; i < accounts; ++i) {

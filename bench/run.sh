@@ -15,7 +15,7 @@ set -u
 BUILD_DIR=${1:?usage: bench/run.sh BUILD_DIR}
 REPETITIONS=${BENCH_REPETITIONS:-3}
 OPENSSL_SECONDS=${OPENSSL_SECONDS:-3}
-SECTIONS=(${BENCH_SECTIONS:-cipher database file_tools open})
+SECTIONS=(${BENCH_SECTIONS:-cipher database window_edits file_tools open})
 
 WORK=$(mktemp -d)
 trap 'rm -rf "$WORK"' EXIT
@@ -169,6 +169,17 @@ section_database() {
   done
   echo
   echo "  100k/1k: time per account at 100 000 over that at 1 000 (1.00 is exactly linear)."
+}
+
+# The window's editing commands on 100 000 accounts, each until saved and the tree
+# updated, beside the model's own save of that database (goal: ratio <= 1.5).
+section_window_edits() {
+  local exe="$BUILD_DIR/bin/bench_window_edits"
+  if [ ! -x "$exe" ]; then
+    echo "bench_window_edits is not built (configure with QUILLET_BUILD_GUI and QUILLET_BUILD_BENCH on)"
+    return 0
+  fi
+  QT_QPA_PLATFORM=offscreen "$exe" 2>/dev/null || echo "bench_window_edits failed"
 }
 
 section_file_tools() {

@@ -2,8 +2,10 @@
 
 quillet runs on a virtual X display with the sample database named on its command
 line. This script types the password into the password dialog, picks a category
-and an account with the mouse, then opens "更改密码" and "新建文件" from the "文件"
-menu, filling each password dialog, and takes a picture of each window on the way.
+and an account with the mouse, edits the account (the account dialog masked and
+unmasked), views its remark, opens the category-name dialog and the edit history,
+then opens "更改密码" and "新建文件" from the "文件" menu, filling each password
+dialog, and takes a picture of each window on the way.
 Positions come from the accessibility bus; everything is typed and clicked with
 xdotool. Environment: SET (resource set name), DB_PASSWORD, CATEGORY, ACCOUNT,
 OUT (picture prefix), ROOT (repository).
@@ -56,6 +58,66 @@ def menu_key(popup, command):
     fail("no menu item %d" % command)
 
 
+def dialog_node(app, title):
+    """The accessible object of the window with that title."""
+    def find_window():
+        for i in range(app.childCount):
+            child = app.getChildAtIndex(i)
+            if child is not None and child.name == title and showing(child):
+                return child
+        return None
+    return wait_for("window %r" % title, find_window)
+
+
+def edit_dialogs(app, main_window, text):
+    """The account dialog masked and unmasked, the remark typed into it; the remark
+    viewer from the panel; the category-name dialog; the edit history, which the two
+    confirmed edits have filled (recording is on in the settings)."""
+    menus = strings["menus"]["130"]
+    edit_menu, view_menu = menus[2], menus[3]
+    dialogs = strings["dialogs"]
+
+    def run_command(menu, command):
+        xdotool("mousemove", "--sync", "0", "0")
+        click(find(app, "menu item", menu["text"]))
+        xdotool("key", menu_key(menu, command))
+
+    run_command(edit_menu, 32802)
+    dialog = window_titled(text["10027"])
+    shoot(dialog, "account-masked")
+    node = dialog_node(app, text["10027"])
+    boxes = by_height(n for n in walk(node) if n.getRoleName() == "check box" and showing(n))
+    click(boxes[1])
+    click(boxes[2])
+    remark = showing_object(node, ("text", "entry", "password text"), dialogs["131"]["controls"]["1073"])
+    click(remark)
+    xdotool("key", "ctrl+a")
+    type_text("PIN 2468, question: first school")
+    click(boxes[4])
+    shoot(dialog, "account-unmasked")
+    xdotool("key", "Return")
+
+    run_command(edit_menu, 32802)
+    window_titled(text["10027"])
+    xdotool("key", "Return")
+
+    click(find(app, "push button", dialogs["102"]["controls"]["1073"]))
+    dialog = window_titled(text["10051"])
+    shoot(dialog, "remark-viewer")
+    xdotool("key", "Return")
+
+    run_command(edit_menu, 32778)
+    dialog = window_titled(text["10015"])
+    type_text("Travel")
+    shoot(dialog, "category-name")
+    xdotool("key", "Escape")
+
+    run_command(view_menu, 32844)
+    dialog = window_titled(dialogs["143"]["caption"])
+    shoot(dialog, "history")
+    xdotool("key", "Escape")
+
+
 def main():
     file_menu = strings["menus"]["130"][1]
     text = strings["strings"]
@@ -76,6 +138,8 @@ def main():
     click(hide_boxes[0])
     xdotool("mousemove", "--sync", "0", "0")
     shoot(main_window, "main-window-open")
+
+    edit_dialogs(app, main_window, text)
 
     # "更改密码": the old password, the new one and its verification.
     click(find(app, "menu item", file_menu["text"]))

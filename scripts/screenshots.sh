@@ -43,7 +43,8 @@ shoot_database() {  # language index, resource set, picture prefix, search text,
   local language=$1 set=$2 prefix=$3 find=$4 work db password='Sample-Pa55'
   shift 4
   work=$(mktemp -d -p "$scratch")
-  printf '[Normal]\nLanguageId=%s\n' "$language" > "$work/vexil.ini"
+  # Recording on, so that the edits made on the way fill the edit history.
+  printf '[Normal]\nLanguageId=%s\nHisRecord=1\n' "$language" > "$work/vexil.ini"
   db="$work/sample.psw"
   printf '%s\n' "$password" | "$build/bin/quillet-cli" --password-stdin new "$db"
   local category="" first_category="" first_account=""

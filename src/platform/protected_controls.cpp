@@ -1,7 +1,12 @@
 #include "protected_controls.h"
 
+#include <QInputMethodEvent>
 #include <QInputMethodQueryEvent>
+#include <QKeyEvent>
+#include <QMimeData>
+#include <QTextCursor>
 
+#include "code_page_limit.h"
 #include "own_access.h"
 #include "protection_internal.h"
 
@@ -69,6 +74,12 @@ void CEditPw::SetText(const QString& text) {
   setText(text);
 }
 
+void CEditPw::SetByteLimit(std::size_t limit) {
+  byteLimit_ = limit;
+  delete validator();
+  setValidator(limit == 0 ? nullptr : new CodePageLimitValidator(limit, this));
+}
+
 QVariant CEditPw::inputMethodQuery(Qt::InputMethodQuery query) const { return inputMethodQuery(query, {}); }
 
 QVariant CEditPw::inputMethodQuery(Qt::InputMethodQuery query, QVariant argument) const {
@@ -129,6 +140,53 @@ bool CREditPw::event(QEvent* event) {
   }
   protection::HandlingEventScope handling;
   return QTextEdit::event(event);
+}
+
+std::size_t CREditPw::RoomFor() const {
+  const QString all = toPlainText();
+  const QString selected = textCursor().selectedText();  // line breaks as U+2029
+  const std::size_t used = CodePageLength(all, true) - CodePageLength(selected, true);
+  return used < byteLimit_ ? byteLimit_ - used : 0;
+}
+
+// A key that types text types all of it or nothing.
+void CREditPw::keyPressEvent(QKeyEvent* event) {
+  if (byteLimit_ != 0 && !isReadOnly()) {
+    const QString typed = event->text();
+    const bool types = !typed.isEmpty() && (typed.front().isPrint() || typed == QStringLiteral("\r")) &&
+                       !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+    if (types && CodePageLength(typed == QStringLiteral("\r") ? QStringLiteral("\n") : typed, true) > RoomFor()) {
+      event->accept();
+      return;
+    }
+  }
+  QTextEdit::keyPressEvent(event);
+}
+
+void CREditPw::inputMethodEvent(QInputMethodEvent* event) {
+  if (byteLimit_ != 0 && !event->commitString().isEmpty()) {
+    const QString commit = event->commitString();
+    const qsizetype fits = FittingPrefix(commit, RoomFor(), true);
+    if (fits < commit.size()) {
+      QInputMethodEvent cut(event->preeditString(), event->attributes());
+      cut.setCommitString(commit.left(fits), event->replacementStart(), event->replacementLength());
+      QTextEdit::inputMethodEvent(&cut);
+      return;
+    }
+  }
+  QTextEdit::inputMethodEvent(event);
+}
+
+void CREditPw::insertFromMimeData(const QMimeData* source) {
+  if (byteLimit_ == 0 || source == nullptr || !source->hasText()) {
+    QTextEdit::insertFromMimeData(source);
+    return;
+  }
+  QString text = source->text();
+  text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+  text.truncate(FittingPrefix(text, RoomFor(), true));
+  if (!text.isEmpty()) textCursor().insertText(text);
+  ensureCursorVisible();
 }
 
 // Mouse selection happens in the viewport.

@@ -18,6 +18,8 @@
 #include <QPushButton>
 #include <QTextEdit>
 
+#include <cstddef>
+
 namespace quillet {
 
 // Single-line edit for secrets and paths.
@@ -33,12 +35,19 @@ class CEditPw : public QLineEdit {
   bool IsMasked() const { return echoMode() != QLineEdit::Normal; }
   void SetMasked(bool masked) { setEchoMode(masked ? QLineEdit::Password : QLineEdit::Normal); }
 
+  // The most bytes the text may take in the code page (code_page_limit.h); 0: none.
+  void SetByteLimit(std::size_t limit);
+  std::size_t ByteLimit() const { return byteLimit_; }
+
   QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
   // The form that QInputMethod calls by name; it hides the base class's.
   Q_INVOKABLE QVariant inputMethodQuery(Qt::InputMethodQuery query, QVariant argument) const;
 
  protected:
   bool event(QEvent* event) override;
+
+ private:
+  std::size_t byteLimit_ = 0;
 };
 
 // Push button whose caption is a secret (the keys of the on-screen keyboard).
@@ -60,12 +69,26 @@ class CREditPw : public QTextEdit {
   QString Text() const;
   void SetText(const QString& text);
 
+  // The most bytes the text may take in the code page, each line break counting as
+  // the carriage return and line feed it is stored as; 0: none. Typing beyond it is
+  // refused; pasted, dropped and committed text is cut to what fits.
+  void SetByteLimit(std::size_t limit) { byteLimit_ = limit; }
+  std::size_t ByteLimit() const { return byteLimit_; }
+
   QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
   Q_INVOKABLE QVariant inputMethodQuery(Qt::InputMethodQuery query, QVariant argument) const;
 
  protected:
   bool event(QEvent* event) override;
   bool viewportEvent(QEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void inputMethodEvent(QInputMethodEvent* event) override;
+  void insertFromMimeData(const QMimeData* source) override;
+
+ private:
+  // The bytes that text put in place of the selection may still take.
+  std::size_t RoomFor() const;
+  std::size_t byteLimit_ = 0;
 };
 
 // True for an instance of one of the three protected classes.

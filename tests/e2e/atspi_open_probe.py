@@ -17,7 +17,8 @@ import time
 
 import pyatspi
 
-from atspi_support import by_height, click, fail, find_app, main_window, showing_object, wait_for, walk, xdotool
+from atspi_support import (by_height, click, fail, find_app, main_window, showing_object, texts_of,
+                           type_database_password, wait_for, walk)
 
 CATEGORY, ACCOUNT, OTHER_CATEGORY = "工作", "邮箱", "家"
 # The detail edits top to bottom, with what the account holds in each.
@@ -30,21 +31,6 @@ def tree_item(window, name):
     return showing_object(window, ("tree item", "table cell", "list item"), name)
 
 
-def texts_of(node):
-    """Everything a reader can get from one accessible object."""
-    found = [node.name or "", node.description or ""]
-    try:
-        text = node.queryText()
-        found.append(text.getText(0, -1) or "")
-    except NotImplementedError:
-        pass
-    try:
-        found.append(str(node.queryValue().currentValue))
-    except NotImplementedError:
-        pass
-    return found
-
-
 def clipboard(*mime_type):
     result = subprocess.run(["timeout", "20", os.environ["QUILLET_CLIPBOARD"], *mime_type],
                             stdout=subprocess.PIPE)
@@ -53,10 +39,7 @@ def clipboard(*mime_type):
 
 def main():
     # The password dialog, as the command line opened it; typed as a person types.
-    dialog = xdotool("search", "--sync", "--onlyvisible", "--name", "^请输入文件的密码$").split()[0]
-    xdotool("windowfocus", "--sync", dialog)
-    xdotool("type", "--delay", "40", os.environ["QUILLET_PASSWORD"])
-    xdotool("key", "Return")
+    type_database_password(os.environ["QUILLET_PASSWORD"])
 
     app = find_app()
     window = main_window(app)

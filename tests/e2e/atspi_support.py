@@ -80,6 +80,29 @@ def showing_object(root, roles, name):
     return None
 
 
+def texts_of(node):
+    """Everything a reader can get from one accessible object: its name and
+    description, its text and its value."""
+    found = [node.name or "", node.description or ""]
+    try:
+        found.append(node.queryText().getText(0, -1) or "")
+    except NotImplementedError:
+        pass
+    try:
+        found.append(str(node.queryValue().currentValue))
+    except NotImplementedError:
+        pass
+    return found
+
+
+def type_database_password(password):
+    """Types the password into the dialog that the command line's database opened."""
+    dialog = xdotool("search", "--sync", "--onlyvisible", "--name", "^请输入文件的密码$").split()[0]
+    xdotool("windowfocus", "--sync", dialog)
+    xdotool("type", "--delay", "40", password)
+    xdotool("key", "Return")
+
+
 def by_height(nodes):
     """The objects from the top of the screen down."""
     return sorted(nodes, key=lambda n: n.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)[1])

@@ -13,6 +13,7 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QTreeWidget>
+#include <QWindow>
 #include <QtTest>
 
 #include "app/ansi_text.h"
@@ -333,6 +334,70 @@ class MainWindowTest : public QObject {
     QCOMPARE(f.s.Window().Selection(), f.Home()->child(0));
     QVERIFY(states.at(command::kModify));
     QVERIFY(!states.at(command::kMoveUp) && !states.at(command::kMoveDown));
+  }
+
+  // A real right-button press goes through the view's own press handling: it must
+  // neither select the row under the mouse nor open a category whose expander was
+  // hit before the menu shows. On empty row space the menu is "NEW", the selection
+  // and the panel stay as they were.
+  void rightPressChangesNothingBeforeTheMenu() {
+    Fixture f;
+    f.Expand(f.Work());
+    f.Click(f.Work()->child(0));
+    QString shown;
+    for (const QPoint at : {QPoint(f.tree->visualItemRect(f.Home()).left() - f.tree->indentation() / 2,
+                                   f.tree->visualItemRect(f.Home()).center().y()),
+                            QPoint(f.tree->viewport()->width() - 3, f.tree->visualItemRect(f.Home()).center().y())}) {
+      OnNextPopup([&](QMenu* menu) { shown = menu->objectName(); });
+      // Through the window, as the platform delivers it: the press, then the
+      // context-menu request the press triggers.
+      QWindow* window = f.s.Window().windowHandle();
+      const QPoint inWindow = f.tree->viewport()->mapTo(&f.s.Window(), at);
+      QTest::mousePress(window, Qt::RightButton, {}, inWindow);
+      QTest::mouseRelease(window, Qt::RightButton, {}, inWindow);
+      QTRY_COMPARE(shown, QStringLiteral("135:2"));
+      shown.clear();
+      QVERIFY(!f.Home()->isExpanded());
+      QVERIFY(f.Work()->isExpanded());
+      QCOMPARE(f.s.Window().Selection(), f.Work()->child(0));
+      QCOMPARE(f.tree->selectedItems(), QList<QTreeWidgetItem*>{f.Work()->child(0)});
+      QCOMPARE(f.Field(CMainDlg::kAccountEdit), QStringLiteral("user@mail"));
+    }
+  }
+
+  // Ctrl+click on the selected item leaves it selected, in the view as in the window.
+  void ctrlClickKeepsTheSelection() {
+    Fixture f;
+    f.Expand(f.Work());
+    f.Click(f.Work()->child(1));
+    const QRect r = f.tree->visualItemRect(f.Work()->child(1));
+    QTest::mouseClick(f.tree->viewport(), Qt::LeftButton, Qt::ControlModifier, QPoint(r.left() + 24, r.center().y()));
+    QCOMPARE(f.tree->selectedItems(), QList<QTreeWidgetItem*>{f.Work()->child(1)});
+    QCOMPARE(f.s.Window().Selection(), f.Work()->child(1));
+    QCOMPARE(f.Field(CMainDlg::kAccountEdit), QStringLiteral("8888"));
+    // Ctrl+click on another item selects that one.
+    const QRect m = f.tree->visualItemRect(f.Work()->child(0));
+    QTest::mouseClick(f.tree->viewport(), Qt::LeftButton, Qt::ControlModifier, QPoint(m.left() + 24, m.center().y()));
+    QCOMPARE(f.tree->selectedItems(), QList<QTreeWidgetItem*>{f.Work()->child(0)});
+    QCOMPARE(f.Field(CMainDlg::kAccountEdit), QStringLiteral("user@mail"));
+  }
+
+  // The panel's "备注" opens the viewer on the panel's remark (empty when blank).
+  void remarkButtonOpensTheViewer() {
+    Fixture f;
+    auto* button = f.s.Control<QPushButton>(CMainDlg::kRemarkButton);
+    QStringList seen;
+    auto look = [&](QDialog* d) {
+      seen << d->windowTitle() + "|" + d->findChild<CREditPw*>(QStringLiteral("1113"))->Text();
+      d->accept();
+    };
+    OnNextModal(look);
+    button->click();
+    f.Expand(f.Work());
+    f.Click(f.Work()->child(0));
+    OnNextModal(look);
+    button->click();
+    QCOMPARE(seen, (QStringList{f.s.Resources().String(10051) + "|", f.s.Resources().String(10051) + "|备注一"}));
   }
 
   void theUrlButtonOpensTheUrl() {

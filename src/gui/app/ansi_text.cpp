@@ -17,6 +17,14 @@ QString FromAnsi(std::string_view bytes) {
   return result;
 }
 
+SecureString ToAnsi(const QString& text) {
+  QByteArray utf8 = text.toUtf8();
+  std::optional<SecureString> ansi =
+      text::Utf8ToAnsiSecret(std::string_view(utf8.constData(), static_cast<std::size_t>(utf8.size())));
+  SecureWipe(utf8.data(), static_cast<std::size_t>(utf8.size()));
+  return ansi ? std::move(*ansi) : SecureString();
+}
+
 std::size_t AnsiLength(const QString& text) {
   QByteArray utf8 = text.toUtf8();
   const std::optional<SecureString> ansi =

@@ -7,10 +7,16 @@
 
 #include <string_view>
 
+#include "secure/wipe.h"
+
 namespace quillet {
 
 // Code-page bytes for display: a byte that starts no valid character shows as U+FFFD.
 QString FromAnsi(std::string_view bytes);
+
+// Widget text as code-page bytes for the records; no unwiped copy is left behind.
+// Every character has a code-page form; a lone surrogate becomes U+FFFD on the way.
+SecureString ToAnsi(const QString& text);
 
 // Length of a text in code-page bytes (a Chinese character counts two, a character
 // outside GBK four). The text may be a secret: no copy is left behind.

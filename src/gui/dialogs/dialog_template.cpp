@@ -1,6 +1,7 @@
 #include "dialog_template.h"
 
 #include <QFontMetrics>
+#include <QPushButton>
 #include <QWidget>
 
 #include <cmath>
@@ -50,6 +51,14 @@ QFont DialogFont(const TemplateFont& named) {
   return font;
 }
 
+void ShrinkFontToFit(QWidget* control) {
+  QFont font = control->font();
+  while (control->sizeHint().width() > control->width() && font.pointSize() > 7) {
+    font.setPointSize(font.pointSize() - 1);
+    control->setFont(font);
+  }
+}
+
 DialogTemplate::DialogTemplate(const ResourceSet& resources, int dialogId)
     : resources_(resources),
       id_(dialogId),
@@ -70,6 +79,12 @@ void DialogTemplate::ApplyTo(QWidget* window) const {
 void DialogTemplate::PlaceWidget(QWidget* control, int controlId, int x, int y, int w, int h) const {
   control->setObjectName(QString::number(controlId));
   control->setGeometry(units_.ToPixels(x, y, w, h));
+}
+
+QPushButton* DialogTemplate::PlaceButton(QWidget* parent, int controlId, int x, int y, int w, int h) const {
+  auto* button = Place(new QPushButton(Text(controlId), parent), controlId, x, y, w, h);
+  button->setAutoDefault(false);
+  return button;
 }
 
 }  // namespace quillet

@@ -12,6 +12,7 @@
 
 #include "resource_set.h"
 
+class QPushButton;
 class QWidget;
 
 namespace quillet {
@@ -35,6 +36,10 @@ struct DialogUnits {
 // installed on Linux; the CJK fonts of the distribution stand in for it.
 QFont DialogFont(const TemplateFont& named);
 
+// Makes a control's font smaller, a point at a time down to 7 points, until its text
+// fits its width: a language's text may be longer than the template's room for it.
+void ShrinkFontToFit(QWidget* control);
+
 class DialogTemplate {
  public:
   DialogTemplate(const ResourceSet& resources, int dialogId);
@@ -52,6 +57,10 @@ class DialogTemplate {
     PlaceWidget(control, controlId, x, y, w, h);
     return control;
   }
+
+  // A push button with its template text, named and placed. It is not pressed by
+  // Enter unless the caller makes it the default button.
+  QPushButton* PlaceButton(QWidget* parent, int controlId, int x, int y, int w, int h) const;
 
  private:
   void PlaceWidget(QWidget* control, int controlId, int x, int y, int w, int h) const;

@@ -32,6 +32,15 @@ inline constexpr int kMoveDown = 32796;
 inline constexpr int kCopy = 32792;
 inline constexpr int kPaste = 32793;
 inline constexpr int kFind = 32846;
+// What "修改", "删除", "上移" and "下移" forward to, by the kind of the selection.
+inline constexpr int kRenameCategory = 32786;
+inline constexpr int kEditAccount = 32787;
+inline constexpr int kDeleteCategory = 32780;
+inline constexpr int kDeleteAccount = 32781;
+inline constexpr int kAccountUp = 32788;
+inline constexpr int kAccountDown = 32789;
+inline constexpr int kCategoryUp = 32790;
+inline constexpr int kCategoryDown = 32791;
 inline constexpr int kImport = 32801;
 inline constexpr int kExport = 32803;
 

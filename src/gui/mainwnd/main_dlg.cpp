@@ -5,6 +5,7 @@
 #include <QTreeWidget>
 
 #include "html_view.h"
+#include "mainwnd/edit_commands.h"
 #include "mainwnd/commands.h"
 #include "random/process_random.h"
 #include "settings/settings.h"
@@ -92,6 +93,7 @@ void CMainDlg::RegisterCommands() {
   RegisterSearchCommands();
   RegisterOptionCommands();
   RegisterWebCommands();
+  RegisterEditCommands();
 }
 
 void CMainDlg::OnCommand(int command) {

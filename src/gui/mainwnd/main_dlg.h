@@ -8,6 +8,10 @@
 //   main_dlg.cpp                start-up in its fixed order, teardown, command dispatch
 //   main_dlg_layout.cpp         controls of the template, measures, the resize rule
 //   main_dlg_tree.cpp           FillTree, the selection and expansion rules, tree menu
+//   main_dlg_tree_edits.cpp     the tree following one change: items added, removed,
+//                               relabelled, rebuilt; the copy mark
+//   edit_commands.cpp           adding, editing, deleting, moving, copying and pasting
+//                               records (EditCommands)
 //   main_dlg_panel.cpp          the detail panel: show/hide, copy, mask, URL
 //   main_dlg_menus.cpp          menu bar and context menus, enabling rules
 //   main_dlg_view_commands.cpp  view and safety commands, the main context menu, timers
@@ -23,6 +27,7 @@
 #include <QPoint>
 
 #include <functional>
+#include <memory>
 #include <unordered_map>
 
 #include "cipher_library.h"
@@ -40,6 +45,7 @@ namespace quillet {
 
 class CDlgSearch;
 class CEditPw;
+class EditCommands;
 class HtmlView;
 class UiServices;
 
@@ -115,6 +121,40 @@ class CMainDlg : public QDialog {
   void UpdateMoveItems();
   // The item the window takes as selected, or null.
   QTreeWidgetItem* Selection() const { return selection_; }
+
+  // ---- Tree edits: one change touches only the items concerned ----
+  // Appends a category's item at the end of the root, with one item per account.
+  QTreeWidgetItem* AddCategoryItem(const CategoryRecord& category);
+  // The same items made apart from the tree, for a caller that inserts them.
+  QTreeWidgetItem* MakeCategoryItem(const CategoryRecord& category) const;
+  QTreeWidgetItem* MakeAccountItem(const AccountRecord& account) const;
+  // Appends an account's item at the end of its category's item.
+  QTreeWidgetItem* AddAccountItem(QTreeWidgetItem* categoryItem, const AccountRecord& account);
+  // Makes `item` show `record` (a record that has moved to the item's place).
+  void ShowRecordAt(QTreeWidgetItem* item, const CategoryRecord& record);
+  void ShowRecordAt(QTreeWidgetItem* item, const AccountRecord& record);
+  void RelabelItem(QTreeWidgetItem* item, const SecureString& name);
+  // Deletes an item with its children. A selection among them is forgotten; a copy
+  // mark among them stays set, and paste then finds its item gone.
+  void RemoveItem(QTreeWidgetItem* item);
+  // Replaces a category item's children with one item per account of `category`. A
+  // selection among them falls back to the category item; a copy mark among them is
+  // gone, as for RemoveItem.
+  void RebuildAccountItems(QTreeWidgetItem* categoryItem, const CategoryRecord& category);
+  // Selects `item`; the selection rule runs, also when it was selected already.
+  void SelectItem(QTreeWidgetItem* item);
+  // After the last item is gone: no selection, no copy mark, the move items grey.
+  void ForgetSelection();
+
+  // The copy mark: the item "复制" marked, or null. It is "gone" when its item was
+  // deleted or rebuilt while the mark stayed set.
+  QTreeWidgetItem* CopyMark() const { return copyMarkGone_ ? nullptr : copyMark_; }
+  bool HasCopyMark() const { return copyMark_ != nullptr; }
+  void SetCopyMark(QTreeWidgetItem* item);
+  // Clears the mark when it is `item` (or, without an item, in any case).
+  void ClearCopyMark(QTreeWidgetItem* item = nullptr);
+
+  EditCommands& Editing() { return *editing_; }
 
   // ---- View and safety ----
   bool WarningsOn() const { return warningsOn_; }
@@ -234,6 +274,15 @@ class CMainDlg : public QDialog {
   void OnTreeSelectionChanged(QTreeWidgetItem* item);
   void OnTreeExpandedOrCollapsed(QTreeWidgetItem* item);
   void OnTreeContextMenu(const QPoint& position);
+  // A right-button press or release on the tree: eaten, so that only the rules of
+  // the context menu change the selection.
+  bool IsRightButtonEvent(QEvent* event) const;
+  // Puts the selection back when the user empties it (Ctrl+click on the selected
+  // item): the window always shows the item it takes as selected.
+  void KeepSelection();
+  // Forgets an item that is about to be deleted: the selection falls back to
+  // `fallback`, and a copy mark on it is gone.
+  void ForgetItem(QTreeWidgetItem* item, QTreeWidgetItem* fallback);
   void SetItemImages(QTreeWidgetItem* item, int normal, int selected) const;
   void CollapseItem(QTreeWidgetItem* item);
   void ExpandItem(QTreeWidgetItem* item);
@@ -245,6 +294,7 @@ class CMainDlg : public QDialog {
   bool PanelHasText() const;
   void OnToggleMask(CEditPw* edit);
   void OnOpenUrl();
+  void OnViewRemark();
 
   // Menus (main_dlg_menus.cpp).
   void CreateMenuBar();
@@ -289,6 +339,9 @@ class CMainDlg : public QDialog {
   void CreateSearchBar();
   // Lays the bar on the top panel's rectangle.
   void PlaceSearchBar();
+  // Editing commands (edit_commands.cpp) and the edit history (32844).
+  void RegisterEditCommands();
+  void OnEditHistory();
 
   // Web panels (main_dlg_web.cpp).
   void RegisterWebCommands();
@@ -320,6 +373,8 @@ class CMainDlg : public QDialog {
   // Tree.
   QTreeWidgetItem* selection_ = nullptr;
   QTreeWidgetItem* copyMark_ = nullptr;
+  bool copyMarkGone_ = false;   // the marked item was deleted or rebuilt
+  std::unique_ptr<EditCommands> editing_;
   bool ownTreeChange_ = false;  // set while the window itself expands or collapses
 
   // View flags.

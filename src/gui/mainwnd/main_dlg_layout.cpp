@@ -116,6 +116,7 @@ void CMainDlg::MeasureLayout() {
 }
 
 bool CMainDlg::eventFilter(QObject* watched, QEvent* event) {
+  if (tree_ != nullptr && watched == tree_->viewport() && IsRightButtonEvent(event)) return true;
   if (watched == client_ && event->type() == QEvent::Resize) {
     const QSize size = static_cast<QResizeEvent*>(event)->size();
     OnSize(size.width(), size.height());

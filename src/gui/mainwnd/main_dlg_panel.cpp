@@ -9,6 +9,7 @@
 
 #include "app/ansi_text.h"
 #include "clipboard.h"
+#include "dialogs/dlg_remark.h"
 #include "mainwnd/main_dlg.h"
 #include "mainwnd/tree_items.h"
 #include "protected_controls.h"
@@ -31,8 +32,8 @@ void CMainDlg::ConnectPanel() {
   }
   connect(client_->findChild<QPushButton*>(QString::number(kUrlButton)), &QPushButton::clicked, this,
           &CMainDlg::OnOpenUrl);
-  // The remark button (1073) opens the remark viewer, which comes with the editing
-  // dialogs.
+  connect(client_->findChild<QPushButton*>(QString::number(kRemarkButton)), &QPushButton::clicked, this,
+          &CMainDlg::OnViewRemark);
 }
 
 void CMainDlg::FillPanel(const AccountRecord& account) {
@@ -65,6 +66,12 @@ void CMainDlg::OnToggleMask(CEditPw* edit) {
   const QString text = edit->Text();
   edit->SetMasked(!edit->IsMasked());
   edit->SetText(text);
+}
+
+// The viewer shows the panel's remark (empty while the panel is blank).
+void CMainDlg::OnViewRemark() {
+  CDlgRemark viewer(res_, ui_, remarkEdit_->Text(), CDlgRemark::kView, this);
+  viewer.exec();
 }
 
 void CMainDlg::OnOpenUrl() {

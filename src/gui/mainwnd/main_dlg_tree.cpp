@@ -4,9 +4,9 @@
 // point at each other (tree_items.h).
 
 #include <QFontMetrics>
+#include <QMouseEvent>
 #include <QTreeWidget>
 
-#include "app/ansi_text.h"
 #include "mainwnd/main_dlg.h"
 #include "mainwnd/tree_items.h"
 
@@ -40,20 +40,38 @@ void CMainDlg::SetUpTree() {
   // item current without selecting it, which is no choice of the user's.
   connect(tree_, &QTreeWidget::itemSelectionChanged, this, [this] {
     const QList<QTreeWidgetItem*> selected = tree_->selectedItems();
-    if (!selected.isEmpty()) OnTreeSelectionChanged(selected.front());
+    if (!selected.isEmpty()) {
+      OnTreeSelectionChanged(selected.front());
+    } else if (selection_ != nullptr) {
+      KeepSelection();
+    }
   });
   connect(tree_, &QTreeWidget::itemExpanded, this, &CMainDlg::OnTreeExpandedOrCollapsed);
   connect(tree_, &QTreeWidget::itemCollapsed, this, &CMainDlg::OnTreeExpandedOrCollapsed);
   connect(tree_, &QTreeWidget::customContextMenuRequested, this, &CMainDlg::OnTreeContextMenu);
+  tree_->viewport()->installEventFilter(this);
 }
 
-void CMainDlg::EmptyTree() {
-  {
-    Flag own(ownTreeChange_);
-    tree_->clear();
+// The view's own handling of a right-button press would select the row under the
+// mouse and open or close a category whose expander was hit, before the context menu
+// shows. The context-menu request arrives all the same.
+bool CMainDlg::IsRightButtonEvent(QEvent* event) const {
+  switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+      return static_cast<QMouseEvent*>(event)->button() == Qt::RightButton;
+    default:
+      return false;
   }
+}
+
+// The selection and the copy mark are forgotten first: they point at the items.
+void CMainDlg::EmptyTree() {
   selection_ = nullptr;
-  copyMark_ = nullptr;
+  ClearCopyMark();
+  Flag own(ownTreeChange_);
+  tree_->clear();
 }
 
 // The items are made apart from the view and handed to it in one step: the view
@@ -62,23 +80,7 @@ void CMainDlg::FillTree() {
   EmptyTree();
   QList<QTreeWidgetItem*> categoryItems;
   categoryItems.reserve(static_cast<qsizetype>(db_.Categories().size()));
-  for (const CategoryRecord& category : db_.Categories()) {
-    auto* categoryItem = new QTreeWidgetItem;
-    categoryItem->setText(0, FromAnsi(category.name));
-    SetRecord(categoryItem, category);
-    SetItemImages(categoryItem, ResourceSet::kClosedBook, ResourceSet::kOpenBook);
-    QList<QTreeWidgetItem*> accountItems;
-    accountItems.reserve(static_cast<qsizetype>(category.accounts.size()));
-    for (const AccountRecord& account : category.accounts) {
-      auto* accountItem = new QTreeWidgetItem;
-      accountItem->setText(0, FromAnsi(account.name));
-      SetRecord(accountItem, account);
-      SetItemImages(accountItem, ResourceSet::kPadlock, ResourceSet::kTick);
-      accountItems.append(accountItem);
-    }
-    categoryItem->addChildren(accountItems);
-    categoryItems.append(categoryItem);
-  }
+  for (const CategoryRecord& category : db_.Categories()) categoryItems.append(MakeCategoryItem(category));
   Flag own(ownTreeChange_);
   tree_->addTopLevelItems(categoryItems);
 }

@@ -9,7 +9,9 @@
 
 #include <string>
 
+#include "app/ansi_text.h"
 #include "clipboard.h"
+#include "dialogs/dlg_history.h"
 #include "mainwnd/commands.h"
 #include "mainwnd/main_dlg.h"
 #include "random/process_random.h"
@@ -35,6 +37,17 @@ void CMainDlg::RegisterViewCommands() {
   commands_[command::kTopmost] = [this] { OnTopmost(); };
   commands_[command::kShowWarnings] = [this] { OnShowWarnings(); };
   commands_[command::kWipeClipboard] = [this] { OnWipeClipboard(); };
+  commands_[command::kEditHistory] = [this] { OnEditHistory(); };
+}
+
+// The recording switch is taken back however the dialog ended (the cancel key leaves
+// it as it was) and written to the settings.
+void CMainDlg::OnEditHistory() {
+  CDlgHistory dialog(res_, ui_, FromAnsi(db_.HistoryText()), db_.RecordsHistory(), [this] { db_.ClearHistory(); },
+                     this);
+  dialog.exec();
+  db_.SetRecordHistory(dialog.Recording());
+  CSettings().SetHisRecord(dialog.Recording() ? 1 : 0);
 }
 
 void CMainDlg::OnFileName() {

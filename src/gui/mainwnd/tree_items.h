@@ -20,6 +20,11 @@ inline const AccountRecord* AccountOf(const QTreeWidgetItem* item) {
   return static_cast<const AccountRecord*>(item->data(0, CMainDlg::kRecordRole).value<const void*>());
 }
 
+// The record of a category item; null when the item holds none.
+inline const CategoryRecord* CategoryRecordOf(const QTreeWidgetItem* item) {
+  return static_cast<const CategoryRecord*>(item->data(0, CMainDlg::kRecordRole).value<const void*>());
+}
+
 template <class Record>
 void SetRecord(QTreeWidgetItem* item, const Record& record) {
   item->setData(0, CMainDlg::kRecordRole, QVariant::fromValue(static_cast<const void*>(&record)));

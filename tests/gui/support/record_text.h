@@ -15,9 +15,9 @@ inline SecureString Ansi(const char* utf8) {
   return SecureString(bytes.begin(), bytes.end());
 }
 
-// An account's five texts, each written as UTF-8.
-inline AccountTexts Texts(const char* name, const char* account, const char* password, const char* url,
-                          const char* remark) {
+// An account's five texts.
+inline AccountTexts Texts(const char* name, const char* account = "", const char* password = "",
+                          const char* url = "", const char* remark = "") {
   AccountTexts t;
   t.name = Ansi(name);
   t.account = Ansi(account);

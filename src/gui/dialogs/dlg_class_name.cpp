@@ -1,0 +1,65 @@
+#include "dialogs/dlg_class_name.h"
+
+#include <QLabel>
+#include <QPushButton>
+
+#include "app/ansi_text.h"
+#include "code_page_limit.h"
+#include "database/records.h"
+#include "dialogs/dialog_template.h"
+#include "dialogs/text_checks.h"
+#include "protected_controls.h"
+#include "ui_services.h"
+
+namespace quillet {
+
+CDlgClassName::CDlgClassName(const ResourceSet& resources, UiServices& ui, const QString& caption,
+                             const SecureString& name, QWidget* parent)
+    : QDialog(parent), res_(resources), ui_(ui) {
+  const DialogTemplate tpl(resources, kId);
+  tpl.ApplyTo(this);
+  setFixedSize(tpl.ClientSize());
+
+  edit_ = tpl.Place(new CEditPw(this), kName, 16, 15, 141, 13);
+  edit_->SetByteLimit(kMaxCategoryNameLength);
+  edit_->setAccessibleName(tpl.Text(kPrompt));
+  auto* prompt = tpl.Place(new QLabel(tpl.Text(kPrompt), this), kPrompt, 16, 2, 141, 10);
+  prompt->setAlignment(Qt::AlignCenter);
+  prompt->hide();
+
+  auto button = [&](int id, int x) {
+    return tpl.PlaceButton(this, id, x, 44, 44, 14);
+  };
+  // The on-screen keyboard opens from this one.
+  QPushButton* keyboard = button(kKeyboard, 17);
+  QPushButton* ok = button(1, 65);
+  ok->setDefault(true);
+  QPushButton* cancel = button(2, 113);
+  connect(ok, &QPushButton::clicked, this, &CDlgClassName::OnOk);
+  connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+  setTabOrder(edit_, keyboard);
+  setTabOrder(keyboard, ok);
+  setTabOrder(ok, cancel);
+
+  setWindowTitle(caption.isEmpty() ? resources.String(10015) : caption);
+  edit_->SetText(FromAnsi(name));
+  edit_->setFocus();
+}
+
+void CDlgClassName::OnOk() {
+  const QString typed = WithoutZeros(edit_->Text());
+  if (typed.isEmpty()) {
+    ui_.MessageBox(this, 10016, res_.String(10016));
+    edit_->setFocus();
+    return;
+  }
+  if (CodePageLength(typed) > kMaxCategoryNameLength) {
+    ui_.MessageBox(this, kTooManyCharactersString, TooManyCharactersMessage(res_, kMaxCategoryNameLength));
+    edit_->setFocus();
+    return;
+  }
+  name_ = ToAnsi(typed);
+  accept();
+}
+
+}  // namespace quillet
