@@ -5,8 +5,8 @@
 #include <iostream>
 #include <memory>
 
-#include "cipher/progress_hooks.h"
 #include "cli_context.h"
+#include "interrupt_guard.h"
 #include "text/code_page.h"
 #include "tools/crypt_progress.h"
 #include "tools/file_crypt.h"
@@ -76,14 +76,15 @@ int RunFileJob(CliContext& context, bool encrypt, const std::string& source, con
   const std::string_view key(password->data(), password->size());
 
   TerminalProgress progress;
-  tools::SetCurrentCryptTool(&progress);
-  SetProgressHooks(nullptr, &tools::OnCipherBlock);
-  progress.ResetCounters();
-  progress.ShowCryptProgress(TerminalProgress::Kind::kStart, 0, 0);
-  const int code = encrypt ? tools::EncryptFileMapped(key, source, target) : tools::DecryptFileMapped(key, source, target);
-  progress.ShowCryptProgress(TerminalProgress::Kind::kEnd, 0, progress.counters.sourceSize);
-  ClearProgressHooks();
-  tools::SetCurrentCryptTool(nullptr);
+  // Ctrl+C stops the job and leaves no partial or temporary file behind.
+  InterruptGuard interrupt;
+  tools::FileCryptOptions options;
+  options.stop = &interrupt.Flag();
+  const int code = tools::RunCryptOperation(progress, encrypt, key, source, target, options);
+  if (code == tools::kCryptStopped) {
+    std::cerr << "quillet-cli: interrupted; '" << target << "' is as it was\n";
+    return interrupt.ResendSignal();
+  }
 
   if (code != tools::kCryptOk)
     return Fail(std::string(encrypt ? "cannot encrypt '" : "cannot decrypt '") + source + "' into '" + target +
@@ -111,6 +112,7 @@ int RunMd5(const Md5Request& request, bool fromText, bool checking) {
       case tools::Md5FileResult::kCannotOpen:
         return Fail("cannot open the file '" + request.file + "'");
       case tools::Md5FileResult::kReadFailed:
+      case tools::Md5FileResult::kStopped:
         return Fail("cannot read the file '" + request.file + "'");
     }
   }
