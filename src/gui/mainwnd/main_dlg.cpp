@@ -81,6 +81,7 @@ void CMainDlg::RegisterCommands() {
   RegisterFileCommands();
   RegisterViewCommands();
   RegisterLanguageCommands();
+  RegisterToolCommands();
 }
 
 void CMainDlg::OnCommand(int command) {
