@@ -2,7 +2,9 @@
 # Saves pictures under docs/, taken on a virtual X display: the main window in each
 # interface language as it first shows, and, driven as a person would drive it, the
 # main window with a sample database open and an account selected and the password
-# dialog in each of its forms (scripts/screenshot_database.py).
+# dialog in each of its forms (scripts/screenshot_database.py), and the file
+# encryption and MD5 tools, the first also in the middle of a 1 GiB job
+# (scripts/screenshot_tools.py).
 #
 # Usage: scripts/screenshots.sh [BUILD_DIR]
 set -euo pipefail
@@ -69,6 +71,26 @@ shoot_database() {  # language index, resource set, picture prefix, then categor
   rm -rf "$work"
 }
 
+# The two tool windows, driven on a 1 GiB file (sparse: it takes no disk space).
+shoot_tools() {  # language index, resource set, picture prefix
+  local language=$1 set=$2 prefix=$3 work
+  work=$(mktemp -d)
+  printf '[Normal]\nLanguageId=%s\n' "$language" > "$work/vexil.ini"
+  truncate -s 1G "$work/archive.tar"
+  QUILLET_SETTINGS_DIR="$work" XDG_CONFIG_HOME="$work" QUILLET_EXE="$quillet" ROOT="$root" SET="$set" \
+    PLAIN="$work/archive.tar" CIPHER="$work/archive.tar.qlt" OUT="$root/docs/$prefix" \
+    timeout 300 xvfb-run -a -s "-screen 0 1024x768x24" dbus-run-session -- bash -c '
+      set -euo pipefail
+      export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 QT_QPA_PLATFORM=xcb NO_AT_BRIDGE=0
+      "$QUILLET_EXE" >/dev/null 2>&1 &
+      pid=$!
+      status=0
+      /usr/bin/python3 "$ROOT/scripts/screenshot_tools.py" || status=$?
+      kill "$pid"
+      exit "$status"' 2>&1 | { grep -vE "dbus-daemon|SpiRegistry" || true; }
+  rm -rf "$work"
+}
+
 shoot 1 main-window-zh-hans
 shoot 2 main-window-zh-hant
 shoot 0 main-window-en
@@ -82,3 +104,5 @@ shoot_database 0 EnglishRes en \
     Shopping ann https://shop.example.com \
   / Work VPN ann.lee https://vpn.example.org "Code hosting" ann.lee https://git.example.org \
   / Home Router admin http://192.168.1.1
+shoot_tools 1 ChineseSimRes zh-hans
+shoot_tools 0 EnglishRes en

@@ -57,12 +57,12 @@ CDlgFileCrypt::CDlgFileCrypt(const ResourceSet& resources, UiServices& ui, QWidg
 
   auto label = [&](const char* key, int y) {
     auto* l = new QLabel(res_.ControlText(kId, QString::fromLatin1(key)), this);
-    tpl.Place(l, 0, 7, y + 2, 24, 10);
+    tpl.Place(l, 0, 5, y + 2, 32, 10);
     l->setObjectName(QString::fromLatin1(key));
     return l;
   };
   auto edit = [&](int id, int y, QLabel* named) {
-    auto* e = tpl.Place(new CEditPw(this), id, 33, y, 162, 14);
+    auto* e = tpl.Place(new CEditPw(this), id, 39, y, 156, 14);
     e->setAcceptDrops(false);  // dropped files are the window's business
     e->setAccessibleName(named->text());
     return e;
@@ -84,7 +84,7 @@ CDlgFileCrypt::CDlgFileCrypt(const ResourceSet& resources, UiServices& ui, QWidg
 
   // A choice between normal and huge files that the tool once offered: every file
   // now goes through the same chunked job, so both stay hidden and nothing reads them.
-  auto* normal = tpl.Place(new QRadioButton(tpl.Text(kNormalFile), this), kNormalFile, 33, 58, 130, 10);
+  auto* normal = tpl.Place(new QRadioButton(tpl.Text(kNormalFile), this), kNormalFile, 39, 58, 124, 10);
   auto* huge = tpl.Place(new QRadioButton(tpl.Text(kHugeFile), this), kHugeFile, 165, 58, 140, 10);
   normal->setChecked(true);
   normal->hide();

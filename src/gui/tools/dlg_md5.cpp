@@ -70,9 +70,9 @@ CDlgMd5::CDlgMd5(const ResourceSet& resources, UiServices& ui, QWidget* parent)
 
   auto row = [&](const char* labelKey, int editId, int buttonId, int y) {
     auto* label = new QLabel(res_.ControlText(kId, QString::fromLatin1(labelKey)), this);
-    tpl.Place(label, 0, 5, y + 2, 40, 10);
+    tpl.Place(label, 0, 5, y + 2, 41, 10);
     label->setObjectName(QString::fromLatin1(labelKey));
-    auto* edit = tpl.Place(new QLineEdit(this), editId, 46, y, 198, 14);
+    auto* edit = tpl.Place(new QLineEdit(this), editId, 48, y, 196, 14);
     edit->setAcceptDrops(false);  // dropped files are the dialog's business
     edit->setAccessibleName(label->text());
     auto* button = tpl.Place(new QPushButton(tpl.Text(buttonId), this), buttonId, 250, y, 60, 14);
@@ -94,11 +94,11 @@ CDlgMd5::CDlgMd5(const ResourceSet& resources, UiServices& ui, QWidget* parent)
     b->setAutoDefault(false);
     return b;
   };
-  QPushButton* fileDigest = button(kFileDigest, 46, 61, 97);
-  QPushButton* textDigest = button(kTextDigest, 147, 61, 97);
+  QPushButton* fileDigest = button(kFileDigest, 48, 61, 96);
+  QPushButton* textDigest = button(kTextDigest, 148, 61, 96);
   QPushButton* compare = button(kCompare, 250, 61, 60);
   QPushButton* close = button(kClose, 250, 97, 60);
-  upperCase_ = tpl.Place(new QCheckBox(tpl.Text(kUpperCase), this), kUpperCase, 46, 99, 60, 10);
+  upperCase_ = tpl.Place(new QCheckBox(tpl.Text(kUpperCase), this), kUpperCase, 48, 99, 58, 10);
   upperCase_->setChecked(true);
   status_ = tpl.Place(new QLabel(tpl.Text(kStatus), this), kStatus, 108, 99, 136, 10);
   status_->setAlignment(Qt::AlignCenter);
