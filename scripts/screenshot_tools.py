@@ -21,6 +21,7 @@ import time
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "e2e"))
 import atspi_support  # noqa: E402
 from atspi_support import click, fail, find_app, showing_object, wait_for, xdotool  # noqa: E402
+from screenshot_database import menu_key, type_text, window_titled  # noqa: E402
 
 atspi_support.FAIL_PREFIX = "screenshots: "
 env = os.environ
@@ -28,12 +29,6 @@ strings = json.load(open(os.path.join(env["ROOT"], "resources", env["SET"], "str
                          encoding="utf-8"))
 text = strings["strings"]
 dialogs = strings["dialogs"]
-
-
-def window_titled(title):
-    window = xdotool("search", "--sync", "--onlyvisible", "--name", "^%s$" % title).split()[0]
-    xdotool("windowfocus", "--sync", window)
-    return window
 
 
 def shoot(window, name, settle=0.5):
@@ -54,10 +49,6 @@ def shoot(window, name, settle=0.5):
     print(os.path.relpath(out, env["ROOT"]))
 
 
-def type_text(typed):
-    xdotool("type", "--delay", "20", typed)
-
-
 def press(app, name):
     click(wait_for("button %r" % name, lambda: showing_object(app, ("push button",), name)))
 
@@ -65,14 +56,6 @@ def press(app, name):
 def prefix(pattern):
     """The text of a progress pattern before its first conversion."""
     return pattern[:pattern.index("%")]
-
-
-def menu_key(popup, command):
-    for item in popup["items"]:
-        if item.get("id") == command:
-            label = item["text"]
-            return label[label.index("&") + 1].lower()
-    fail("no menu item %d" % command)
 
 
 def file_tool(app):

@@ -33,6 +33,24 @@ shoot() {  # language index, picture name
   echo "docs/$name.png"
 }
 
+# Starts quillet with the arguments after the first two on a virtual display with an
+# accessibility bus, runs the Python driver scripts/$2 beside it (the environment
+# tells it what to do), and ends quillet; at most $1 seconds.
+drive() {  # seconds, driver, quillet's arguments...
+  local seconds=$1 driver=$2
+  shift 2
+  QUILLET_EXE="$quillet" ROOT="$root" DRIVER="$root/scripts/$driver" \
+    timeout "$seconds" xvfb-run -a -s "-screen 0 1024x768x24" dbus-run-session -- bash -c '
+      set -euo pipefail
+      export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 QT_QPA_PLATFORM=xcb NO_AT_BRIDGE=0
+      "$QUILLET_EXE" "$@" >/dev/null 2>&1 &
+      pid=$!
+      status=0
+      /usr/bin/python3 "$DRIVER" || status=$?
+      kill "$pid"
+      exit "$status"' drive "$@" 2>&1 | { grep -vE "dbus-daemon|SpiRegistry" || true; }
+}
+
 # A sample database made with quillet-cli, opened with `quillet FILE.psw`.
 shoot_database() {  # language index, resource set, picture prefix, then category/account pairs
   local language=$1 set=$2 prefix=$3 work db password='Sample-Pa55'
@@ -56,18 +74,9 @@ shoot_database() {  # language index, resource set, picture prefix, then categor
         --url "$3" --ask-password
     shift 3
   done
-  QUILLET_SETTINGS_DIR="$work" XDG_CONFIG_HOME="$work" QUILLET_EXE="$quillet" DB="$db" ROOT="$root" \
-    SET="$set" DB_PASSWORD="$password" CATEGORY="$first_category" ACCOUNT="$first_account" \
-    OUT="$root/docs/$prefix" \
-    timeout 180 xvfb-run -a -s "-screen 0 1024x768x24" dbus-run-session -- bash -c '
-      set -euo pipefail
-      export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 QT_QPA_PLATFORM=xcb NO_AT_BRIDGE=0
-      "$QUILLET_EXE" "$DB" >/dev/null 2>&1 &
-      pid=$!
-      status=0
-      /usr/bin/python3 "$ROOT/scripts/screenshot_database.py" || status=$?
-      kill "$pid"
-      exit "$status"' 2>&1 | { grep -vE "dbus-daemon|SpiRegistry" || true; }
+  QUILLET_SETTINGS_DIR="$work" XDG_CONFIG_HOME="$work" SET="$set" DB_PASSWORD="$password" \
+    CATEGORY="$first_category" ACCOUNT="$first_account" OUT="$root/docs/$prefix" \
+    drive 180 screenshot_database.py "$db"
   rm -rf "$work"
 }
 
@@ -77,17 +86,9 @@ shoot_tools() {  # language index, resource set, picture prefix
   work=$(mktemp -d)
   printf '[Normal]\nLanguageId=%s\n' "$language" > "$work/vexil.ini"
   truncate -s 1G "$work/archive.tar"
-  QUILLET_SETTINGS_DIR="$work" XDG_CONFIG_HOME="$work" QUILLET_EXE="$quillet" ROOT="$root" SET="$set" \
-    PLAIN="$work/archive.tar" CIPHER="$work/archive.tar.qlt" OUT="$root/docs/$prefix" \
-    timeout 300 xvfb-run -a -s "-screen 0 1024x768x24" dbus-run-session -- bash -c '
-      set -euo pipefail
-      export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 QT_QPA_PLATFORM=xcb NO_AT_BRIDGE=0
-      "$QUILLET_EXE" >/dev/null 2>&1 &
-      pid=$!
-      status=0
-      /usr/bin/python3 "$ROOT/scripts/screenshot_tools.py" || status=$?
-      kill "$pid"
-      exit "$status"' 2>&1 | { grep -vE "dbus-daemon|SpiRegistry" || true; }
+  QUILLET_SETTINGS_DIR="$work" XDG_CONFIG_HOME="$work" SET="$set" PLAIN="$work/archive.tar" \
+    CIPHER="$work/archive.tar.qlt" OUT="$root/docs/$prefix" \
+    drive 300 screenshot_tools.py
   rm -rf "$work"
 }
 

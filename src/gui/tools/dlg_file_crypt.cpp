@@ -3,7 +3,6 @@
 #include <QCloseEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
-#include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QMimeData>
@@ -12,6 +11,7 @@
 
 #include <filesystem>
 
+#include "app/file_paths.h"
 #include "dialogs/dialog_template.h"
 #include "dialogs/dlg_password.h"
 #include "mainwnd/main_dlg.h"
@@ -22,18 +22,6 @@
 
 namespace quillet {
 namespace {
-
-// Paths go to the core as the file system's bytes, never converted to the code page.
-std::string ToFileSystem(const QString& path) { return QFile::encodeName(path).toStdString(); }
-
-QStringList LocalFiles(const QMimeData* data) {
-  QStringList files;
-  if (data == nullptr) return files;
-  for (const QUrl& url : data->urls()) {
-    if (url.isLocalFile()) files << url.toLocalFile();
-  }
-  return files;
-}
 
 // An existing file that writing `target` would replace; not the source itself,
 // which the engine refuses anyway.

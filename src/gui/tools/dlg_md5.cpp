@@ -4,7 +4,6 @@
 #include <QClipboard>
 #include <QDragEnterEvent>
 #include <QDropEvent>
-#include <QFile>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -12,6 +11,7 @@
 #include <QPushButton>
 
 #include "app/ansi_text.h"
+#include "app/file_paths.h"
 #include "clipboard.h"
 #include "dialogs/dialog_template.h"
 #include "mainwnd/main_dlg.h"
@@ -26,14 +26,6 @@ namespace {
 std::string ToAnsi(const QString& text) {
   const std::string utf8 = text.toStdString();
   return text::Utf8ToAnsi(utf8).value_or(utf8);
-}
-
-QString FirstLocalFile(const QMimeData* data) {
-  if (data == nullptr) return {};
-  for (const QUrl& url : data->urls()) {
-    if (url.isLocalFile()) return url.toLocalFile();
-  }
-  return {};
 }
 
 // Digests `path` on the calling thread (the job's worker), showing start, progress
@@ -144,7 +136,7 @@ void CDlgMd5::OnFileDigest() {
   setCursor(Qt::WaitCursor);
   auto digest = std::make_shared<tools::Md5Digest>();
   fileDigest_ = digest;
-  job_->Start([file = QFile::encodeName(path).toStdString(), digest](ToolJob& job) {
+  job_->Start([file = ToFileSystem(path), digest](ToolJob& job) {
     return DigestFile(job, file, *digest);
   });
 }
