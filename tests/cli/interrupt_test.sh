@@ -54,11 +54,11 @@ wait_for_exit() {
   wait "$1"
 }
 
-# Starts `quillet-cli COMMAND SOURCE TARGET`, holds it once it has written a few
+# Starts `quillet-cli COMMAND SOURCE TARGET --force`, holds it once it has written a few
 # mebibytes but not the whole file, sends SIGNAL, and returns the exit status.
 interrupt_job() {
   local signal=$1 command=$2 source=$3 target=$4
-  "$CLI" --password-stdin "$command" "$source" "$target" <<<"pass word" 2>"$WORK/stderr" &
+  "$CLI" --password-stdin "$command" "$source" "$target" --force <<<"pass word" 2>"$WORK/stderr" &
   pid=$!
   local deadline=$((SECONDS + 60)) w
   while :; do

@@ -44,7 +44,7 @@ class CDlgFileCrypt : public QDialog {
   };
 
   // Strings of the questions this window asks.
-  static constexpr int kReplaceTargetString = 10120;  // the target exists: replace it?
+  static constexpr int kReplaceTargetString = 10075;  // the target exists: replace it?
   static constexpr int kStopJobString = 10121;        // a job runs: stop it?
 
   CDlgFileCrypt(const ResourceSet& resources, UiServices& ui, QWidget* parent = nullptr);
