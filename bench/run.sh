@@ -6,16 +6,17 @@
 # benchmark area adds its function and its name there. A section that cannot run
 # says why and the script goes on: benchmarks never fail the build.
 #
-# Environment: BENCH_SECTIONS (the sections to run, e.g. "open database"),
+# Environment: BENCH_SECTIONS (the sections to run, separated by spaces; default all),
 # BENCH_REPETITIONS (default 3; our figures are the median),
-# OPENSSL_SECONDS (default 3, the length of each openssl speed run).
+# OPENSSL_SECONDS (default 3, the length of each openssl speed run),
+# BENCH_WINDOW_MIB and BENCH_WINDOW_ROUNDS (the file tool window's job: 1024 MiB, 3 rounds).
 
 set -u
 
 BUILD_DIR=${1:?usage: bench/run.sh BUILD_DIR}
 REPETITIONS=${BENCH_REPETITIONS:-3}
 OPENSSL_SECONDS=${OPENSSL_SECONDS:-3}
-SECTIONS=(${BENCH_SECTIONS:-cipher database window_edits file_tools open})
+read -r -a SECTIONS <<<"${BENCH_SECTIONS:-cipher database window_edits file_tools file_tool_window open}"
 
 WORK=$(mktemp -d)
 trap 'rm -rf "$WORK"' EXIT
@@ -292,6 +293,15 @@ section_open() {
   else
     echo "quillet, xvfb-run or xdotool missing: no start-up figure"
   fi
+# The file tool's window (offscreen, the job on its worker, the caption updated)
+# against the engine alone on the same file.
+section_file_tool_window() {
+  local exe="$BUILD_DIR/bin/bench_file_tool_window"
+  if [ ! -x "$exe" ]; then
+    echo "bench_file_tool_window is not built (it needs the desktop application)"
+    return 0
+  fi
+  QT_QPA_PLATFORM=offscreen "$exe" "${BENCH_WINDOW_MIB:-1024}" "${BENCH_WINDOW_ROUNDS:-3}" 2>/dev/null
 }
 
 # ---------------------------------------------------------------------------

@@ -3,8 +3,9 @@
 # interface language as it first shows, and, driven as a person would drive it, the
 # main window with a sample database open and an account selected, the password
 # dialog in each of its forms (scripts/screenshot_database.py), the search bar, the
-# start-up options and the About box (scripts/screenshot_windows.py), and the main
-# window grown for a vendor panel page served on this machine.
+# start-up options and the About box (scripts/screenshot_windows.py), the main window
+# grown for a vendor panel page served on this machine, and the file encryption and
+# MD5 tools, the first also in the middle of a 1 GiB job (scripts/screenshot_tools.py).
 #
 # Usage: scripts/screenshots.sh [BUILD_DIR]
 set -euo pipefail
@@ -38,6 +39,25 @@ shoot() {  # language index, picture name[, further "[Normal]" settings lines]
   echo "docs/$name.png"
 }
 
+# Starts quillet with the arguments after the first two on a virtual display with an
+# accessibility bus, runs the Python drivers scripts/<name> named in $2 one after the
+# other beside it (the environment tells them what to do), and ends quillet; at most
+# $1 seconds.
+drive() {  # seconds, drivers, quillet's arguments...
+  local seconds=$1 drivers=$2
+  shift 2
+  QUILLET_EXE="$quillet" ROOT="$root" DRIVERS="$drivers" \
+    timeout "$seconds" xvfb-run -a -s "-screen 0 1024x768x24" dbus-run-session -- bash -c '
+      set -euo pipefail
+      export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 QT_QPA_PLATFORM=xcb NO_AT_BRIDGE=0
+      "$QUILLET_EXE" "$@" >/dev/null 2>&1 &
+      pid=$!
+      trap "kill $pid 2>/dev/null || true" EXIT
+      for driver in $DRIVERS; do
+        timeout 200 /usr/bin/python3 "$ROOT/scripts/$driver"
+      done' drive "$@" 2>&1 | { grep -vE "dbus-daemon|SpiRegistry" || true; }
+}
+
 # A sample database made with quillet-cli, opened with `quillet FILE.psw`.
 shoot_database() {  # language index, resource set, picture prefix, search text, then category/account pairs
   local language=$1 set=$2 prefix=$3 find=$4 work db password='Sample-Pa55'
@@ -62,19 +82,21 @@ shoot_database() {  # language index, resource set, picture prefix, search text,
         --url "$3" --ask-password
     shift 3
   done
-  QUILLET_SETTINGS_DIR="$work" XDG_CONFIG_HOME="$work" QUILLET_EXE="$quillet" DB="$db" ROOT="$root" \
-    SET="$set" DB_PASSWORD="$password" CATEGORY="$first_category" ACCOUNT="$first_account" FIND="$find" \
-    OUT="$root/docs/$prefix" \
-    timeout 180 xvfb-run -a -s "-screen 0 1024x768x24" dbus-run-session -- bash -c '
-      set -euo pipefail
-      export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 QT_QPA_PLATFORM=xcb NO_AT_BRIDGE=0
-      "$QUILLET_EXE" "$DB" >/dev/null 2>&1 &
-      pid=$!
-      trap "kill $pid 2>/dev/null || true" EXIT
-      status=0
-      timeout 150 /usr/bin/python3 "$ROOT/scripts/screenshot_database.py" || status=$?
-      [ "$status" -ne 0 ] || timeout 150 /usr/bin/python3 "$ROOT/scripts/screenshot_windows.py" || status=$?
-      exit "$status"' 2>&1 | { grep -vE "dbus-daemon|SpiRegistry" || true; }
+  QUILLET_SETTINGS_DIR="$work" XDG_CONFIG_HOME="$work" SET="$set" DB_PASSWORD="$password" \
+    CATEGORY="$first_category" ACCOUNT="$first_account" FIND="$find" OUT="$root/docs/$prefix" \
+    drive 300 "screenshot_database.py screenshot_windows.py" "$db"
+  rm -rf "$work"
+}
+
+# The two tool windows, driven on a 1 GiB file (sparse: it takes no disk space).
+shoot_tools() {  # language index, resource set, picture prefix
+  local language=$1 set=$2 prefix=$3 work
+  work=$(mktemp -d -p "$scratch")
+  printf '[Normal]\nLanguageId=%s\n' "$language" > "$work/vexil.ini"
+  truncate -s 1G "$work/archive.tar"
+  QUILLET_SETTINGS_DIR="$work" XDG_CONFIG_HOME="$work" SET="$set" PLAIN="$work/archive.tar" \
+    CIPHER="$work/archive.tar.qlt" OUT="$root/docs/$prefix" \
+    drive 300 screenshot_tools.py
   rm -rf "$work"
 }
 
@@ -119,3 +141,5 @@ shoot_database 0 EnglishRes en BANK \
     Shopping ann https://shop.example.com \
   / Work VPN ann.lee https://vpn.example.org "Code hosting" ann.lee https://git.example.org \
   / Home Router admin http://192.168.1.1
+shoot_tools 1 ChineseSimRes zh-hans
+shoot_tools 0 EnglishRes en

@@ -6,8 +6,8 @@
 #include <iostream>
 #include <memory>
 
-#include "cipher/progress_hooks.h"
 #include "cli_context.h"
+#include "interrupt_guard.h"
 #include "text/code_page.h"
 #include "tools/crypt_progress.h"
 #include "tools/file_crypt.h"
@@ -82,15 +82,16 @@ int RunFileJob(CliContext& context, bool encrypt, const std::string& source, con
   const std::string_view key(password->data(), password->size());
 
   TerminalProgress progress;
-  tools::SetCurrentCryptTool(&progress);
-  SetProgressHooks(nullptr, &tools::OnCipherBlock);
-  progress.ResetCounters();
-  progress.ShowCryptProgress(TerminalProgress::Kind::kStart, 0, 0);
-  const int code = encrypt ? tools::EncryptFileMapped(key, source, target) : tools::DecryptFileMapped(key, source, target);
+  // Ctrl+C stops the job and leaves no partial or temporary file behind.
+  InterruptGuard interrupt;
+  tools::FileCryptOptions options;
+  options.stop = &interrupt.Flag();
+  const int code = tools::RunCryptOperation(progress, encrypt, key, source, target, options);
   const int cause = errno;
-  progress.ShowCryptProgress(TerminalProgress::Kind::kEnd, 0, progress.counters.sourceSize);
-  ClearProgressHooks();
-  tools::SetCurrentCryptTool(nullptr);
+  if (code == tools::kCryptStopped) {
+    std::cerr << "quillet-cli: interrupted; '" << target << "' is as it was\n";
+    return interrupt.ResendSignal();
+  }
 
   if (code != tools::kCryptOk) {
     std::string message = std::string(encrypt ? "cannot encrypt '" : "cannot decrypt '") + source + "' into '" +
@@ -121,6 +122,7 @@ int RunMd5(const Md5Request& request, bool fromText, bool checking) {
       case tools::Md5FileResult::kCannotOpen:
         return Fail("cannot open the file '" + request.file + "'" + SystemReason(errno));
       case tools::Md5FileResult::kReadFailed:
+      case tools::Md5FileResult::kStopped:
         return Fail("cannot read the file '" + request.file + "'" + SystemReason(errno));
     }
   }

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -212,6 +213,64 @@ TEST(FileCrypt, FailedWriteLeavesTheTargetAsItWas) {
   EXPECT_EQ(st.st_mode & 07777, 0640u);
 }
 
+// Raises the stop flag once the block hook has heard `after` bytes, which the
+// engine sees at the end of that slice, well before the end of the job.
+struct StopAfter {
+  static inline std::atomic<bool> stop{false};
+  static inline std::int64_t heard = 0;
+  static inline std::int64_t after = 0;
+  static std::int32_t Hook(std::int32_t n) {
+    heard += n;
+    if (heard >= after) stop.store(true);
+    return 0;
+  }
+};
+
+TEST(FileCrypt, StopLeavesTheTargetAsItWas) {
+  TempDir dir;
+  const std::int64_t size = 24 * kMiB + 5;
+  WriteFile(dir.File("a"), Pattern(static_cast<std::size_t>(size)));
+  ASSERT_EQ(EncryptFileMapped("pw", dir.File("a"), dir.File("b")), kCryptOk);
+  const std::string cipher = ReadFile(dir.File("b"));
+  WriteFile(dir.File("old"), "previous content");
+  struct Case {
+    bool encrypt;
+    const char* source;
+    const char* target;  // "old" exists; "new" does not
+    FileAccess access;
+    unsigned threads;
+  };
+  const Case cases[] = {
+      {true, "a", "old", FileAccess::kReadWrite, 2}, {true, "a", "new", FileAccess::kReadWrite, 1},
+      {false, "b", "old", FileAccess::kReadWrite, 2}, {false, "b", "new", FileAccess::kMapped, 2},
+      {true, "a", "old", FileAccess::kMapped, 1},
+  };
+  const auto before = Entries(dir.path());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.encrypt ? "encrypt " : "decrypt ") + c.source + " into " + c.target);
+    StopAfter::stop = false;
+    StopAfter::heard = 0;
+    StopAfter::after = 3 * kMiB;
+    FileCryptOptions options{c.access, c.threads};
+    options.stop = &StopAfter::stop;
+    SetProgressHooks(nullptr, &StopAfter::Hook);
+    const int code = c.encrypt ? EncryptFileMapped("pw", dir.File(c.source), dir.File(c.target), options)
+                               : DecryptFileMapped("pw", dir.File(c.source), dir.File(c.target), options);
+    ClearProgressHooks();
+    EXPECT_EQ(code, kCryptStopped);
+    EXPECT_LT(StopAfter::heard, size / 2) << "stopped at the next slice";
+    EXPECT_EQ(ReadFile(dir.File("old")), "previous content");
+    EXPECT_EQ(Entries(dir.path()), before) << "no partial or temporary file";
+  }
+  // A flag that is never raised changes nothing.
+  std::atomic<bool> never{false};
+  FileCryptOptions options;
+  options.stop = &never;
+  ASSERT_EQ(DecryptFileMapped("pw", dir.File("b"), dir.File("old"), options), kCryptOk);
+  EXPECT_EQ(ReadFile(dir.File("old")), Pattern(static_cast<std::size_t>(size)));
+  EXPECT_EQ(ReadFile(dir.File("b")), cipher);
+}
+
 TEST(FileCrypt, NewCipherFilesGetTheUsualPermissionsAndPlainFilesArePrivate) {
   TempDir dir;
   WriteFile(dir.File("a"), "some plain text");
@@ -364,6 +423,26 @@ TEST(FileCrypt, BlockHookHearsEveryBlockOnTheCallingThread) {
   EXPECT_EQ(EncryptFileMapped("pw", dir.File("missing"), dir.File("b")), kCryptFileFailed);
   SetCurrentCryptTool(nullptr);
   EXPECT_EQ(tool.counters.sourceSize, 0);
+}
+
+// Work on another thread (the window saving a database while a file job runs)
+// is not heard by the hook of the thread that installed it.
+TEST(FileCrypt, HooksBelongToTheThreadThatInstalledThem) {
+  TempDir dir;
+  WriteFile(dir.File("a"), Pattern(static_cast<std::size_t>(3 * kMiB)));
+  HookLog::bytes = 0;
+  SetProgressHooks(nullptr, &HookLog::Hook);
+  std::thread other([&] {
+    EXPECT_EQ(CurrentBlockHook(), nullptr);
+    EXPECT_EQ(EncryptFileMapped("pw", dir.File("a"), dir.File("b")), kCryptOk);
+    std::uint8_t plain[64] = "a database image";
+    EXPECT_EQ(CCipherEngine::EncryptMtoF("pw", plain, 16, sizeof plain, dir.File("c")), 0);
+  });
+  other.join();
+  EXPECT_EQ(HookLog::bytes, 0);
+  ASSERT_EQ(EncryptFileMapped("pw", dir.File("a"), dir.File("b")), kCryptOk);
+  EXPECT_EQ(HookLog::bytes, CipherFileSize(3 * kMiB));
+  ClearProgressHooks();
 }
 
 TEST(FileCrypt, MappedBlocksAtAnyOffset) {

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "test_support.h"
 #include "tools/md5.h"
@@ -82,6 +84,30 @@ TEST(Md5, FileDigestStreamsTheWholeContent) {
   Md5Digest digest{};
   EXPECT_EQ(Md5OfFile(dir.File("missing"), digest), Md5FileResult::kCannotOpen);
   EXPECT_EQ(Md5OfFile(dir.path().string(), digest), Md5FileResult::kCannotOpen);
+}
+
+TEST(Md5, FileDigestReportsProgressAndStopsWhenAsked) {
+  TempDir dir;
+  const std::string content = Pattern(1048579);
+  WriteFile(dir.File("f"), content);
+  std::vector<std::int64_t> done;
+  Md5Digest digest{};
+  ASSERT_EQ(Md5OfFile(dir.File("f"), digest,
+                      [&](std::int64_t bytes, std::int64_t size) {
+                        EXPECT_EQ(size, 1048579);
+                        done.push_back(bytes);
+                        return true;
+                      }),
+            Md5FileResult::kOk);
+  EXPECT_EQ(digest, Md5Of(content));
+  ASSERT_FALSE(done.empty());
+  EXPECT_TRUE(std::is_sorted(done.begin(), done.end()));
+  EXPECT_EQ(done.back(), 1048579);
+
+  int calls = 0;
+  EXPECT_EQ(Md5OfFile(dir.File("f"), digest, [&](std::int64_t, std::int64_t) { return ++calls < 2; }),
+            Md5FileResult::kStopped);
+  EXPECT_EQ(calls, 2);
 }
 
 TEST(Md5, TextIsDigestedInTheCodePage) {

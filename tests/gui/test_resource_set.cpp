@@ -156,8 +156,9 @@ void ResourceSetTest::builtInSetIsComplete() {
       10041, 10042, 10043, 10044, 10045, 10046, 10047, 10048, 10049, 10050, 10051, 10052,
       10053, 10054, 10055, 10056, 10057, 10058, 10059, 10061, 10062, 10063, 10064, 10065,
       10066, 10067, 10068, 10069, 10070, 10071, 10072, 10073, 10074,
-      // The framework's own texts and the texts this system adds.
-      10075, 61440, 61441, 61712, 61714, 61716, 61800, 61801, 61802, 61803, 61810, 61811};
+      // The framework's own texts and the texts this system adds; the file tool's
+      // questions (replace an existing target, stop a running job).
+      10075, 10121, 61440, 61441, 61712, 61714, 61716, 61800, 61801, 61802, 61803, 61810, 61811};
   const std::vector<int> strings = set.StringIds();
   QCOMPARE(QList<int>(strings.begin(), strings.end()),
            QList<int>(expectedStrings.begin(), expectedStrings.end()));

@@ -1,22 +1,20 @@
 #include "cipher/progress_hooks.h"
 
-#include <atomic>
-
 namespace quillet {
 namespace {
-std::atomic<TotalSizeHook> g_totalSize{nullptr};
-std::atomic<BlockHook> g_block{nullptr};
+thread_local TotalSizeHook g_totalSize = nullptr;
+thread_local BlockHook g_block = nullptr;
 }  // namespace
 
 void SetProgressHooks(TotalSizeHook totalSize, BlockHook block) noexcept {
-  g_totalSize.store(totalSize);
-  g_block.store(block);
+  g_totalSize = totalSize;
+  g_block = block;
 }
 
 void ClearProgressHooks() noexcept { SetProgressHooks(nullptr, nullptr); }
 
-TotalSizeHook CurrentTotalSizeHook() noexcept { return g_totalSize.load(std::memory_order_relaxed); }
+TotalSizeHook CurrentTotalSizeHook() noexcept { return g_totalSize; }
 
-BlockHook CurrentBlockHook() noexcept { return g_block.load(std::memory_order_relaxed); }
+BlockHook CurrentBlockHook() noexcept { return g_block; }
 
 }  // namespace quillet

@@ -1,7 +1,9 @@
 #pragma once
-// Two process-wide hooks through which a caller watches long cipher work: the
-// total-size hook hears the size of a padded buffer operation before it starts,
-// the block hook hears every 16-byte block as it is turned.
+// Two hooks through which a caller watches long cipher work: the total-size hook
+// hears the size of a padded buffer operation before it starts, the block hook
+// hears every 16-byte block as it is turned. The hooks belong to the thread that
+// installs them: work on one thread (a file job on a worker) is not heard by what
+// another thread encrypts meanwhile (a database saved by the window).
 
 #include <cstdint>
 

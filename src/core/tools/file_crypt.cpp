@@ -100,8 +100,13 @@ void RecordSourceSize(std::int64_t size) {
 // What the threads of one run share.
 class Run {
  public:
-  Run(const CBlockCipher& cipher, int in, int out, FileAccess access, std::int64_t sourceSize)
-      : schedule(cipher.Schedule()), sourceSize(sourceSize), in_(in), out_(out), access_(access) {
+  Run(const CBlockCipher& cipher, int in, int out, const FileCryptOptions& options, std::int64_t sourceSize)
+      : schedule(cipher.Schedule()),
+        sourceSize(sourceSize),
+        in_(in),
+        out_(out),
+        access_(options.access),
+        stop_(options.stop) {
     std::memcpy(chainingValue, cipher.ChainingValue(), sizeof chainingValue);
   }
 
@@ -129,10 +134,12 @@ class Run {
   int Result() const { return failure_.load(); }
 
   // Counts turned bytes. Only the calling thread passes them on to the block hook,
-  // so the hook and what it shows never run on two threads.
+  // so the hook and what it shows never run on two threads. A stop request is
+  // taken here, after every slice.
   void Turned(std::int64_t bytes, bool callingThread) {
     turned_.fetch_add(bytes, std::memory_order_relaxed);
     if (callingThread) FeedBlockHook(turned_.exchange(0, std::memory_order_relaxed));
+    if (stop_ != nullptr && stop_->load(std::memory_order_relaxed)) Fail(kCryptStopped);
   }
   void ReportRest() { FeedBlockHook(turned_.exchange(0)); }
 
@@ -163,6 +170,7 @@ class Run {
   const int in_;
   const int out_;
   const FileAccess access_;
+  const std::atomic<bool>* const stop_;
   std::atomic<int> failure_{kCryptOk};
   std::atomic<int> cause_{0};
   std::atomic<std::int64_t> turned_{0};
@@ -411,13 +419,15 @@ int CryptFile(bool encrypt, std::string_view password, const std::string& source
 
   cipher.SetKeyFromText(password);
   ::posix_fadvise(in.fd, 0, 0, POSIX_FADV_SEQUENTIAL);
-  Run run(cipher, in.fd, out.Descriptor(), options.access, size);
+  Run run(cipher, in.fd, out.Descriptor(), options, size);
   const int code = encrypt ? EncryptChunks(run, options) : DecryptChunks(run, options);
   if (code != kCryptOk) {
     errno = run.Cause();
     return code;
   }
   run.ReportRest();
+  // A stop asked for after the last slice still keeps the old target.
+  if (options.stop != nullptr && options.stop->load()) return kCryptStopped;
   return out.Commit() ? kCryptOk : kCryptFileFailed;
 }
 
@@ -453,6 +463,21 @@ int EncryptFileMapped(std::string_view password, const std::string& source, cons
 int DecryptFileMapped(std::string_view password, const std::string& source, const std::string& target,
                       const FileCryptOptions& options) {
   return CryptFile(false, password, source, target, options);
+}
+
+int RunCryptOperation(CryptProgressTarget& tool, bool encrypt, std::string_view password, const std::string& source,
+                      const std::string& target, const FileCryptOptions& options) {
+  SetCurrentCryptTool(&tool);
+  SetProgressHooks(nullptr, &OnCipherBlock);
+  tool.ResetCounters();
+  tool.ShowCryptProgress(CryptProgressTarget::Kind::kStart, 0, 0);
+  const int code = CryptFile(encrypt, password, source, target, options);
+  const int cause = errno;  // showing the end must not lose the reason of a failure
+  tool.ShowCryptProgress(CryptProgressTarget::Kind::kEnd, 0, tool.counters.sourceSize);
+  ClearProgressHooks();
+  SetCurrentCryptTool(nullptr);
+  errno = cause;
+  return code;
 }
 
 bool ReadMappedBlock(int fd, std::int64_t offset, void* destination, std::size_t length) {

@@ -14,6 +14,7 @@
 
 #include <sys/types.h>
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -31,6 +32,7 @@ enum CryptResult : int {
   kCryptFileFailed = 2,    // a file cannot be opened, read, created or written; the target is the source
   kCryptNoMemory = 3,      // a work buffer cannot be allocated
   kCryptBadData = 4,       // the source file is empty
+  kCryptStopped = 5,       // stopped on request; the target is as it was
 };
 
 // The string of the result message: 10068 ... 10072 for the codes 0, 2, 3 and 4;
@@ -49,6 +51,10 @@ struct FileCryptOptions {
   FileAccess access = FileAccess::kReadWrite;
   // Threads that turn chunks at the same time; 0 takes one per processor, at most 4.
   unsigned threads = 0;
+  // Raised by another thread (or a signal handler) to stop the job: the engine
+  // stops after the slice it is turning, removes its unfinished output and gives
+  // kCryptStopped. Null: the job cannot be stopped.
+  const std::atomic<bool>* stop = nullptr;
 };
 
 // Encrypts the file `source` into the cipher file `target`, or decrypts back.
@@ -66,6 +72,16 @@ int EncryptFileMapped(std::string_view password, const std::string& source, cons
                       const FileCryptOptions& options = {});
 int DecryptFileMapped(std::string_view password, const std::string& source, const std::string& target,
                       const FileCryptOptions& options = {});
+
+class CryptProgressTarget;
+
+// One operation as the tool's window and the command line run it, on the calling
+// thread: `tool` becomes the current tool and hears the block hook from this
+// thread, its counters start from zero, it shows the start text, the file is
+// encrypted (or decrypted), it shows the end text with the source size, and the
+// hook and the current tool are removed again. errno is left as the job left it.
+int RunCryptOperation(CryptProgressTarget& tool, bool encrypt, std::string_view password, const std::string& source,
+                      const std::string& target, const FileCryptOptions& options = {});
 
 // Copy `length` bytes between a file and memory through a view of the file mapped
 // for this call alone, at a 64-bit offset (the view starts at the page boundary

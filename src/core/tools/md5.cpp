@@ -212,7 +212,7 @@ std::string Md5Hex(const Md5Digest& digest, bool upperCase) {
   return hex;
 }
 
-Md5FileResult Md5OfFile(const std::string& path, Md5Digest& digest) {
+Md5FileResult Md5OfFile(const std::string& path, Md5Digest& digest, const Md5FileProgress& progress) {
   Descriptor file{::open(path.c_str(), O_RDONLY | O_CLOEXEC)};
   if (file.fd < 0) return Md5FileResult::kCannotOpen;
   struct stat st {};
@@ -228,12 +228,15 @@ Md5FileResult Md5OfFile(const std::string& path, Md5Digest& digest) {
   std::unique_ptr<std::uint8_t[]> buffer(new (std::nothrow) std::uint8_t[kBufferSize]);
   if (!buffer) return Md5FileResult::kReadFailed;
   Md5 md5;
+  std::int64_t done = 0;
   while (true) {
     const ssize_t n = ::read(file.fd, buffer.get(), kBufferSize);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) return Md5FileResult::kReadFailed;
     if (n == 0) break;
     md5.Update(buffer.get(), static_cast<std::size_t>(n));
+    done += n;
+    if (progress && !progress(done, st.st_size)) return Md5FileResult::kStopped;
   }
   digest = md5.Final();
   return Md5FileResult::kOk;

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -34,11 +35,15 @@ Md5Digest Md5Of(std::string_view bytes);
 // The 16 bytes as 32 hexadecimal digits, in upper or lower case.
 std::string Md5Hex(const Md5Digest& digest, bool upperCase);
 
-enum class Md5FileResult { kOk, kCannotOpen, kReadFailed };
+enum class Md5FileResult { kOk, kCannotOpen, kReadFailed, kStopped };
+
+// Hears, after every piece read, the bytes digested so far and the file's size at
+// the start; answering false stops the digest (kStopped).
+using Md5FileProgress = std::function<bool(std::int64_t done, std::int64_t size)>;
 
 // Digest of a file's content, read in a streaming pass with a fixed amount of
 // memory whatever the file's size.
-Md5FileResult Md5OfFile(const std::string& path, Md5Digest& digest);
+Md5FileResult Md5OfFile(const std::string& path, Md5Digest& digest, const Md5FileProgress& progress = {});
 
 // Digest of a text given in UTF-8: the bytes digested are the text in the system's
 // multi-byte code page. nullopt when the text is not valid UTF-8.

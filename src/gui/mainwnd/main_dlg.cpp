@@ -94,6 +94,7 @@ void CMainDlg::RegisterCommands() {
   RegisterOptionCommands();
   RegisterWebCommands();
   RegisterEditCommands();
+  RegisterToolCommands();
 }
 
 void CMainDlg::OnCommand(int command) {

@@ -21,10 +21,12 @@
 //   main_dlg_options.cpp        start-up options, the external cipher library
 //   main_dlg_files.cpp          the database's lifecycle: new, open, close, change
 //                               password, saving, the file dialogs, dropped files
+//   main_dlg_tools.cpp          the file encryption tool and the MD5 tool
 //   tree_items.h                what a tree item stands for
 
 #include <QDialog>
 #include <QPoint>
+#include <QPointer>
 
 #include <functional>
 #include <memory>
@@ -44,6 +46,7 @@ class QTreeWidgetItem;
 namespace quillet {
 
 class CDlgSearch;
+class CDlgFileCrypt;
 class CEditPw;
 class EditCommands;
 class HtmlView;
@@ -253,6 +256,14 @@ class CMainDlg : public QDialog {
   const QString& DefaultFileName() const { return defaultFileName_; }
   const QString& PendingFilePath() const { return pendingFilePath_; }
 
+  // ---- Tools ----
+  // The file encryption tool: created by the first command, shown again by the
+  // next ones with its fields as they were; gone once it is closed.
+  void OnFileTool();
+  CDlgFileCrypt* FileTool() const;
+  // The MD5 tool, run modally.
+  void OnMd5();
+
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
   void dragEnterEvent(QDragEnterEvent* event) override;
@@ -342,6 +353,8 @@ class CMainDlg : public QDialog {
   // Editing commands (edit_commands.cpp) and the edit history (32844).
   void RegisterEditCommands();
   void OnEditHistory();
+  // Tools (main_dlg_tools.cpp).
+  void RegisterToolCommands();
 
   // Web panels (main_dlg_web.cpp).
   void RegisterWebCommands();
@@ -369,6 +382,9 @@ class CMainDlg : public QDialog {
   QString rememberedFolder_;   // where file dialogs start
   QString defaultFileName_;    // the name the file dialog proposes
   QString pendingFilePath_;    // a dropped file, for the next open
+
+  // The modeless file tool while it exists.
+  QPointer<CDlgFileCrypt> fileTool_;
 
   // Tree.
   QTreeWidgetItem* selection_ = nullptr;

@@ -12,6 +12,7 @@
 #include <QTimer>
 #include <QTreeWidget>
 
+#include "app/file_paths.h"
 #include "dialogs/dlg_password.h"
 #include "dropped_files.h"
 #include "html_view.h"
@@ -28,9 +29,6 @@ namespace {
 // split, however long it is.
 QString DirectoryPart(const QString& path) { return path.left(path.lastIndexOf(QLatin1Char('/')) + 1); }
 QString FileNamePart(const QString& path) { return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1); }
-
-// Paths go to the core as the file system's bytes, never converted to the code page.
-std::string ToFileSystem(const QString& path) { return QFile::encodeName(path).toStdString(); }
 
 }  // namespace
 

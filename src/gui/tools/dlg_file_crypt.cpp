@@ -1,0 +1,239 @@
+#include "tools/dlg_file_crypt.h"
+
+#include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMimeData>
+#include <QPushButton>
+#include <QRadioButton>
+
+#include <filesystem>
+
+#include "app/file_paths.h"
+#include "dialogs/dialog_template.h"
+#include "dialogs/dlg_password.h"
+#include "mainwnd/main_dlg.h"
+#include "protected_controls.h"
+#include "tools/file_crypt.h"
+#include "tools/tool_job.h"
+#include "ui_services.h"
+
+namespace quillet {
+namespace {
+
+// An existing file that writing `target` would replace; not the source itself,
+// which the engine refuses anyway.
+bool WouldReplace(const QString& source, const QString& target) {
+  if (!QFileInfo(target).isFile()) return false;
+  std::error_code error;
+  return !std::filesystem::equivalent(ToFileSystem(source), ToFileSystem(target), error);
+}
+
+}  // namespace
+
+CDlgFileCrypt::CDlgFileCrypt(const ResourceSet& resources, UiServices& ui, QWidget* parent)
+    : QDialog(parent), res_(resources), ui_(ui), job_(new ToolJob(resources, this)) {
+  setAttribute(Qt::WA_DeleteOnClose);
+  setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint |
+                 Qt::WindowCloseButtonHint);
+  setAcceptDrops(true);
+  const DialogTemplate tpl(resources, kId);
+  tpl.ApplyTo(this);
+  setFixedSize(tpl.ClientSize());
+
+  auto label = [&](const char* key, int y) {
+    auto* l = new QLabel(res_.ControlText(kId, QString::fromLatin1(key)), this);
+    tpl.Place(l, 0, 5, y + 2, 32, 10);
+    l->setObjectName(QString::fromLatin1(key));
+    return l;
+  };
+  auto edit = [&](int id, int y, QLabel* named) {
+    auto* e = tpl.Place(new CEditPw(this), id, 39, y, 156, 14);
+    e->setAcceptDrops(false);  // dropped files are the window's business
+    e->setAccessibleName(named->text());
+    return e;
+  };
+  auto button = [&](int id, int x, int y, int w) {
+    auto* b = tpl.Place(new QPushButton(tpl.Text(id), this), id, x, y, w, 14);
+    b->setAutoDefault(false);
+    return b;
+  };
+
+  plainEdit_ = edit(kPlainPath, 12, label("static:1", 12));
+  QPushButton* plainBrowse = button(kPlainBrowse, 198, 12, 34);
+  QPushButton* toCipher = button(kCopyToCipher, 234, 12, 22);
+  QPushButton* encrypt = button(kEncrypt, 258, 12, 48);
+  cipherEdit_ = edit(kCipherPath, 36, label("static:2", 36));
+  QPushButton* cipherBrowse = button(kCipherBrowse, 198, 36, 34);
+  QPushButton* toPlain = button(kCopyToPlain, 234, 36, 22);
+  QPushButton* decrypt = button(kDecrypt, 258, 36, 48);
+
+  // A choice between normal and huge files that the tool once offered: every file
+  // now goes through the same chunked job, so both stay hidden and nothing reads them.
+  auto* normal = tpl.Place(new QRadioButton(tpl.Text(kNormalFile), this), kNormalFile, 39, 58, 124, 10);
+  auto* huge = tpl.Place(new QRadioButton(tpl.Text(kHugeFile), this), kHugeFile, 165, 58, 140, 10);
+  normal->setChecked(true);
+  normal->hide();
+  huge->hide();
+
+  controls_ = {plainEdit_, plainBrowse, toCipher, encrypt, cipherEdit_, cipherBrowse, toPlain, decrypt};
+
+  connect(plainBrowse, &QPushButton::clicked, this, [this] { OnBrowse(plainEdit_); });
+  connect(cipherBrowse, &QPushButton::clicked, this, [this] { OnBrowse(cipherEdit_); });
+  connect(toCipher, &QPushButton::clicked, this, [this] { SetCipherPath(PlainPath()); });
+  connect(toPlain, &QPushButton::clicked, this, [this] { SetPlainPath(CipherPath()); });
+  connect(encrypt, &QPushButton::clicked, this, [this] { OnCrypt(true); });
+  connect(decrypt, &QPushButton::clicked, this, [this] { OnCrypt(false); });
+  connect(job_, &ToolJob::CaptionChanged, this, &QWidget::setWindowTitle);
+  connect(job_, &ToolJob::Finished, this, &CDlgFileCrypt::OnJobFinished);
+}
+
+// A job still running (the main window is going away) is stopped and waited for:
+// its target stays as it was.
+CDlgFileCrypt::~CDlgFileCrypt() { delete job_; }
+
+QString CDlgFileCrypt::PlainPath() const { return plainEdit_->Text(); }
+QString CDlgFileCrypt::CipherPath() const { return cipherEdit_->Text(); }
+void CDlgFileCrypt::SetPlainPath(const QString& path) { plainEdit_->SetText(path); }
+void CDlgFileCrypt::SetCipherPath(const QString& path) { cipherEdit_->SetText(path); }
+
+bool CDlgFileCrypt::IsBusy() const { return job_->IsRunning(); }
+
+// ---- Buttons ------------------------------------------------------------------------
+
+void CDlgFileCrypt::OnBrowse(CEditPw* edit) {
+  if (g_pMainDlg == nullptr) return;
+  const QString path = g_pMainDlg->SelectFile(true, true, false);
+  if (!path.isEmpty()) edit->SetText(path);
+}
+
+// An existing target is replaced only when the user agrees; then the password.
+// Cancelling either leaves everything as it is, without a message.
+void CDlgFileCrypt::OnCrypt(bool encrypt) {
+  if (IsBusy()) return;
+  const QString source = encrypt ? PlainPath() : CipherPath();
+  const QString target = encrypt ? CipherPath() : PlainPath();
+  if (WouldReplace(source, target) && !ui_.AskOkCancel(this, kReplaceTargetString, res_.String(kReplaceTargetString)))
+    return;
+  CDlgPassword dialog(res_, ui_, CDlgPassword::kPlain, res_.String(encrypt ? 10001 : 10002), this);
+  if (dialog.exec() != QDialog::Accepted) return;
+  StartOperation(encrypt, dialog.Password());
+}
+
+bool CDlgFileCrypt::StartOperation(bool encrypt, const SecureString& password) {
+  if (IsBusy()) return false;
+  const std::string plain = ToFileSystem(PlainPath());
+  const std::string cipher = ToFileSystem(CipherPath());
+  SetBusy(true);
+  job_->Start([encrypt, password, source = encrypt ? plain : cipher, target = encrypt ? cipher : plain](ToolJob& job) {
+    tools::FileCryptOptions options;
+    options.stop = &job.StopRequested();
+    return tools::RunCryptOperation(job, encrypt, std::string_view(password.data(), password.size()), source, target,
+                                    options);
+  });
+  return true;
+}
+
+void CDlgFileCrypt::SetBusy(bool busy) {
+  for (QWidget* control : controls_) control->setEnabled(!busy);
+  // The wait cursor over this window only: the main window stays in use.
+  if (busy) setCursor(Qt::WaitCursor);
+  else unsetCursor();
+}
+
+void CDlgFileCrypt::OnJobFinished(int code) {
+  SetBusy(false);
+  if (asking_) {
+    deferredResult_ = code;
+    return;
+  }
+  ShowResult(code);
+}
+
+// A stopped job was the user's wish: no message.
+void CDlgFileCrypt::ShowResult(int code) {
+  if (code != tools::kCryptStopped) {
+    const int message = tools::CryptResultStringId(code);
+    ui_.MessageBox(this, message, res_.String(message));
+  }
+  emit OperationFinished(code);
+  if (closeWhenDone_) {
+    closeWhenDone_ = false;
+    QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+  }
+}
+
+// ---- Closing ------------------------------------------------------------------------
+
+bool CDlgFileCrypt::AskToStop() {
+  asking_ = true;
+  const bool stop = ui_.AskOkCancel(this, kStopJobString, res_.String(kStopJobString));
+  asking_ = false;
+  if (deferredResult_) {
+    const int code = *deferredResult_;
+    deferredResult_.reset();
+    ShowResult(code);
+  }
+  return stop;
+}
+
+void CDlgFileCrypt::closeEvent(QCloseEvent* event) {
+  if (!IsBusy()) {
+    event->accept();
+    return;
+  }
+  event->ignore();
+  if (!AskToStop()) return;
+  // The window goes once the job has ended; a job that ended while the question
+  // was shown has nothing left to stop.
+  if (IsBusy()) {
+    closeWhenDone_ = true;
+    job_->Stop();
+  } else {
+    QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+  }
+}
+
+void CDlgFileCrypt::reject() {
+  if (IsBusy()) {
+    if (!AskToStop()) return;
+    job_->Stop();
+  }
+  QDialog::reject();
+}
+
+// ---- Dropped files ------------------------------------------------------------------
+
+void CDlgFileCrypt::dragEnterEvent(QDragEnterEvent* event) {
+  if (!IsBusy() && !LocalFiles(event->mimeData()).isEmpty()) event->acceptProposedAction();
+}
+
+void CDlgFileCrypt::dropEvent(QDropEvent* event) {
+  const QStringList files = LocalFiles(event->mimeData());
+  if (files.isEmpty() || IsBusy()) return;
+  event->acceptProposedAction();
+  OnDropFiles(files, event->position().toPoint());
+}
+
+// Paths are taken whole, however long they are.
+void CDlgFileCrypt::OnDropFiles(const QStringList& paths, const QPoint& position) {
+  if (paths.size() >= 2) {
+    SetPlainPath(paths[0]);
+    SetCipherPath(paths[1]);
+    return;
+  }
+  if (paths.isEmpty()) return;
+  const QString& path = paths.front();
+  const int halfway = (plainEdit_->geometry().bottom() + 1 + cipherEdit_->geometry().top()) / 2;
+  if (position.y() < halfway) {
+    SetPlainPath(path);
+    if (CipherPath().isEmpty()) SetCipherPath(path);
+  } else {
+    SetCipherPath(path);
+    if (PlainPath().isEmpty()) SetPlainPath(path);
+  }
+}
+
+}  // namespace quillet
