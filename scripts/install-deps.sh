@@ -10,6 +10,7 @@ packages=(
   openssl time xvfb xauth xdotool imagemagick fonts-wqy-microhei
   dbus dbus-x11 at-spi2-core python3-pyatspi python3-gi
   libxml2-utils shared-mime-info desktop-file-utils libglib2.0-bin
+  libzxcvbn-dev
 )
 
 missing=()

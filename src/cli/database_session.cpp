@@ -3,7 +3,9 @@
 #include <sys/stat.h>
 
 #include <CLI/CLI.hpp>
+#include <iostream>
 
+#include "passwords/password_strength.h"
 #include "text/code_page.h"
 
 namespace quillet::cli {
@@ -56,6 +58,15 @@ std::optional<SecureString> ReadDatabasePassword(const CliContext& context, cons
   auto key = KeyTextFromUtf8(*typed);
   if (!key) Fail("the password is not valid UTF-8");
   return key;
+}
+
+void ReportStrength(const SecureString& keyText) {
+  const std::optional<SecureString> utf8 = text::AnsiToUtf8Secret(keyText);
+  if (!utf8) return;
+  const passwords::StrengthEstimate estimate = passwords::EstimateStrength(*utf8);
+  static constexpr const char* kWords[] = {"weak", "fair", "good", "strong"};
+  std::cerr << "Strength: " << kWords[static_cast<int>(estimate.level)] << " ("
+            << static_cast<long long>(estimate.bits + 0.5) << " bits)\n";
 }
 
 std::string DescribeFailure(int message, const std::string& path, bool saving) {
