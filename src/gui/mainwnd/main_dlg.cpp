@@ -81,6 +81,7 @@ void CMainDlg::RegisterCommands() {
   RegisterFileCommands();
   RegisterViewCommands();
   RegisterLanguageCommands();
+  RegisterPasswordCommands();
 }
 
 void CMainDlg::OnCommand(int command) {

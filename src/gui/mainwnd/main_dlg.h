@@ -15,11 +15,15 @@
 //   main_dlg_web.cpp            the two web panels
 //   main_dlg_files.cpp          the database's lifecycle: new, open, close, change
 //                               password, saving, the file dialogs, dropped files
+//   main_dlg_passwords.cpp      the password generator and the password increment
+//   main_dlg_keyboard.cpp       the on-screen keyboard and the edit it types into
 //   tree_items.h                what a tree item stands for
 
 #include <QDialog>
 #include <QPoint>
+#include <QPointer>
 
+#include <cstdint>
 #include <functional>
 #include <unordered_map>
 
@@ -35,6 +39,7 @@ class QTreeWidgetItem;
 
 namespace quillet {
 
+class CDlgKeyboard;
 class CEditPw;
 class HtmlView;
 class UiServices;
@@ -160,6 +165,22 @@ class CMainDlg : public QDialog {
   // in place of the start-up database.
   void OpenFromCommandLine(const QString& path);
 
+  // ---- Password tools ----
+  void OnPasswordGenerator();
+  // Asks for a new password increment and re-keys the open database with it.
+  void OnPasswordIncrement();
+  std::int32_t PasswordIncrement() const { return increment_; }
+
+  // ---- On-screen keyboard ----
+  // The dialogs that use the keyboard call these (see dialogs/keyboard_hooks.h):
+  // the edit that took the focus becomes the target (none when the dialog goes);
+  // "键盘" shows the keyboard under the target's dialog, or hides it when it shows.
+  void SetKeyboardTarget(QWidget* edit);
+  void ShowKeyboard();
+  void HideKeyboard();
+  // The keyboard, once made; null before its first use.
+  CDlgKeyboard* Keyboard() const;
+
   // The open database's path (empty while none is open), the folder the file dialog
   // starts in, the name it proposes, and the path a drop left for the open command.
   QString CurrentFilePath() const;
@@ -235,6 +256,11 @@ class CMainDlg : public QDialog {
   // Languages (main_dlg_language.cpp).
   void RegisterLanguageCommands();
 
+  // Password tools (main_dlg_passwords.cpp).
+  void RegisterPasswordCommands();
+  // The window a dialog opened by a command stacks on: the dialog in front, if any.
+  QWidget* DialogParent();
+
   // Web panels (main_dlg_web.cpp).
   void ShowDefaultPage();
   void ShowHelpPage();
@@ -257,6 +283,15 @@ class CMainDlg : public QDialog {
   QTreeWidgetItem* selection_ = nullptr;
   QTreeWidgetItem* copyMark_ = nullptr;
   bool ownTreeChange_ = false;  // set while the window itself expands or collapses
+
+  // Password increment: it starts at 0 in every run.
+  std::int32_t increment_ = 0;
+  bool saveIncrement_ = false;
+  bool hideIncrement_ = true;
+
+  // On-screen keyboard.
+  QPointer<CDlgKeyboard> keyboard_;
+  QPointer<QWidget> keyboardTarget_;
 
   // View flags.
   bool topmost_ = false;
