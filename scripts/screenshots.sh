@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Saves pictures under docs/, taken on a virtual X display: the main window in each
 # interface language as it first shows, and, driven as a person would drive it, the
-# main window with a sample database open and an account selected and the password
-# dialog in each of its forms (scripts/screenshot_database.py).
+# main window with a sample database open and an account selected, the password
+# dialog in each of its forms, the on-screen keyboard and the password generator
+# (scripts/screenshot_database.py), and the password increment dialog, which no menu
+# item opens, drawn on its own.
 #
 # Usage: scripts/screenshots.sh [BUILD_DIR]
 set -euo pipefail
@@ -38,7 +40,7 @@ shoot_database() {  # language index, resource set, picture prefix, then categor
   work=$(mktemp -d)
   printf '[Normal]\nLanguageId=%s\n' "$language" > "$work/vexil.ini"
   db="$work/sample.psw"
-  printf '%s\n' "$password" | "$build/bin/quillet-cli" --password-stdin new "$db"
+  printf '%s\n' "$password" | "$build/bin/quillet-cli" --password-stdin new "$db" 2>/dev/null
   local category="" first_category="" first_account=""
   while [ $# -gt 0 ]; do
     if [ "$1" = "/" ]; then
@@ -69,6 +71,12 @@ shoot_database() {  # language index, resource set, picture prefix, then categor
   rm -rf "$work"
 }
 
+shoot_dialog() {  # resource set, dialog, picture name
+  timeout 60 xvfb-run -a -s "-screen 0 1024x768x24" \
+    "$build/bin/quillet_dialog_picture" "$build/bin" "$1" "$2" "$root/docs/$3.png" 2>/dev/null
+  echo "docs/$3.png"
+}
+
 shoot 1 main-window-zh-hans
 shoot 2 main-window-zh-hant
 shoot 0 main-window-en
@@ -82,3 +90,5 @@ shoot_database 0 EnglishRes en \
     Shopping ann https://shop.example.com \
   / Work VPN ann.lee https://vpn.example.org "Code hosting" ann.lee https://git.example.org \
   / Home Router admin http://192.168.1.1
+shoot_dialog ChineseSimRes increment zh-hans-increment
+shoot_dialog EnglishRes increment en-increment

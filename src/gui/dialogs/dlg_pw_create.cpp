@@ -42,20 +42,20 @@ CDlgPwCreate::CDlgPwCreate(const ResourceSet& resources, UiServices& ui, QWidget
   setFixedSize(tpl.ClientSize());
 
   auto label = [&](const QString& key, int y) {
-    auto* l = tpl.Place(new QLabel(res_.ControlText(kId, key), this), 0, 7, y, 28, 10);
+    auto* l = tpl.Place(new QLabel(res_.ControlText(kId, key), this), 0, 7, y, 34, 10);
     l->setObjectName(QString());
     return l;
   };
   label(QStringLiteral("static:1"), 9);
-  passwordEdit_ = tpl.Place(new CEditPw(this), kPassword, 37, 7, 168, 13);
+  passwordEdit_ = tpl.Place(new CEditPw(this), kPassword, 43, 7, 162, 13);
 
   label(QStringLiteral("static:2"), 27);
-  lengthEdit_ = tpl.Place(new CEditPw(this), kLength, 37, 25, 24, 13);
+  lengthEdit_ = tpl.Place(new CEditPw(this), kLength, 43, 25, 24, 13);
   lengthEdit_->setAlignment(Qt::AlignCenter);
   lengthEdit_->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), lengthEdit_));
   lengthEdit_->installEventFilter(this);  // the arrow keys step the length
 
-  auto* upDown = tpl.Place(new QWidget(this), kUpDown, 61, 25, 10, 13);
+  auto* upDown = tpl.Place(new QWidget(this), kUpDown, 67, 25, 10, 13);
   auto arrow = [&](const char* name, Qt::ArrowType type, int change) {
     auto* button = new QToolButton(upDown);
     button->setObjectName(QLatin1String(name));
@@ -70,7 +70,7 @@ CDlgPwCreate::CDlgPwCreate(const ResourceSet& resources, UiServices& ui, QWidget
   arrow("down", Qt::DownArrow, +1)->setGeometry(0, half, upDown->width(), upDown->height() - half);
 
   auto box = [&](int id, int x, int y, int w) { return tpl.Place(new QCheckBox(tpl.Text(id), this), id, x, y, w, 10); };
-  hideBox_ = box(kHide, 80, 27, 60);
+  hideBox_ = box(kHide, 86, 27, 60);
   digitsBox_ = box(kDigits, 7, 44, 46);
   lowercaseBox_ = box(kLowercase, 55, 44, 50);
   uppercaseBox_ = box(kUppercase, 107, 44, 50);
