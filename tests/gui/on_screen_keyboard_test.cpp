@@ -203,6 +203,13 @@ class OnScreenKeyboardTest : public QObject {
     f.Press(CDlgKeyboard::kDelete);
     f.Press(f.KeyShowing(1, QLatin1Char('q')));
     QCOMPARE(remark.toPlainText(), QStringLiteral("qb\nc"));
+    // Over a selection, a key replaces it.
+    cursor = remark.textCursor();
+    cursor.setPosition(1);
+    cursor.setPosition(4, QTextCursor::KeepAnchor);
+    remark.setTextCursor(cursor);
+    f.Press(CDlgKeyboard::kTab);
+    QCOMPARE(remark.toPlainText(), QStringLiteral("q\t"));
     f.W().SetKeyboardTarget(nullptr);
   }
 

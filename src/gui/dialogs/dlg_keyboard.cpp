@@ -1,6 +1,8 @@
 #include "dialogs/dlg_keyboard.h"
 
+#include <QCoreApplication>
 #include <QEvent>
+#include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QScreen>
 #include <QTextEdit>
@@ -64,11 +66,22 @@ void Select(QWidget* target, TextSelection selection) {
   }
 }
 
+// Text goes in the way the edit takes typed text, so that its own limits hold: a
+// line edit checks it with its validator and length limit, and a text edit gets it
+// as committed input-method text, which a limited edit cuts to what fits.
 void ReplaceSelection(QWidget* target, const QString& replacement) {
   if (auto* line = qobject_cast<QLineEdit*>(target)) {
     line->insert(replacement);
   } else if (auto* text = qobject_cast<QTextEdit*>(target)) {
-    text->textCursor().insertText(replacement);
+    if (replacement.isEmpty()) {
+      QTextCursor cursor = text->textCursor();
+      cursor.removeSelectedText();
+      text->setTextCursor(cursor);
+    } else {
+      QInputMethodEvent commit;
+      commit.setCommitString(replacement);
+      QCoreApplication::sendEvent(text, &commit);
+    }
     text->ensureCursorVisible();
   }
 }
