@@ -257,6 +257,9 @@ class PasswordDialogTest : public QObject {
       if (form == 0) return;
       const QRect verify = run.Edit(1030)->geometry();
       QVERIFY(line->geometry().top() >= verify.bottom());
+      for (int id : {1028, 1052, 1053}) {
+        QVERIFY(!line->geometry().intersects(d->findChild<QWidget*>(QString::number(id))->geometry()));
+      }
       QVERIFY2(line->text().startsWith(QStringLiteral("强度：%1（").arg(word)), qPrintable(line->text()));
       QVERIFY2(line->text().endsWith(QStringLiteral(" 位）")), qPrintable(line->text()));
       QVERIFY(!line->text().contains(typed.isEmpty() ? QStringLiteral("\n") : typed));

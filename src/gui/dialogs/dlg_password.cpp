@@ -89,8 +89,9 @@ CDlgPassword::CDlgPassword(const ResourceSet& resources, UiServices& ui, Form fo
   prompt->hide();
   incrementWarning_ = tpl.Place(new QLabel(tpl.Text(kIncrementWarning), this), kIncrementWarning, 6, 63, 170, 9);
   incrementWarning_->hide();
-  // The strength line sits under the verification field.
-  strength_ = tpl.Place(new QLabel(this), kStrength, 44, verifyTop + 14, 132, 9);
+  // The strength line sits under the verification field, clear of the column of
+  // buttons and the "隐藏" box beside it.
+  strength_ = tpl.Place(new QLabel(this), kStrength, 6, verifyTop + 14, 126, 9);
   strength_->setVisible(withVerify);
   if (withVerify) {
     connect(passwordEdit_, &QLineEdit::textChanged, this, &CDlgPassword::UpdateStrength);
