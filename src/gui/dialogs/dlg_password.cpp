@@ -6,9 +6,7 @@
 
 #include "database/password_database.h"
 #include "dialogs/dialog_template.h"
-#include "dialogs/keyboard_hooks.h"
-#include "mainwnd/commands.h"
-#include "mainwnd/main_dlg.h"
+#include "dialogs/tool_buttons.h"
 #include "own_access.h"
 #include "passwords/password_strength.h"
 #include "protected_controls.h"
@@ -119,10 +117,7 @@ CDlgPassword::CDlgPassword(const ResourceSet& resources, UiServices& ui, Form fo
   setTabOrder(generate, keyboard);
   setTabOrder(keyboard, ok);
   setTabOrder(ok, cancel);
-  // "构造密码" runs the main window's generator command, as the menu item does.
-  connect(generate, &QPushButton::clicked, this, [] {
-    if (g_pMainDlg != nullptr) g_pMainDlg->OnCommand(command::kPasswordGenerator);
-  });
+  WireGenerator(generate);
   QList<QWidget*> fields;
   for (CEditPw* edit : VisibleEdits()) fields.append(edit);
   WireKeyboard(this, keyboard, fields);

@@ -5,7 +5,7 @@
 #include <QPushButton>
 
 #include "dialogs/dialog_template.h"
-#include "dialogs/keyboard_hooks.h"
+#include "dialogs/tool_buttons.h"
 #include "protected_controls.h"
 #include "text/integer_text.h"
 #include "ui_services.h"

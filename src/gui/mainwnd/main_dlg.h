@@ -172,7 +172,7 @@ class CMainDlg : public QDialog {
   std::int32_t PasswordIncrement() const { return increment_; }
 
   // ---- On-screen keyboard ----
-  // The dialogs that use the keyboard call these (see dialogs/keyboard_hooks.h):
+  // The dialogs that use the keyboard call these (see dialogs/tool_buttons.h):
   // the edit that took the focus becomes the target (none when the dialog goes);
   // "键盘" shows the keyboard under the target's dialog, or hides it when it shows.
   void SetKeyboardTarget(QWidget* edit);

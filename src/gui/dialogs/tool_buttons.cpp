@@ -1,9 +1,10 @@
-#include "dialogs/keyboard_hooks.h"
+#include "dialogs/tool_buttons.h"
 
 #include <QAbstractButton>
 #include <QDialog>
 #include <QEvent>
 
+#include "mainwnd/commands.h"
 #include "mainwnd/main_dlg.h"
 
 namespace quillet {
@@ -24,6 +25,12 @@ class FocusToKeyboard : public QObject {
 };
 
 }  // namespace
+
+void WireGenerator(QAbstractButton* generateButton) {
+  QObject::connect(generateButton, &QAbstractButton::clicked, generateButton, [] {
+    if (g_pMainDlg != nullptr) g_pMainDlg->OnCommand(command::kPasswordGenerator);
+  });
+}
 
 void WireKeyboard(QDialog* dialog, QAbstractButton* keyboardButton, const QList<QWidget*>& fields) {
   auto* focus = new FocusToKeyboard(dialog);
