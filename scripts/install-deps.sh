@@ -12,6 +12,7 @@ packages=(
   libxml2-utils shared-mime-info desktop-file-utils libglib2.0-bin
   qt6-translations-l10n dpkg-dev appstream lintian man-db bsdextrautils
   ibus ibus-libpinyin
+  libzxcvbn-dev
 )
 
 missing=()

@@ -5,7 +5,9 @@ line. This script types the password into the password dialog, picks a category
 and an account with the mouse, edits the account (the account dialog masked and
 unmasked), views its remark, opens the category-name dialog and the edit history,
 then opens "更改密码" and "新建文件" from the "文件" menu, filling each password
-dialog, and takes a picture of each window on the way.
+dialog, and takes a picture of each window on the way. In the new-password dialog it
+also opens the on-screen keyboard (pictured with the dialog above it) and the password
+generator, clear and masked.
 Positions come from the accessibility bus; everything is typed and clicked with
 xdotool. Environment: SET (resource set name), DB_PASSWORD, CATEGORY, ACCOUNT,
 OUT (picture prefix), ROOT (repository).
@@ -39,6 +41,33 @@ def shoot(window, name):
     time.sleep(0.5)
     subprocess.run(["import", "-window", window, "%s-%s.png" % (env["OUT"], name)], check=True)
     print("%s-%s.png" % (os.path.relpath(env["OUT"], env["ROOT"]), name))
+
+
+def shoot_together(windows, name):
+    """One picture of the screen part that holds all of `windows`."""
+    time.sleep(0.5)
+    boxes = []
+    for window in windows:
+        geometry = dict(line.split("=") for line in xdotool("getwindowgeometry", "--shell", window).split())
+        x, y, w, h = (int(geometry[k]) for k in ("X", "Y", "WIDTH", "HEIGHT"))
+        boxes.append((x, y, x + w, y + h))
+    left, top = min(b[0] for b in boxes), min(b[1] for b in boxes)
+    right, bottom = max(b[2] for b in boxes), max(b[3] for b in boxes)
+    subprocess.run(["import", "-window", "root", "-crop",
+                    "%dx%d+%d+%d" % (right - left, bottom - top, left, top), "+repage",
+                    "%s-%s.png" % (env["OUT"], name)], check=True)
+    print("%s-%s.png" % (os.path.relpath(env["OUT"], env["ROOT"]), name))
+
+
+def window_object(app, title):
+    """The showing window of the application with this title, on the accessibility bus."""
+    def find_window():
+        for i in range(app.childCount):
+            window = app.getChildAtIndex(i)
+            if window is not None and window.name == title and showing(window):
+                return window
+        return None
+    return wait_for("window %r" % title, find_window)
 
 
 def type_text(text):
@@ -163,6 +192,24 @@ def main():
     xdotool("key", "Tab")
     type_text("Fresh-Start-7")
     shoot(dialog, "password-new")
+
+    # The on-screen keyboard under the dialog, aimed at the verification field.
+    dialogs = strings["dialogs"]
+    new_password = window_object(app, text["10010"])
+    click(find(new_password, "push button", dialogs["129"]["controls"]["1053"]))
+    keyboard = window_titled(dialogs["137"]["caption"])
+    xdotool("mousemove", "--sync", "0", "0")
+    shoot_together([dialog, keyboard], "keyboard")
+    click(find(new_password, "push button", dialogs["129"]["controls"]["1053"]))
+
+    # The password generator from the dialog's "构造密码": clear, then masked.
+    click(find(new_password, "push button", dialogs["129"]["controls"]["1052"]))
+    generator = window_titled(dialogs["133"]["caption"])
+    shoot(generator, "generator")
+    click(find(window_object(app, dialogs["133"]["caption"]), "check box", dialogs["133"]["controls"]["1047"]))
+    shoot(generator, "generator-masked")
+    xdotool("key", "Escape")
+    window_titled(text["10010"])
     xdotool("key", "Escape")
 
 

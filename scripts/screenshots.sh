@@ -5,7 +5,10 @@
 # dialog in each of its forms (scripts/screenshot_database.py), the search bar, the
 # start-up options and the About box (scripts/screenshot_windows.py), the main window
 # grown for a vendor panel page served on this machine, and the file encryption and
-# MD5 tools, the first also in the middle of a 1 GiB job (scripts/screenshot_tools.py).
+# MD5 tools, the first also in the middle of a 1 GiB job (scripts/screenshot_tools.py),
+# the on-screen keyboard and the
+# password generator (in scripts/screenshot_database.py), and the password increment
+# dialog, which no menu item opens, drawn on its own.
 #
 # Usage: scripts/screenshots.sh [BUILD_DIR]
 set -euo pipefail
@@ -66,7 +69,7 @@ shoot_database() {  # language index, resource set, picture prefix, search text,
   # Recording on, so that the edits made on the way fill the edit history.
   printf '[Normal]\nLanguageId=%s\nHisRecord=1\n' "$language" > "$work/vexil.ini"
   db="$work/sample.psw"
-  printf '%s\n' "$password" | "$build/bin/quillet-cli" --password-stdin new "$db"
+  printf '%s\n' "$password" | "$build/bin/quillet-cli" --password-stdin new "$db" 2>/dev/null
   local category="" first_category="" first_account=""
   while [ $# -gt 0 ]; do
     if [ "$1" = "/" ]; then
@@ -124,6 +127,11 @@ HTML
   kill "$server"
   rm -rf "$site"
   return "$status"
+
+shoot_dialog() {  # resource set, dialog, picture name
+  timeout 60 xvfb-run -a -s "-screen 0 1024x768x24" \
+    "$build/bin/quillet_dialog_picture" "$build/bin" "$1" "$2" "$root/docs/$3.png" 2>/dev/null
+  echo "docs/$3.png"
 }
 
 shoot 1 main-window-zh-hans
@@ -143,3 +151,5 @@ shoot_database 0 EnglishRes en BANK \
   / Home Router admin http://192.168.1.1
 shoot_tools 1 ChineseSimRes zh-hans
 shoot_tools 0 EnglishRes en
+shoot_dialog ChineseSimRes increment zh-hans-increment
+shoot_dialog EnglishRes increment en-increment

@@ -56,5 +56,6 @@ std::string SystemReason(int cause);
 // Each command group adds its subcommands; a command's callback sets exitStatus.
 void RegisterDatabaseCommands(CLI::App& app, CliContext& context);
 void RegisterFileCommands(CLI::App& app, CliContext& context);
+void RegisterGenerateCommand(CLI::App& app, CliContext& context);
 
 }  // namespace quillet::cli

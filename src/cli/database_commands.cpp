@@ -43,6 +43,7 @@ void RegisterNew(CLI::App& app, CliContext& context) {
       context.exitStatus = kExitFailure;
       return;
     }
+    ReportStrength(*key);
     PswDatabase db;
     context.exitStatus = SaveOutcome(db.Create(o->database, *key), o->database);
   });
@@ -165,6 +166,7 @@ void RegisterPasswd(CLI::App& app, CliContext& context) {
       context.exitStatus = kExitFailure;
       return;
     }
+    ReportStrength(*key);
     context.exitStatus = SaveOutcome(db.ChangePassword(*key), o->database);
   });
 }

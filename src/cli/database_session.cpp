@@ -5,7 +5,9 @@
 #include <cerrno>
 
 #include <CLI/CLI.hpp>
+#include <iostream>
 
+#include "passwords/password_strength.h"
 #include "text/code_page.h"
 
 namespace quillet::cli {
@@ -36,6 +38,15 @@ std::optional<SecureString> ReadDatabasePassword(const CliContext& context, cons
       isNew ? context.passwords.ReadNew(prompt, "Repeat the new password") : context.passwords.Read(prompt);
   if (!typed) return std::nullopt;
   return TypedKeyText(*typed);
+}
+
+void ReportStrength(const SecureString& keyText) {
+  const std::optional<SecureString> utf8 = text::AnsiToUtf8Secret(keyText);
+  if (!utf8) return;
+  const passwords::StrengthEstimate estimate = passwords::EstimateStrength(*utf8);
+  static constexpr const char* kWords[] = {"weak", "fair", "good", "strong"};
+  std::cerr << "Strength: " << kWords[static_cast<int>(estimate.level)] << " ("
+            << static_cast<long long>(estimate.bits + 0.5) << " bits)\n";
 }
 
 std::string DescribeFailure(int message, const std::string& path, bool saving) {

@@ -33,6 +33,10 @@ bool CheckText(RecordField field, std::string_view ansi);
 // read or the password is empty, longer than 32 characters or not valid UTF-8.
 std::optional<SecureString> ReadDatabasePassword(const CliContext& context, const std::string& prompt, bool isNew);
 
+// Prints the strength estimate of a new database password (a key text) on standard
+// error: "Strength: good (67 bits)".
+void ReportStrength(const SecureString& keyText);
+
 // The message for a database operation that failed with a message ID of
 // database_message, about `path`; `saving` tells a write from a read.
 std::string DescribeFailure(int message, const std::string& path, bool saving);

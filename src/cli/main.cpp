@@ -33,6 +33,7 @@ int main(int argc, char** argv) {
 
   RegisterDatabaseCommands(app, context);
   RegisterFileCommands(app, context);
+  RegisterGenerateCommand(app, context);
 
   try {
     app.parse(argc, argv);

@@ -281,6 +281,7 @@ test_passwords() {
 
   q "$PW"$'\n''N3w-Pa55'$'\n' passwd "$DB"
   expect 0 ""
+  expect_err "Strength: "
   q "$PW"$'\n' ls "$DB"
   expect 1
   expect_err "wrong password"
@@ -292,6 +293,16 @@ test_passwords() {
   # it alone, so it is refused before any file is made.
   q '密码口令'$'\n' new "$WORK/zh.psw"
   expect 0
+  expect_err "Strength: "
+
+  # The estimate of a new password follows it on standard error, and never the password.
+  q 'password'$'\n' new "$WORK/weak.psw"
+  expect 0 ""
+  expect_err "Strength: weak ("
+  q 'Zq7#mW2x!pL9vR4k'$'\n' new "$WORK/strong.psw"
+  expect 0 ""
+  expect_err "Strength: strong ("
+  case "$ERR" in *Zq7*) fail "the new password shows in the strength line" ;; esac
   q '密码口令'$'\n' ls "$WORK/zh.psw"
   expect 0 ""
   q '密码'$'\n' ls "$WORK/zh.psw"

@@ -17,6 +17,7 @@
 #include "dialogs/dlg_password.h"
 #include "modal.h"
 #include "password_dialog.h"
+#include "own_access.h"
 #include "protected_controls.h"
 #include "resource_set.h"
 #include "scripted_ui_services.h"
@@ -242,6 +243,43 @@ class PasswordDialogTest : public QObject {
       }
       ClickButton(d, 2);
     });
+  }
+
+  // Where a new password is chosen, its estimated strength shows under the
+  // verification field as it is typed; the open form shows none.
+  void theStrengthLineFollowsTheNewPassword_data() {
+    QTest::addColumn<int>("form");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("word");
+    QTest::newRow("new, empty") << 1 << "" << "弱";
+    QTest::newRow("new, common word") << 1 << "password" << "弱";
+    QTest::newRow("new, generated") << 1 << "Zq7mW2xKpL9vR4kT" << "强";
+    QTest::newRow("change, generated") << 2 << "Zq7mW2xKpL9vR4kT" << "强";
+    QTest::newRow("open") << 0 << "password" << "";
+  }
+  void theStrengthLineFollowsTheNewPassword() {
+    QFETCH(int, form);
+    QFETCH(QString, typed);
+    QFETCH(QString, word);
+    Run run(static_cast<CDlgPassword::Form>(form));
+    int refused = 0;
+    const IntrusionReporter previous = SetIntrusionReporter([&] { ++refused; });
+    run.Exec([&](QDialog* d) {
+      auto* line = d->findChild<QLabel*>(QStringLiteral("1097"));
+      TypeInto(d, 1027, typed);
+      QCOMPARE(line->isVisible(), form != 0);
+      if (form == 0) return;
+      const QRect verify = run.Edit(1030)->geometry();
+      QVERIFY(line->geometry().top() >= verify.bottom());
+      for (int id : {1028, 1052, 1053}) {
+        QVERIFY(!line->geometry().intersects(d->findChild<QWidget*>(QString::number(id))->geometry()));
+      }
+      QVERIFY2(line->text().startsWith(QStringLiteral("强度：%1（").arg(word)), qPrintable(line->text()));
+      QVERIFY2(line->text().endsWith(QStringLiteral(" 位）")), qPrintable(line->text()));
+      QVERIFY(!line->text().contains(typed.isEmpty() ? QStringLiteral("\n") : typed));
+    });
+    SetIntrusionReporter(previous);
+    QCOMPARE(refused, 0);
   }
 
   void otherProgramsCannotReadTheFields() {

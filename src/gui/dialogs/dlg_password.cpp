@@ -7,11 +7,17 @@
 #include "app/ansi_text.h"
 #include "database/password_database.h"
 #include "dialogs/dialog_template.h"
+#include "dialogs/tool_buttons.h"
+#include "own_access.h"
+#include "passwords/password_strength.h"
 #include "protected_controls.h"
 #include "ui_services.h"
 
 namespace quillet {
 namespace {
+
+constexpr int kStrengthLine = 61830;   // "强度：%1（%2 位）"
+constexpr int kStrengthWords = 61831;  // 61831 ... 61834: weak, fair, good, strong
 
 // A typed password as its key text, converted as every front end converts it. The
 // UTF-8 copy made on the way is wiped.
@@ -65,6 +71,7 @@ CDlgPassword::CDlgPassword(const ResourceSet& resources, UiServices& ui, Form fo
   y += 18;
   QLabel* verifyLabel = label(kVerifyLabel, y);
   verifyEdit_ = edit(kVerify, y, kVerifyLabel);
+  const int verifyTop = y;
   oldEdit_->setValidator(new AnsiLengthValidator(kMaxBytes, oldEdit_));
   passwordEdit_->setValidator(new AnsiLengthValidator(kMaxBytes, passwordEdit_));
 
@@ -73,7 +80,6 @@ CDlgPassword::CDlgPassword(const ResourceSet& resources, UiServices& ui, Form fo
   if (withVerify) y += 18;
   QPushButton* keyboard = button(kKeyboard, y);
   y += 18;
-  // The generator and the on-screen keyboard open from these buttons once they exist.
   auto* hide = tpl.Place(new QCheckBox(tpl.Text(kHide), this), kHide, 134, y + 2, 42, 10);
   hide->setChecked(true);
   connect(hide, &QCheckBox::toggled, this, &CDlgPassword::OnToggleMask);
@@ -82,6 +88,14 @@ CDlgPassword::CDlgPassword(const ResourceSet& resources, UiServices& ui, Form fo
   prompt->hide();
   incrementWarning_ = tpl.Place(new QLabel(tpl.Text(kIncrementWarning), this), kIncrementWarning, 6, 63, 170, 9);
   incrementWarning_->hide();
+  // The strength line sits under the verification field, clear of the column of
+  // buttons and the "隐藏" box beside it.
+  strength_ = tpl.Place(new QLabel(this), kStrength, 6, verifyTop + 14, 126, 9);
+  strength_->setVisible(withVerify);
+  if (withVerify) {
+    connect(passwordEdit_, &QLineEdit::textChanged, this, &CDlgPassword::UpdateStrength);
+    UpdateStrength();
+  }
 
   auto* ok = tpl.Place(new QPushButton(tpl.Text(1), this), 1, 70, 75, 50, 14);
   ok->setDefault(true);
@@ -104,6 +118,10 @@ CDlgPassword::CDlgPassword(const ResourceSet& resources, UiServices& ui, Form fo
   setTabOrder(generate, keyboard);
   setTabOrder(keyboard, ok);
   setTabOrder(ok, cancel);
+  WireGenerator(generate);
+  QList<QWidget*> fields;
+  for (CEditPw* edit : VisibleEdits()) fields.append(edit);
+  WireKeyboard(this, keyboard, fields);
   VisibleEdits().front()->setFocus();
 }
 
@@ -128,6 +146,21 @@ void CDlgPassword::OnToggleMask() {
     edit->SetMasked(!edit->IsMasked());
     edit->SetText(text);
   }
+}
+
+// The estimate reads the protected edit, so it runs with the own-access flag raised;
+// nothing of the password is kept or shown but the word and the bits.
+void CDlgPassword::UpdateStrength() {
+  passwords::StrengthEstimate estimate;
+  {
+    OwnAccessScope own;
+    QByteArray utf8 = passwordEdit_->text().toUtf8();
+    estimate = passwords::EstimateStrength(std::string_view(utf8.constData(), static_cast<std::size_t>(utf8.size())));
+    SecureWipe(utf8.data(), static_cast<std::size_t>(utf8.size()));
+  }
+  strength_->setText(res_.String(kStrengthLine)
+                         .arg(res_.String(kStrengthWords + static_cast<int>(estimate.level)))
+                         .arg(static_cast<int>(estimate.bits + 0.5)));
 }
 
 // The checks in their order; a refusal names the problem and puts the focus in the

@@ -9,6 +9,9 @@
 // are handed out as key texts: their bytes in the code page, converted exactly as
 // quillet-cli converts a password read from the terminal, so that a database keeps
 // opening whichever front end made it.
+//
+// Where a new password is chosen (forms 1 and 2), a line under the verification
+// field estimates its strength as it is typed.
 
 #include <QDialog>
 
@@ -40,6 +43,7 @@ class CDlgPassword : public QDialog {
     kKeyboard = 1053,
     kPrompt = 1026,  // never shown
     kIncrementWarning = 1096,
+    kStrength = 1097,  // under the verification field in forms 1 and 2
   };
 
   enum Form : int {
@@ -70,6 +74,8 @@ class CDlgPassword : public QDialog {
  private:
   void OnToggleMask();
   void OnOk();
+  // Shows the estimated strength of the new password as it is typed.
+  void UpdateStrength();
   // The edits this form shows, old password first.
   QList<CEditPw*> VisibleEdits() const;
 
@@ -84,6 +90,7 @@ class CDlgPassword : public QDialog {
   CEditPw* passwordEdit_ = nullptr;
   CEditPw* verifyEdit_ = nullptr;
   QLabel* incrementWarning_ = nullptr;
+  QLabel* strength_ = nullptr;
 };
 
 }  // namespace quillet

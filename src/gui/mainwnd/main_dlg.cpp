@@ -95,6 +95,7 @@ void CMainDlg::RegisterCommands() {
   RegisterWebCommands();
   RegisterEditCommands();
   RegisterToolCommands();
+  RegisterPasswordCommands();
 }
 
 void CMainDlg::OnCommand(int command) {

@@ -22,12 +22,15 @@
 //   main_dlg_files.cpp          the database's lifecycle: new, open, close, change
 //                               password, saving, the file dialogs, dropped files
 //   main_dlg_tools.cpp          the file encryption tool and the MD5 tool
+//   main_dlg_passwords.cpp      the password generator and the password increment
+//   main_dlg_keyboard.cpp       the on-screen keyboard and the edit it types into
 //   tree_items.h                what a tree item stands for
 
 #include <QDialog>
 #include <QPoint>
 #include <QPointer>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <unordered_map>
@@ -47,6 +50,7 @@ namespace quillet {
 
 class CDlgSearch;
 class CDlgFileCrypt;
+class CDlgKeyboard;
 class CEditPw;
 class EditCommands;
 class HtmlView;
@@ -249,6 +253,22 @@ class CMainDlg : public QDialog {
   // in place of the start-up database.
   void OpenFromCommandLine(const QString& path);
 
+  // ---- Password tools ----
+  void OnPasswordGenerator();
+  // Asks for a new password increment and re-keys the open database with it.
+  void OnPasswordIncrement();
+  std::int32_t PasswordIncrement() const { return increment_; }
+
+  // ---- On-screen keyboard ----
+  // The dialogs that use the keyboard call these (see dialogs/tool_buttons.h):
+  // the edit that took the focus becomes the target (none when the dialog goes);
+  // "键盘" shows the keyboard under the target's dialog, or hides it when it shows.
+  void SetKeyboardTarget(QWidget* edit);
+  void ShowKeyboard();
+  void HideKeyboard();
+  // The keyboard, once made; null before its first use.
+  CDlgKeyboard* Keyboard() const;
+
   // The open database's path (empty while none is open), the folder the file dialog
   // starts in, the name it proposes, and the path a drop left for the open command.
   QString CurrentFilePath() const;
@@ -355,6 +375,10 @@ class CMainDlg : public QDialog {
   void OnEditHistory();
   // Tools (main_dlg_tools.cpp).
   void RegisterToolCommands();
+  // Password tools (main_dlg_passwords.cpp).
+  void RegisterPasswordCommands();
+  // The window a dialog opened by a command stacks on: the dialog in front, if any.
+  QWidget* DialogParent();
 
   // Web panels (main_dlg_web.cpp).
   void RegisterWebCommands();
@@ -392,6 +416,15 @@ class CMainDlg : public QDialog {
   bool copyMarkGone_ = false;   // the marked item was deleted or rebuilt
   std::unique_ptr<EditCommands> editing_;
   bool ownTreeChange_ = false;  // set while the window itself expands or collapses
+
+  // Password increment: it starts at 0 in every run.
+  std::int32_t increment_ = 0;
+  bool saveIncrement_ = false;
+  bool hideIncrement_ = true;
+
+  // On-screen keyboard.
+  QPointer<CDlgKeyboard> keyboard_;
+  QPointer<QWidget> keyboardTarget_;
 
   // View flags.
   bool topmost_ = false;

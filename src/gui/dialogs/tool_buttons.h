@@ -1,0 +1,24 @@
+#pragma once
+// The two buttons that the dialogs for secrets share, wired in one call each:
+//
+//   WireGenerator(generateButton);                       // "构造密码"
+//   WireKeyboard(this, keyboardButton, {nameEdit, passwordEdit});  // "键盘"
+//
+// "构造密码" runs the main window's generator command, as its menu item does; the
+// generator stacks on the dialog. For the keyboard, each listed field becomes its
+// target when it takes the focus, the button shows it under the dialog (or hides it
+// when it shows), and when the dialog closes the target is cleared and the keyboard
+// hidden. Without a main window (a dialog run on its own) the buttons do nothing.
+
+#include <QList>
+
+class QAbstractButton;
+class QDialog;
+class QWidget;
+
+namespace quillet {
+
+void WireGenerator(QAbstractButton* generateButton);
+void WireKeyboard(QDialog* dialog, QAbstractButton* keyboardButton, const QList<QWidget*>& fields);
+
+}  // namespace quillet

@@ -1,0 +1,60 @@
+#!/usr/bin/env bash
+# Runs quillet-cli generate: the default classes and length, each class option, the
+# count, and lengths outside 1-32 as usage errors.
+# Usage: generate_cli_test.sh QUILLET_CLI
+set -u
+
+CLI=${1:?usage: generate_cli_test.sh QUILLET_CLI}
+failures=0
+
+fail() {
+  echo "FAIL: $*" >&2
+  failures=$((failures + 1))
+}
+
+# check ARGS... -- COUNT LENGTH REGEX: prints COUNT lines of LENGTH characters, each
+# matching REGEX (a whole-line class).
+check() {
+  local args=()
+  while [ "$1" != "--" ]; do args+=("$1"); shift; done
+  shift
+  local count=$1 length=$2 regex=$3 out status
+  out=$("$CLI" generate "${args[@]}" 2>/dev/null)
+  status=$?
+  [ "$status" = 0 ] || { fail "generate ${args[*]}: status $status"; return; }
+  [ "$(printf '%s\n' "$out" | wc -l)" = "$count" ] || fail "generate ${args[*]}: not $count lines"
+  local problems
+  problems=$(printf '%s\n' "$out" | RE="^${regex}+\$" LC_ALL=C awk -v n="$length" \
+    'length($0) != n || $0 !~ ENVIRON["RE"] { print "\"" $0 "\"" }')
+  [ -z "$problems" ] || fail "generate ${args[*]}: lines of another length or with other characters: $problems"
+}
+
+# The 32 punctuation marks of ASCII, as a bracket expression.
+OTHER='[]!"#$%&'"'"'()*+,./:;<=>?@[\\^_`{|}~-]'
+
+check -- 1 16 '[0-9A-Za-z]'
+check --count 200 -- 200 16 '[0-9A-Za-z]'
+check --digits --length 32 --count 50 -- 50 32 '[0-9]'
+check --lower --length 1 --count 50 -- 50 1 '[a-z]'
+check --upper --digits --length 8 --count 50 -- 50 8 '[0-9A-Z]'
+check --other --length 32 --count 100 -- 100 32 "$OTHER"
+
+# Every punctuation mark comes out in time, and never a space.
+all=$("$CLI" generate --other --length 32 --count 200 | fold -w1 | LC_ALL=C sort -u | tr -d '\n')
+[ "$all" = '!"#$%&'"'"'()*+,-./:;<=>?@[\]^_`{|}~' ] || fail "--other gave the marks '$all'"
+
+# Two runs do not repeat each other.
+[ "$("$CLI" generate --count 5)" != "$("$CLI" generate --count 5)" ] || fail "two runs gave the same passwords"
+
+for bad in "--length 0" "--length 33" "--length -1" "--length x" "--count 0"; do
+  # shellcheck disable=SC2086
+  "$CLI" generate $bad >/dev/null 2>&1
+  status=$?
+  [ "$status" = 2 ] || fail "generate $bad: status $status, expected 2"
+done
+
+if [ "$failures" -ne 0 ]; then
+  echo "$failures check(s) failed" >&2
+  exit 1
+fi
+echo "all generate checks passed"

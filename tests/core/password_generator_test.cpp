@@ -1,0 +1,108 @@
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <string>
+
+#include "passwords/password_generator.h"
+#include "random/process_random.h"
+#include "random/system_random.h"
+
+namespace quillet::passwords {
+namespace {
+
+// A source that yields 0, 1, 2, ... 255 and starts again, each value with high bits
+// set as the process generator's draws may have them.
+RandomSource EveryByteInTurn() {
+  auto next = std::make_shared<int>(0);
+  return [next] { return 0x7F00 | ((*next)++ & 0xFF); };
+}
+
+std::string Str(const SecureString& s) { return std::string(s.begin(), s.end()); }
+
+constexpr const char* kDigits = "0123456789";
+constexpr const char* kLower = "abcdefghijklmnopqrstuvwxyz";
+constexpr const char* kUpper = "ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+constexpr const char* kOther = "!\"#$%&'()*+,-./:;<=>?@[\\]^_`{|}~";
+
+TEST(PasswordGenerator, EachClassAllowsExactlyItsCharacters) {
+  struct Case {
+    CharacterClasses classes;
+    std::string allowed;
+  };
+  const Case cases[] = {
+      {{true, false, false, false}, kDigits},
+      {{false, true, false, false}, kLower},
+      {{false, false, true, false}, kUpper},
+      {{false, false, false, true}, kOther},
+      {{true, true, true, false}, std::string(kDigits) + kLower + kUpper},
+      {{true, true, true, true}, std::string(kDigits) + kLower + kUpper + kOther},
+      {{false, false, false, false}, ""},
+  };
+  for (const Case& c : cases) {
+    std::string seen;
+    for (int code = -128; code < 128; ++code) {
+      if (IsAllowed(code, c.classes)) seen.push_back(static_cast<char>(code));
+    }
+    std::string expected = c.allowed;
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(seen, expected) << c.allowed;
+  }
+  EXPECT_EQ(std::string(kOther).size(), 32u);
+}
+
+TEST(PasswordGenerator, DrawsAgainUntilACharacterOfATickedClassComes) {
+  // Going through every byte value in turn, the characters kept are exactly the
+  // allowed ones in code order: codes up to 32, 127 and 128 ... 255 (negative as
+  // signed characters) are drawn again, and only the low 8 bits of a draw count.
+  struct Case {
+    CharacterClasses classes;
+    int length;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {{false, false, false, true}, 32, kOther},
+      {{true, false, false, false}, 12, "012345678901"},
+      {{false, true, true, false}, 30, std::string(kUpper) + "abcd"},
+      {{true, true, true, true}, 1, "!"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Str(MakePassword(c.classes, c.length, EveryByteInTurn())), c.expected);
+  }
+}
+
+TEST(PasswordGenerator, PasswordsFromEitherSourceKeepToTheirClassesAndLength) {
+  process_random::Seed(20240611);
+  SystemRandom system;
+  const RandomSource sources[] = {[] { return process_random::Next(); }, [&system] { return system.NextByte(); }};
+  for (const RandomSource& draw : sources) {
+    for (int length : {1, 16, 32}) {
+      const SecureString onlyOther = MakePassword({false, false, false, true}, length, draw);
+      ASSERT_EQ(static_cast<int>(onlyOther.size()), length);
+      for (char ch : onlyOther) EXPECT_NE(std::string(kOther).find(ch), std::string::npos) << ch;
+      const SecureString letters = MakePassword(kDefaultClasses, length, draw);
+      for (char ch : letters) EXPECT_TRUE(std::isalnum(static_cast<unsigned char>(ch))) << ch;
+    }
+  }
+}
+
+TEST(PasswordGenerator, RefusesWhatCouldNeverEnd) {
+  EXPECT_THROW(MakePassword({}, 8, EveryByteInTurn()), std::invalid_argument);
+  EXPECT_THROW(MakePassword(kDefaultClasses, 0, EveryByteInTurn()), std::invalid_argument);
+  EXPECT_THROW(MakePassword(kDefaultClasses, 33, EveryByteInTurn()), std::invalid_argument);
+}
+
+TEST(PasswordGenerator, LengthClampsAndStepsWithTheArrowsInvertedSense) {
+  for (auto [in, out] : {std::pair{0, 1}, {-5, 1}, {1, 1}, {16, 16}, {32, 32}, {33, 32}, {99, 32}, {INT_MIN, 1}}) {
+    EXPECT_EQ(ClampLength(in), out) << in;
+  }
+  struct Step {
+    int length, change, expected;
+  };
+  // The up arrow reports -1 and lengthens; the down arrow reports +1 and shortens.
+  const Step steps[] = {{16, -1, 17}, {16, +1, 15}, {32, -1, 32}, {1, +1, 1}, {1, -1, 2},
+                        {32, +1, 31}, {0, -1, 1},   {99, +1, 32}, {INT_MAX, -1, 32}, {INT_MIN, +1, 1}};
+  for (const Step& s : steps) EXPECT_EQ(StepLength(s.length, s.change), s.expected) << s.length << " " << s.change;
+}
+
+}  // namespace
+}  // namespace quillet::passwords

@@ -1,0 +1,53 @@
+// Saves a picture of one dialog that no menu item opens, built from a language's
+// resource set, for `make screenshots`. Run it on a real display (xvfb) so that the
+// fonts are those the application gets.
+//
+// Usage: quillet_dialog_picture RCC_DIR SET_NAME DIALOG OUTPUT.png
+//   DIALOG: increment (the password increment dialog with a database open)
+
+#include <QApplication>
+#include <QDir>
+#include <QTimer>
+
+#include <cstdio>
+#include <memory>
+
+#include "dialogs/dlg_pw_inc.h"
+#include "protected_controls.h"
+#include "qt_ui_services.h"
+#include "resource_set.h"
+
+using namespace quillet;
+
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);
+  if (argc != 5) {
+    std::fprintf(stderr, "usage: quillet_dialog_picture RCC_DIR SET_NAME DIALOG OUTPUT.png\n");
+    return 2;
+  }
+  const QString setName = QString::fromLocal8Bit(argv[2]);
+  const std::optional<ResourceSet> resources =
+      ResourceSet::LoadFromFile(QDir(QString::fromLocal8Bit(argv[1])).filePath(setName + QStringLiteral(".rcc")), setName);
+  if (!resources) {
+    std::fprintf(stderr, "cannot load the resource set %s\n", argv[2]);
+    return 1;
+  }
+  InstallControlProtection();
+  QtUiServices ui(resources->String(61800), resources->String(61810), resources->String(61811));
+  std::unique_ptr<QDialog> dialog;
+  if (QString::fromLocal8Bit(argv[3]) == QLatin1String("increment")) {
+    dialog = std::make_unique<CDlgPwInc>(*resources, ui, CDlgPwInc::Fields{5, true, true, true});
+  } else {
+    std::fprintf(stderr, "unknown dialog %s\n", argv[3]);
+    return 2;
+  }
+  dialog->show();
+  const QString output = QString::fromLocal8Bit(argv[4]);
+  int status = 1;
+  QTimer::singleShot(500, [&] {
+    status = dialog->grab().save(output) ? 0 : 1;
+    app.quit();
+  });
+  app.exec();
+  return status;
+}
