@@ -11,6 +11,7 @@
 #include "dialogs/text_checks.h"
 #include "protected_controls.h"
 #include "ui_services.h"
+#include "dialogs/tool_buttons.h"
 
 namespace quillet {
 
@@ -64,6 +65,10 @@ CDlgAccount::CDlgAccount(const ResourceSet& resources, UiServices& ui, const QSt
 
   for (const Field& f : fields_) connect(f.hide, &QCheckBox::toggled, this, &CDlgAccount::ApplyMasking);
   connect(remarkButton, &QPushButton::clicked, this, &CDlgAccount::OnRemark);
+  WireGenerator(generate);
+  WireKeyboard(this, keyboard,
+               {fields_[kNameField].edit, fields_[kAccountField].edit, fields_[kPasswordField].edit,
+                fields_[kUrlField].edit, fields_[kRemarkField].edit});
   connect(ok, &QPushButton::clicked, this, &CDlgAccount::OnOk);
   connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
 

@@ -10,6 +10,7 @@
 #include "dialogs/text_checks.h"
 #include "protected_controls.h"
 #include "ui_services.h"
+#include "dialogs/tool_buttons.h"
 
 namespace quillet {
 
@@ -37,6 +38,7 @@ CDlgClassName::CDlgClassName(const ResourceSet& resources, UiServices& ui, const
   QPushButton* cancel = button(2, 113);
   connect(ok, &QPushButton::clicked, this, &CDlgClassName::OnOk);
   connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+  WireKeyboard(this, keyboard, {edit_});
   setTabOrder(edit_, keyboard);
   setTabOrder(keyboard, ok);
   setTabOrder(ok, cancel);

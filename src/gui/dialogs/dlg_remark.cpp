@@ -11,6 +11,7 @@
 #include "own_access.h"
 #include "protected_controls.h"
 #include "ui_services.h"
+#include "dialogs/tool_buttons.h"
 
 namespace quillet {
 namespace {
@@ -50,6 +51,7 @@ CDlgRemark::CDlgRemark(const ResourceSet& resources, UiServices& ui, const QStri
   connect(copy, &QPushButton::clicked, this, &CDlgRemark::OnCopy);
   connect(ok, &QPushButton::clicked, this, &CDlgRemark::OnOk);
   connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+  if (mode != kView) WireKeyboard(this, keyboard, {edit_});
 
   if (mode == kView) {
     QPalette palette = edit_->palette();
