@@ -47,5 +47,6 @@ int Fail(const std::string& message);
 // Each command group adds its subcommands; a command's callback sets exitStatus.
 void RegisterDatabaseCommands(CLI::App& app, CliContext& context);
 void RegisterFileCommands(CLI::App& app, CliContext& context);
+void RegisterExchangeCommands(CLI::App& app, CliContext& context);
 
 }  // namespace quillet::cli

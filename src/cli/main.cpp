@@ -24,6 +24,7 @@ int main(int argc, char** argv) {
                "Read passwords from standard input, one line each, instead of the terminal");
 
   RegisterDatabaseCommands(app, context);
+  RegisterExchangeCommands(app, context);
   RegisterFileCommands(app, context);
 
   try {
