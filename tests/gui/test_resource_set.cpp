@@ -157,7 +157,8 @@ void ResourceSetTest::builtInSetIsComplete() {
       10053, 10054, 10055, 10056, 10057, 10058, 10059, 10061, 10062, 10063, 10064, 10065,
       10066, 10067, 10068, 10069, 10070, 10071, 10072, 10073, 10074,
       // The framework's own texts and the texts this system adds.
-      61440, 61441, 61712, 61714, 61716, 61800, 61801, 61802, 61803, 61810, 61811};
+      61440, 61441, 61712, 61714, 61716, 61800, 61801, 61802, 61803, 61810, 61811,
+      61820, 61821, 61822, 61823, 61824, 61825, 61826, 61827, 61828, 61829, 61830};
   const std::vector<int> strings = set.StringIds();
   QCOMPARE(QList<int>(strings.begin(), strings.end()),
            QList<int>(expectedStrings.begin(), expectedStrings.end()));

@@ -81,6 +81,7 @@ void CMainDlg::RegisterCommands() {
   RegisterFileCommands();
   RegisterViewCommands();
   RegisterLanguageCommands();
+  RegisterExchangeCommands();
 }
 
 void CMainDlg::OnCommand(int command) {

@@ -15,6 +15,7 @@
 //   main_dlg_web.cpp            the two web panels
 //   main_dlg_files.cpp          the database's lifecycle: new, open, close, change
 //                               password, saving, the file dialogs, dropped files
+//   main_dlg_exchange.cpp       export and import
 //   tree_items.h                what a tree item stands for
 
 #include <QDialog>
@@ -160,6 +161,13 @@ class CMainDlg : public QDialog {
   // in place of the start-up database.
   void OpenFromCommandLine(const QString& path);
 
+  // ---- Exchange ----
+  // Export (32803): the dialog, the scope checks, the file, the result message.
+  void OnExport();
+  // Import (32801): the dialog, the merge saved once, the tree rebuilt with the last
+  // added account selected, the counts.
+  void OnImport();
+
   // The open database's path (empty while none is open), the folder the file dialog
   // starts in, the name it proposes, and the path a drop left for the open command.
   QString CurrentFilePath() const;
@@ -234,6 +242,11 @@ class CMainDlg : public QDialog {
 
   // Languages (main_dlg_language.cpp).
   void RegisterLanguageCommands();
+
+  // Export and import (main_dlg_exchange.cpp).
+  void RegisterExchangeCommands();
+  // Selects `item` as a click would, its category expanded.
+  void SelectTreeItem(QTreeWidgetItem* item);
 
   // Web panels (main_dlg_web.cpp).
   void ShowDefaultPage();
