@@ -14,7 +14,7 @@ set -u
 BUILD_DIR=${1:?usage: bench/run.sh BUILD_DIR}
 REPETITIONS=${BENCH_REPETITIONS:-3}
 OPENSSL_SECONDS=${OPENSSL_SECONDS:-3}
-SECTIONS=(cipher database file_tools)
+SECTIONS=(cipher database import file_tools)
 
 WORK=$(mktemp -d)
 trap 'rm -rf "$WORK"' EXIT
@@ -168,6 +168,16 @@ section_database() {
   done
   echo
   echo "  100k/1k: time per account at 100 000 over that at 1 000 (1.00 is exactly linear)."
+}
+
+# Importing 10 000 accounts into a database of 100 000, saved once, beside one save.
+section_import() {
+  local exe="$BUILD_DIR/bin/bench_import" cli="$BUILD_DIR/bin/quillet-cli"
+  if [ ! -x "$exe" ]; then
+    echo "bench_import is not built (configure with -DQUILLET_BUILD_BENCH=ON)"
+    return 0
+  fi
+  if [ -x "$cli" ]; then "$exe" "$cli"; else "$exe"; fi
 }
 
 section_file_tools() {
