@@ -2,7 +2,8 @@
 # Saves pictures under docs/, taken on a virtual X display: the main window in each
 # interface language as it first shows, and, driven as a person would drive it, the
 # main window with a sample database open and an account selected and the password
-# dialog in each of its forms (scripts/screenshot_database.py).
+# dialog in each of its forms, the export and import dialogs and the message an
+# import ends with (scripts/screenshot_database.py).
 #
 # Usage: scripts/screenshots.sh [BUILD_DIR]
 set -euo pipefail
@@ -54,7 +55,13 @@ shoot_database() {  # language index, resource set, picture prefix, then categor
         --url "$3" --ask-password
     shift 3
   done
+  # A file to import: the first category again, one account changed, one new.
+  printf '%s\n' "$password" | "$build/bin/quillet-cli" --password-stdin export "$db" "$work/import.txt" \
+    --category "$first_category" >/dev/null 2>&1
+  printf '\t%s\tnew-user\tnew-password\t\t\r\n\t%s\t\t\t\t\r\n' "$first_account" "$first_account 2" |
+    iconv -f UTF-8 -t GB18030 >>"$work/import.txt"
   QUILLET_SETTINGS_DIR="$work" XDG_CONFIG_HOME="$work" QUILLET_EXE="$quillet" DB="$db" ROOT="$root" \
+    IMPORT_FILE="$work/import.txt" \
     SET="$set" DB_PASSWORD="$password" CATEGORY="$first_category" ACCOUNT="$first_account" \
     OUT="$root/docs/$prefix" \
     timeout 180 xvfb-run -a -s "-screen 0 1024x768x24" dbus-run-session -- bash -c '
