@@ -4,7 +4,7 @@
 
 #include <pugixml.hpp>
 
-#include "exchange/xml_wipe.h"
+#include "exchange/xml_text_nodes.h"
 #include "fs/atomic_file.h"
 #include "text/code_page.h"
 

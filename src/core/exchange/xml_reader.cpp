@@ -10,7 +10,7 @@
 #include <pugixml.hpp>
 
 #include "exchange/export_format.h"
-#include "exchange/xml_wipe.h"
+#include "exchange/xml_text_nodes.h"
 #include "text/code_page.h"
 
 namespace quillet::exchange {
@@ -71,17 +71,7 @@ bool ConvertToUtf8(const std::string& encoding, std::string_view bytes, SecureSt
 // All the text inside an element, in document order.
 SecureString ElementText(pugi::xml_node element) {
   SecureString utf8;
-  pugi::xml_node current = element.first_child();
-  while (current) {
-    if (current.type() == pugi::node_pcdata || current.type() == pugi::node_cdata) utf8 += current.value();
-    if (current.first_child()) {
-      current = current.first_child();
-      continue;
-    }
-    while (current != element && !current.next_sibling()) current = current.parent();
-    if (current == element) break;
-    current = current.next_sibling();
-  }
+  ForEachTextNode(element, [&utf8](pugi::xml_node text) { utf8 += text.value(); });
   return utf8;
 }
 

@@ -1,6 +1,5 @@
 #include "exchange/dlg_input.h"
 
-#include <QGroupBox>
 #include <QLabel>
 
 #include "dialogs/dialog_template.h"
@@ -8,12 +7,9 @@
 namespace quillet {
 
 CDlgInput::CDlgInput(const ResourceSet& resources, FileChooser chooser, QWidget* parent)
-    : ExchangeDialog(resources, std::move(chooser), parent) {
+    : ExchangeDialog(resources, kId, std::move(chooser), parent) {
   const DialogTemplate tpl(resources, kId);
-  tpl.ApplyTo(this);
-  setFixedSize(tpl.ClientSize());
-
-  tpl.Place(new QGroupBox(resources.ControlText(kId, QStringLiteral("static:1")), this), -1, 7, 4, 161, 48);
+  AddGroup(tpl, QStringLiteral("static:1"), 4, 48);
   auto* rule = tpl.Place(new QLabel(resources.ControlText(kId, QStringLiteral("static:2")), this), -1, 14, 15, 147, 32);
   rule->setAlignment(Qt::AlignCenter);
   rule->setWordWrap(true);

@@ -1,7 +1,6 @@
 #include "exchange/dlg_output.h"
 
 #include <QButtonGroup>
-#include <QGroupBox>
 #include <QRadioButton>
 
 #include "dialogs/dialog_template.h"
@@ -9,12 +8,9 @@
 namespace quillet {
 
 CDlgOutput::CDlgOutput(const ResourceSet& resources, FileChooser chooser, QWidget* parent)
-    : ExchangeDialog(resources, std::move(chooser), parent) {
+    : ExchangeDialog(resources, kId, std::move(chooser), parent) {
   const DialogTemplate tpl(resources, kId);
-  tpl.ApplyTo(this);
-  setFixedSize(tpl.ClientSize());
-
-  tpl.Place(new QGroupBox(resources.ControlText(kId, QStringLiteral("static:1")), this), -1, 7, 4, 161, 48);
+  AddGroup(tpl, QStringLiteral("static:1"), 4, 48);
   auto* group = new QButtonGroup(this);
   int y = 15;
   for (const int id : {kAll, kCurrentCategory, kCurrentAccount}) {

@@ -5,31 +5,27 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QGroupBox>
-#include <QMimeData>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStandardPaths>
 
+#include "app/local_files.h"
 #include "dialogs/dialog_template.h"
 #include "own_access.h"
 #include "protected_controls.h"
 
 namespace quillet {
-namespace {
 
-QString FirstLocalFile(const QMimeData* data) {
-  if (data == nullptr) return {};
-  for (const QUrl& url : data->urls()) {
-    if (url.isLocalFile()) return url.toLocalFile();
-  }
-  return {};
+ExchangeDialog::ExchangeDialog(const ResourceSet& resources, int dialogId, FileChooser chooser, QWidget* parent)
+    : QDialog(parent), res_(resources), chooser_(std::move(chooser)) {
+  const DialogTemplate tpl(resources, dialogId);
+  tpl.ApplyTo(this);
+  setFixedSize(tpl.ClientSize());
+  setAcceptDrops(true);
 }
 
-}  // namespace
-
-ExchangeDialog::ExchangeDialog(const ResourceSet& resources, FileChooser chooser, QWidget* parent)
-    : QDialog(parent), res_(resources), chooser_(std::move(chooser)) {
-  setAcceptDrops(true);
+void ExchangeDialog::AddGroup(const DialogTemplate& tpl, const QString& key, int y, int height) {
+  tpl.Place(new QGroupBox(res_.ControlText(objectName().toInt(), key), this), -1, 7, y, 161, height);
 }
 
 QString ExchangeDialog::DefaultFileName(Format format) {
@@ -48,7 +44,7 @@ QString ExchangeDialog::DefaultFolder() {
 void ExchangeDialog::BuildCommon(const DialogTemplate& tpl, int formatY, const QString& formatKey, int fileY,
                                  const QString& fileKey) {
   const int dialogId = objectName().toInt();
-  tpl.Place(new QGroupBox(res_.ControlText(dialogId, formatKey), this), -1, 7, formatY, 161, 26);
+  AddGroup(tpl, formatKey, formatY, 26);
   tabButton_ = tpl.Place(new QRadioButton(tpl.Text(kTabSeparated), this), kTabSeparated, 16, formatY + 11, 80, 10);
   xmlButton_ = tpl.Place(new QRadioButton(tpl.Text(kXml), this), kXml, 100, formatY + 11, 60, 10);
   auto* group = new QButtonGroup(this);
@@ -57,7 +53,7 @@ void ExchangeDialog::BuildCommon(const DialogTemplate& tpl, int formatY, const Q
   connect(tabButton_, &QRadioButton::clicked, this, [this] { OnFormatClicked(kTabFormat); });
   connect(xmlButton_, &QRadioButton::clicked, this, [this] { OnFormatClicked(kXmlFormat); });
 
-  tpl.Place(new QGroupBox(res_.ControlText(dialogId, fileKey), this), -1, 7, fileY, 161, 44);
+  AddGroup(tpl, fileKey, fileY, 44);
   pathEdit_ = tpl.Place(new CEditPw(this), kPath, 14, fileY + 11, 147, 13);
   pathEdit_->setAccessibleName(res_.ControlText(dialogId, fileKey));
   auto* browse = tpl.Place(new QPushButton(tpl.Text(kBrowse), this), kBrowse, 111, fileY + 26, 50, 14);

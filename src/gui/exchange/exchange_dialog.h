@@ -40,8 +40,11 @@ class ExchangeDialog : public QDialog {
   void OnDropFile(const QString& path);
 
  protected:
-  ExchangeDialog(const ResourceSet& resources, FileChooser chooser, QWidget* parent);
+  // Applies the template of `dialogId` (caption, font, size).
+  ExchangeDialog(const ResourceSet& resources, int dialogId, FileChooser chooser, QWidget* parent);
 
+  // A group box across the dialog, captioned by the control text `key`.
+  void AddGroup(const DialogTemplate& tpl, const QString& key, int y, int height);
   // Builds the format group at `formatY` and the file group at `fileY` (dialog
   // units), and the buttons at the bottom; `formatKey` and `fileKey` name the
   // groups' captions.

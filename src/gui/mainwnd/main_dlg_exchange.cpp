@@ -1,9 +1,9 @@
 // Export (32803) and import (32801): the two dialogs, the scope rules, and the
 // messages; the formats and the merge are the core's.
 
-#include <QFile>
 #include <QTreeWidget>
 
+#include "app/local_files.h"
 #include "app/message_format.h"
 #include "exchange/dlg_input.h"
 #include "exchange/dlg_output.h"
@@ -17,8 +17,6 @@
 
 namespace quillet {
 namespace {
-
-std::string ToFileSystem(const QString& path) { return QFile::encodeName(path).toStdString(); }
 
 const CategoryRecord* CategoryRecordOf(const QTreeWidgetItem* item) {
   return static_cast<const CategoryRecord*>(item->data(0, CMainDlg::kRecordRole).value<const void*>());

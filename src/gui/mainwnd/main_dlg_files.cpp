@@ -12,6 +12,7 @@
 #include <QTimer>
 #include <QTreeWidget>
 
+#include "app/local_files.h"
 #include "dialogs/dlg_password.h"
 #include "html_view.h"
 #include "mainwnd/commands.h"
@@ -23,21 +24,10 @@
 namespace quillet {
 namespace {
 
-QString FirstLocalFile(const QMimeData* data) {
-  if (data == nullptr) return {};
-  for (const QUrl& url : data->urls()) {
-    if (url.isLocalFile()) return url.toLocalFile();
-  }
-  return {};
-}
-
 // A path's folder with its final "/", and its file name after it. The whole path is
 // split, however long it is.
 QString DirectoryPart(const QString& path) { return path.left(path.lastIndexOf(QLatin1Char('/')) + 1); }
 QString FileNamePart(const QString& path) { return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1); }
-
-// Paths go to the core as the file system's bytes, never converted to the code page.
-std::string ToFileSystem(const QString& path) { return QFile::encodeName(path).toStdString(); }
 
 }  // namespace
 
