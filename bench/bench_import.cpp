@@ -57,10 +57,11 @@ double Median(std::vector<double> v) {
   return v[v.size() / 2];
 }
 
-// Runs quillet-cli import with the password on standard input; false when it fails.
-bool RunCli(const std::string& cli, const std::string& db, const std::string& file) {
-  const std::string command = "printf '%s\\n' '" + std::string(kPassword) + "' | '" + cli +
-                              "' --password-stdin import '" + db + "' '" + file + "' >/dev/null";
+// Runs quillet-cli with the password on standard input and `arguments` after the
+// command; false when it fails.
+bool RunCli(const std::string& cli, const std::string& arguments) {
+  const std::string command =
+      "printf '%s\\n' '" + std::string(kPassword) + "' | '" + cli + "' --password-stdin " + arguments + " >/dev/null";
   return std::system(command.c_str()) == 0;
 }
 
@@ -92,7 +93,7 @@ int main(int argc, char** argv) {
   Write(file, Accounts(0, 1000, "") + Accounts(1000, 2000, "-changed") +
                   Accounts(kDatabaseAccounts, kDatabaseAccounts + kImportedAccounts - 2000, ""));
 
-  std::vector<double> save, core, cli;
+  std::vector<double> save, core, cli, cliOpen;
   exchange::ImportReport report;
   for (int round = 0; round < kRounds; ++round) {
     std::filesystem::copy_file(base, work, std::filesystem::copy_options::overwrite_existing);
@@ -114,7 +115,10 @@ int main(int argc, char** argv) {
     if (argc > 1) {
       std::filesystem::copy_file(base, work, std::filesystem::copy_options::overwrite_existing);
       t0 = Clock::now();
-      if (!RunCli(argv[1], work, file)) return 1;
+      if (!RunCli(argv[1], "ls '" + work + "'")) return 1;
+      cliOpen.push_back(Ms(Clock::now() - t0));
+      t0 = Clock::now();
+      if (!RunCli(argv[1], "import '" + work + "' '" + file + "'")) return 1;
       cli.push_back(Ms(Clock::now() - t0));
     }
   }
@@ -128,6 +132,8 @@ int main(int argc, char** argv) {
   std::printf("  %-44s %10.1f  (%.2f saves; goal under 2000 ms)\n", "import through the core (read, merge, save)",
               Median(core), Median(core) / oneSave);
   if (!cli.empty()) {
+    std::printf("  %-44s %10.1f  (%.2f saves)\n", "quillet-cli ls: opening the database alone", Median(cliOpen),
+                Median(cliOpen) / oneSave);
     std::printf("  %-44s %10.1f  (%.2f saves; goal under 2000 ms)\n", "import through quillet-cli (open included)",
                 Median(cli), Median(cli) / oneSave);
   }
