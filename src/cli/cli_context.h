@@ -35,6 +35,12 @@ class PasswordSource {
   const bool& fromStdin_;
 };
 
+// The key text of a typed password (UTF-8): its code-page bytes, which key databases
+// and cipher files alike. nullopt, after a message, when the password is not valid
+// UTF-8, is longer than the key takes, holds a zero byte, or is empty (unless
+// `mayBeEmpty`): any of these would open with another password than the one typed.
+std::optional<SecureString> TypedKeyText(const SecureString& typed, bool mayBeEmpty = false);
+
 struct CliContext {
   bool passwordFromStdin = false;
   PasswordSource passwords{passwordFromStdin};
@@ -43,6 +49,9 @@ struct CliContext {
 
 // Prints "quillet-cli: <message>" on standard error and returns kExitFailure.
 int Fail(const std::string& message);
+// " (<the system's text for errno `cause`>)", or nothing for 0: the reason a file
+// operation failed (no space left, permission denied, file too large).
+std::string SystemReason(int cause);
 
 // Each command group adds its subcommands; a command's callback sets exitStatus.
 void RegisterDatabaseCommands(CLI::App& app, CliContext& context);

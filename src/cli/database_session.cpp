@@ -2,23 +2,13 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
+
 #include <CLI/CLI.hpp>
 
 #include "text/code_page.h"
 
 namespace quillet::cli {
-namespace {
-
-// Characters of a UTF-8 text: every byte that does not continue a sequence.
-std::size_t CountCharacters(std::string_view utf8) {
-  std::size_t n = 0;
-  for (const char c : utf8) {
-    if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++n;
-  }
-  return n;
-}
-
-}  // namespace
 
 bool FileExists(const std::string& path) {
   struct stat st {};
@@ -45,26 +35,17 @@ std::optional<SecureString> ReadDatabasePassword(const CliContext& context, cons
   std::optional<SecureString> typed =
       isNew ? context.passwords.ReadNew(prompt, "Repeat the new password") : context.passwords.Read(prompt);
   if (!typed) return std::nullopt;
-  if (typed->empty()) {
-    Fail("the password must not be empty");
-    return std::nullopt;
-  }
-  if (CountCharacters(*typed) > kMaxPasswordCharacters) {
-    Fail("the password is longer than " + std::to_string(kMaxPasswordCharacters) + " characters");
-    return std::nullopt;
-  }
-  auto key = KeyTextFromUtf8(*typed);
-  if (!key) Fail("the password is not valid UTF-8");
-  return key;
+  return TypedKeyText(*typed);
 }
 
 std::string DescribeFailure(int message, const std::string& path, bool saving) {
+  const int cause = errno;  // the reason of a file failure, before anything else runs
   switch (message) {
     case database_message::kNoFileName:
       return "no database file name given";
     case database_message::kFileFailed:
-      if (saving) return "cannot write " + path + " (the file on disk is unchanged)";
-      return FileExists(path) ? "cannot read " + path : path + " does not exist";
+      if (saving) return "cannot write " + path + SystemReason(cause) + "; the file on disk is unchanged";
+      return FileExists(path) ? "cannot read " + path + SystemReason(cause) : path + " does not exist";
     case database_message::kNoMemory:
       return "out of memory";
     case database_message::kBadData:

@@ -1,5 +1,6 @@
 // The file tool commands: encrypt-file, decrypt-file and md5.
 #include <CLI/CLI.hpp>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <iostream>
@@ -65,14 +66,19 @@ class TerminalProgress : public tools::CryptProgressTarget {
   tools::CryptCaption caption_;
 };
 
-int RunFileJob(CliContext& context, bool encrypt, const std::string& source, const std::string& target) {
+int RunFileJob(CliContext& context, bool encrypt, const std::string& source, const std::string& target,
+               bool force) {
+  // A wrong password is not always recognised, so an existing target is replaced only
+  // when asked for: it could be replaced by garbage.
+  struct stat st {};
+  if (!force && ::lstat(target.c_str(), &st) == 0) return Fail(target + " already exists; use --force to replace it");
   // A mistyped encryption password would lock the data away: on a terminal it is typed twice.
   const auto typed = encrypt ? context.passwords.ReadNew("Encryption password", "Repeat the encryption password")
                               : context.passwords.Read("Decryption password");
   if (!typed) return kExitFailure;
   // The key text is the password in the code page, as the desktop tool takes it.
-  const auto password = text::Utf8ToAnsiSecret(*typed);
-  if (!password) return Fail("the password is not valid UTF-8");
+  const auto password = TypedKeyText(*typed, true);
+  if (!password) return kExitFailure;
   const std::string_view key(password->data(), password->size());
 
   TerminalProgress progress;
@@ -81,13 +87,17 @@ int RunFileJob(CliContext& context, bool encrypt, const std::string& source, con
   progress.ResetCounters();
   progress.ShowCryptProgress(TerminalProgress::Kind::kStart, 0, 0);
   const int code = encrypt ? tools::EncryptFileMapped(key, source, target) : tools::DecryptFileMapped(key, source, target);
+  const int cause = errno;
   progress.ShowCryptProgress(TerminalProgress::Kind::kEnd, 0, progress.counters.sourceSize);
   ClearProgressHooks();
   tools::SetCurrentCryptTool(nullptr);
 
-  if (code != tools::kCryptOk)
-    return Fail(std::string(encrypt ? "cannot encrypt '" : "cannot decrypt '") + source + "' into '" + target +
-                "': " + CryptResultMessage(code));
+  if (code != tools::kCryptOk) {
+    std::string message = std::string(encrypt ? "cannot encrypt '" : "cannot decrypt '") + source + "' into '" +
+                          target + "': " + CryptResultMessage(code);
+    if (code == tools::kCryptFileFailed) message += SystemReason(cause);
+    return Fail(message);
+  }
   return kExitOk;
 }
 
@@ -109,9 +119,9 @@ int RunMd5(const Md5Request& request, bool fromText, bool checking) {
       case tools::Md5FileResult::kOk:
         break;
       case tools::Md5FileResult::kCannotOpen:
-        return Fail("cannot open the file '" + request.file + "'");
+        return Fail("cannot open the file '" + request.file + "'" + SystemReason(errno));
       case tools::Md5FileResult::kReadFailed:
-        return Fail("cannot read the file '" + request.file + "'");
+        return Fail("cannot read the file '" + request.file + "'" + SystemReason(errno));
     }
   }
   const std::string shown = tools::Md5Hex(digest, !request.lower);
@@ -131,18 +141,25 @@ void RegisterFileCommands(CLI::App& app, CliContext& context) {
   struct Paths {
     std::string source;
     std::string target;
+    bool force = false;
   };
   auto paths = std::make_shared<Paths>();
 
   CLI::App* encrypt = app.add_subcommand("encrypt-file", "Encrypt a file of any size into a cipher file");
   encrypt->add_option("SOURCE", paths->source, "The plain file")->required();
-  encrypt->add_option("TARGET", paths->target, "The cipher file to write (replaced when it exists)")->required();
-  encrypt->callback([&context, paths] { context.exitStatus = RunFileJob(context, true, paths->source, paths->target); });
+  encrypt->add_option("TARGET", paths->target, "The cipher file to write")->required();
+  encrypt->add_flag("--force", paths->force, "Replace TARGET if it exists (its content is lost)");
+  encrypt->callback([&context, paths] {
+    context.exitStatus = RunFileJob(context, true, paths->source, paths->target, paths->force);
+  });
 
   CLI::App* decrypt = app.add_subcommand("decrypt-file", "Decrypt a cipher file back into the plain file");
   decrypt->add_option("SOURCE", paths->source, "The cipher file")->required();
-  decrypt->add_option("TARGET", paths->target, "The plain file to write (replaced when it exists)")->required();
-  decrypt->callback([&context, paths] { context.exitStatus = RunFileJob(context, false, paths->source, paths->target); });
+  decrypt->add_option("TARGET", paths->target, "The plain file to write (new files are private to you)")->required();
+  decrypt->add_flag("--force", paths->force, "Replace TARGET if it exists (its content is lost)");
+  decrypt->callback([&context, paths] {
+    context.exitStatus = RunFileJob(context, false, paths->source, paths->target, paths->force);
+  });
 
   auto request = std::make_shared<Md5Request>();
   CLI::App* md5 = app.add_subcommand("md5", "Print the MD5 digest of a file or of a text, and compare it");

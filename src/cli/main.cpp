@@ -4,6 +4,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include <csignal>
 #include <exception>
 #include <iostream>
 
@@ -13,6 +14,9 @@
 int main(int argc, char** argv) {
   using namespace quillet::cli;
   quillet::process_random::SeedWithTime();
+  // A file size limit (ulimit -f) makes a write fail with EFBIG and the usual
+  // message, instead of killing the process in the middle of it.
+  std::signal(SIGXFSZ, SIG_IGN);
 
   CLI::App app{"Quillet: keep passwords in an encrypted database file, from the command line."};
   app.name("quillet-cli");

@@ -3,9 +3,11 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <iostream>
 
 #include "cli_context.h"
+#include "database/password_database.h"
 
 namespace quillet::cli {
 namespace {
@@ -78,6 +80,35 @@ std::optional<SecureString> PasswordSource::ReadNew(const std::string& prompt,
     return std::nullopt;
   }
   return first;
+}
+
+std::optional<SecureString> TypedKeyText(const SecureString& typed, bool mayBeEmpty) {
+  std::optional<SecureString> key = KeyTextFromUtf8(typed);
+  if (!key) {
+    Fail("the password is not valid UTF-8");
+    return std::nullopt;
+  }
+  if (const auto problem = CheckKeyText(*key, mayBeEmpty)) {
+    switch (*problem) {
+      case KeyTextProblem::kEmpty:
+        Fail("the password must not be empty");
+        break;
+      case KeyTextProblem::kTooLong:
+        Fail("the password is longer than " + std::to_string(kMaxKeyTextBytes) +
+             " bytes (in GB18030; a Chinese character counts two)");
+        break;
+      case KeyTextProblem::kZeroByte:
+        Fail("the password holds a zero byte");
+        break;
+    }
+    return std::nullopt;
+  }
+  return key;
+}
+
+std::string SystemReason(int cause) {
+  if (cause == 0) return {};
+  return std::string(" (") + std::strerror(cause) + ")";
 }
 
 int Fail(const std::string& message) {

@@ -7,9 +7,14 @@
 #include <QCommandLineParser>
 #include <QFileInfo>
 
+#include <csignal>
+
 #include "app/main_app.h"
 
 int main(int argc, char** argv) {
+  // A file size limit (ulimit -f) makes a write fail with EFBIG and the usual
+  // message, instead of killing the process in the middle of it.
+  std::signal(SIGXFSZ, SIG_IGN);
   QApplication application(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Quillet"));
   QApplication::setApplicationVersion(QStringLiteral("2.0"));

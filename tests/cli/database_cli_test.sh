@@ -241,19 +241,43 @@ test_passwords() {
   q 'N3w-Pa55'$'\n' ls "$DB" Web
   expect 0 'Mail'
 
-  # A password in Chinese; 32 characters are the most a password may have.
+  # A password in Chinese. The key takes 32 bytes of GB18030 (a Chinese character
+  # counts two): a longer password, or one with a zero byte, would open with a part of
+  # it alone, so it is refused before any file is made.
   q '密码口令'$'\n' new "$WORK/zh.psw"
   expect 0
   q '密码口令'$'\n' ls "$WORK/zh.psw"
   expect 0 ""
   q '密码'$'\n' ls "$WORK/zh.psw"
   expect 1
-  q "$(printf '密%.0s' {1..32})"$'\n' new "$WORK/long.psw"
-  expect 0
-  q "$(printf '密%.0s' {1..33})"$'\n' new "$WORK/longer.psw"
+  local password status
+  while IFS='|' read -r password status; do
+    rm -f "$WORK/long.psw"
+    q "$password"$'\n' new "$WORK/long.psw"
+    expect "$status"
+    if [ "$status" = 1 ]; then
+      expect_err "longer than 32 bytes"
+      [ ! -e "$WORK/long.psw" ] || fail "a refused password still created a file"
+    fi
+  done <<TABLE
+$(printf '密%.0s' {1..16})|0
+$(printf '密%.0s' {1..17})|1
+x$(printf '密%.0s' {1..16})|1
+$(printf 'p%.0s' {1..32})|0
+$(printf 'p%.0s' {1..33})|1
+TABLE
+  # The 16-character password opens only as a whole.
+  q "$(printf '密%.0s' {1..16})"$'\n' new "$WORK/long.psw"
+  q "$(printf '密%.0s' {1..15})"$'\n' ls "$WORK/long.psw"
   expect 1
-  expect_err "longer than 32 characters"
-  [ ! -e "$WORK/longer.psw" ] || fail "a refused password still created a file"
+  expect_err "wrong password"
+  # A zero byte read from standard input.
+  printf 'ab\0cd\n' | "$CLI" --password-stdin new "$WORK/zero.psw" >"$WORK/out" 2>"$WORK/err"
+  STATUS=$?
+  ERR=$(cat "$WORK/err")
+  expect 1
+  expect_err "zero byte"
+  [ ! -e "$WORK/zero.psw" ] || fail "a password with a zero byte still created a file"
 
   # Without --password-stdin and without a terminal there is nothing to read from.
   setsid "$CLI" ls "$DB" </dev/null >"$WORK/out" 2>"$WORK/err"
@@ -261,6 +285,36 @@ test_passwords() {
   ERR=$(cat "$WORK/err")
   expect 1
   expect_err "no terminal"
+}
+
+# A database its owner has write-protected is never replaced (for root too: it has no
+# write bit), and the message says why. Under a file size limit a save fails the
+# same way, with the system's reason, instead of the process dying.
+test_protected_and_limited() {
+  local pw='N3w-Pa55'  # since test_passwords
+  snapshot
+  chmod 0400 "$DB"
+  q "$pw"$'\n' add-category "$DB" Never
+  expect 1
+  expect_err "Permission denied"
+  q "$pw"$'\n'"$PW"$'\n' passwd "$DB"
+  expect 1
+  expect_err "Permission denied"
+  unchanged
+  [ "$(stat -c %a "$DB")" = 400 ] || fail "the protected database changed its mode"
+  chmod 0600 "$DB"
+
+  local big
+  big=$(printf 'r%.0s' {1..700})
+  for i in 1 2 3; do q "$pw"$'\n' add-account "$DB" Web "filler $i" --remark "$big"; done
+  snapshot
+  (ulimit -f 1 && printf '%s\n' "$pw" | "$CLI" --password-stdin add-category "$DB" Limited 2>"$WORK/err")
+  STATUS=$?
+  ERR=$(cat "$WORK/err")
+  expect 1
+  expect_err "File too large"
+  unchanged
+  if ls -a "$WORK" | grep -q '\.tmp-'; then fail "a temporary file was left behind"; fi
 }
 
 test_help() {
@@ -282,6 +336,7 @@ test_find
 test_refused_texts
 test_remove
 test_passwords
+test_protected_and_limited
 test_help
 
 if [ "$failures" -ne 0 ]; then

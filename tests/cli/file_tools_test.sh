@@ -24,8 +24,9 @@ expect_status() {  # expected status, description, command...
 size_of() { stat -c %s "$1"; }
 upper() { tr 'a-f' 'A-F'; }
 
-encrypt() { printf '%s\n' "$1" | "$CLI" --password-stdin encrypt-file "$2" "$3"; }
-decrypt() { printf '%s\n' "$1" | "$CLI" --password-stdin decrypt-file "$2" "$3"; }
+# encrypt|decrypt PASSWORD SOURCE TARGET [OPTION...]
+encrypt() { printf '%s\n' "$1" | "$CLI" --password-stdin encrypt-file "${@:2}"; }
+decrypt() { printf '%s\n' "$1" | "$CLI" --password-stdin decrypt-file "${@:2}"; }
 
 # Files around block and chunk boundaries (2 MiB = 2097152 bytes).
 sizes=(1 15 16 17 2097151 2097152 2097153 4194305)
@@ -39,11 +40,11 @@ for size in "${sizes[@]}"; do
   [ "$ours" = "$theirs" ] || fail "md5 of $size bytes: $ours, md5sum says $theirs"
   [ "$("$CLI" md5 "$plain")" = "$(printf '%s' "$theirs" | upper)" ] || fail "md5 of $size bytes is not upper case by default"
 
-  expect_status 0 "encrypting $size bytes" encrypt "pass word" "$plain" "$WORK/cipher"
+  expect_status 0 "encrypting $size bytes" encrypt "pass word" "$plain" "$WORK/cipher" --force
   if [ -n "${cipher_size[$size]:-}" ] && [ "$(size_of "$WORK/cipher")" -ne "${cipher_size[$size]}" ]; then
     fail "$size bytes became $(size_of "$WORK/cipher") cipher bytes, expected ${cipher_size[$size]}"
   fi
-  expect_status 0 "decrypting $size bytes" decrypt "pass word" "$WORK/cipher" "$WORK/back"
+  expect_status 0 "decrypting $size bytes" decrypt "pass word" "$WORK/cipher" "$WORK/back" --force
   cmp -s "$plain" "$WORK/back" || fail "round trip of $size bytes changed the data"
 done
 
@@ -57,7 +58,7 @@ if command -v openssl >/dev/null 2>&1; then
   [ ${#key} -eq 64 ] || fail "the test password is not 32 bytes in GB18030"
   plain="$WORK/plain-2097253"
   head -c 2097253 /dev/urandom >"$plain"
-  expect_status 0 "encrypting for openssl" encrypt "$password" "$plain" "$WORK/cipher"
+  expect_status 0 "encrypting for openssl" encrypt "$password" "$plain" "$WORK/cipher" --force
   for chunk in 0 1; do
     plain_size=$((chunk == 0 ? 2097152 : 101))
     cipher_bytes=$((chunk == 0 ? 2097168 : 128))
@@ -79,9 +80,9 @@ fi
 echo "precious" >"$WORK/source"
 : >"$WORK/empty"
 ln "$WORK/source" "$WORK/hard-link"
-expect_status 1 "encrypting a file onto itself" encrypt pw "$WORK/source" "$WORK/source" 2>"$WORK/err"
+expect_status 1 "encrypting a file onto itself" encrypt pw "$WORK/source" "$WORK/source" --force 2>"$WORK/err"
 grep -q "file operation failed" "$WORK/err" || fail "no message for a target that is the source: $(cat "$WORK/err")"
-expect_status 1 "encrypting onto a hard link of the source" encrypt pw "$WORK/source" "$WORK/hard-link" 2>/dev/null
+expect_status 1 "encrypting onto a hard link of the source" encrypt pw "$WORK/source" "$WORK/hard-link" --force 2>/dev/null
 [ "$(cat "$WORK/source")" = "precious" ] || fail "the source changed"
 expect_status 1 "encrypting an empty file" encrypt pw "$WORK/empty" "$WORK/from-empty" 2>"$WORK/err"
 grep -q "bad data" "$WORK/err" || fail "an empty source does not say bad data: $(cat "$WORK/err")"
@@ -91,13 +92,50 @@ expect_status 1 "encrypting into a missing folder" encrypt pw "$WORK/source" "$W
 
 echo "kept" >"$WORK/old"
 printf 'not a cipher file' >"$WORK/odd"
-expect_status 1 "decrypting a file of 17 bytes" decrypt pw "$WORK/odd" "$WORK/old" 2>"$WORK/err"
+expect_status 1 "decrypting a file of 17 bytes" decrypt pw "$WORK/odd" "$WORK/old" --force 2>"$WORK/err"
 grep -q "encryption or decryption failed" "$WORK/err" || fail "a damaged file is not a cipher failure: $(cat "$WORK/err")"
 [ "$(cat "$WORK/old")" = "kept" ] || fail "a failed decryption changed the target"
 
 encrypt right "$WORK/source" "$WORK/source.cipher"
 decrypt wrong "$WORK/source.cipher" "$WORK/garbage" 2>/dev/null
 [ $? -le 1 ] || fail "a wrong password did more than fail"
+
+# An existing target is replaced only with --force: a wrong password is not always
+# recognised, and the target would be lost to garbage. New plain files are private.
+for tool in encrypt decrypt; do
+  from=$([ $tool = encrypt ] && echo "$WORK/source" || echo "$WORK/source.cipher")
+  echo "older" >"$WORK/existing"
+  expect_status 1 "$tool-file onto an existing file" $tool right "$from" "$WORK/existing" 2>"$WORK/err"
+  grep -q "already exists; use --force" "$WORK/err" || fail "$tool-file: no message for an existing target: $(cat "$WORK/err")"
+  [ "$(cat "$WORK/existing")" = "older" ] || fail "$tool-file replaced an existing target without --force"
+  ln -sf "$WORK/nowhere" "$WORK/dangling"
+  expect_status 1 "$tool-file onto a dangling link" $tool right "$from" "$WORK/dangling" 2>/dev/null
+  expect_status 0 "$tool-file --force onto an existing file" $tool right "$from" "$WORK/existing" --force
+done
+cmp -s "$WORK/existing" "$WORK/source" || fail "decrypt-file --force did not write the plain file"
+(umask 022 && decrypt right "$WORK/source.cipher" "$WORK/private")
+[ "$(stat -c %a "$WORK/private")" = 600 ] || fail "a new plain file is not private: $(stat -c %a "$WORK/private")"
+(umask 022 && encrypt right "$WORK/source" "$WORK/public.cipher")
+[ "$(stat -c %a "$WORK/public.cipher")" = 644 ] || fail "a new cipher file has mode $(stat -c %a "$WORK/public.cipher")"
+
+# A file size limit makes the write fail with the system's reason; no signal kills
+# the program, and an existing target stays as it was.
+head -c 300000 /dev/urandom >"$WORK/large"
+echo "kept" >"$WORK/limited"
+(ulimit -f 100 && encrypt pw "$WORK/large" "$WORK/limited" --force 2>"$WORK/err")
+status=$?
+[ $status -eq 1 ] || fail "encrypt-file under a file size limit: exit status $status"
+grep -q "file operation failed (File too large)" "$WORK/err" || fail "no reason for the failure: $(cat "$WORK/err")"
+[ "$(cat "$WORK/limited")" = "kept" ] || fail "a failed write changed the target"
+
+# The key takes 32 bytes of GB18030: a longer password, or one with a zero byte,
+# would decrypt with a part of it alone; both are refused before any file is made.
+expect_status 1 "encrypting with a password of 17 Chinese characters" \
+  encrypt "$(printf '密%.0s' {1..17})" "$WORK/source" "$WORK/too-long" 2>"$WORK/err"
+grep -q "longer than 32 bytes" "$WORK/err" || fail "no message for a long password: $(cat "$WORK/err")"
+printf 'ab\0cd\n' | "$CLI" --password-stdin decrypt-file "$WORK/source.cipher" "$WORK/zero" 2>"$WORK/err"
+[ $? -eq 1 ] && grep -q "zero byte" "$WORK/err" || fail "a password with a zero byte is taken: $(cat "$WORK/err")"
+[ ! -e "$WORK/too-long" ] && [ ! -e "$WORK/zero" ] || fail "a refused password still made a target"
 
 # Without a terminal, success prints nothing.
 encrypt pw "$WORK/source" "$WORK/quiet" 2>"$WORK/err" >"$WORK/out"

@@ -1,9 +1,12 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
+#include <vector>
 
 #include "fs/atomic_file.h"
 #include "test_support.h"
@@ -81,6 +84,79 @@ TEST(AtomicFile, FailureLeavesTheTargetAndTheFolderAsTheyWere) {
     EXPECT_FALSE(writer.Write("doomed", 6));
   }
   EXPECT_EQ(ReadFile(path), "precious");
+}
+
+// A file its owner may not write is refused before anything is made, as the file
+// failure: for root too, when the file has no write bit at all. Any write bit lets
+// its owner (and root) replace it.
+TEST(AtomicFile, WriteProtectedTargetsAreRefusedAndKept) {
+  struct Case {
+    mode_t mode;
+    bool replaced;
+  };
+  for (const Case& c : {Case{0444, false}, Case{0400, false}, Case{0000, false}, Case{0200, true}, Case{0640, true}}) {
+    TempDir dir;
+    const std::string path = dir.File("kept.bin");
+    WriteFile(path, "precious");
+    ASSERT_EQ(chmod(path.c_str(), c.mode), 0);
+    errno = 0;
+    EXPECT_EQ(WriteFileAtomically(path, "replaced", 8), c.replaced) << std::oct << c.mode;
+    if (!c.replaced) EXPECT_EQ(errno, EACCES) << std::oct << c.mode;
+    EXPECT_EQ(ModeOf(path), c.mode) << std::oct << c.mode;
+    chmod(path.c_str(), 0600);
+    EXPECT_EQ(ReadFile(path), c.replaced ? "replaced" : "precious") << std::oct << c.mode;
+    EXPECT_EQ(EntriesIn(dir.path()), 1u) << std::oct << c.mode;
+  }
+}
+
+// Until Commit the new file is its owner's alone, whatever mode the target gets.
+TEST(AtomicFile, TheNewFileIsPrivateUntilCommitted) {
+  TempDir dir;
+  const std::string path = dir.File("shared.txt");
+  const mode_t saved = umask(022);
+  AtomicFileWriter writer;
+  ASSERT_TRUE(writer.Open(path, kDefaultFileMode));
+  struct stat st {};
+  ASSERT_EQ(fstat(writer.Descriptor(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0600u);
+  ASSERT_TRUE(writer.Write("x", 1));
+  ASSERT_TRUE(writer.Commit());
+  umask(saved);
+  EXPECT_EQ(ModeOf(path), 0644u);
+}
+
+// Temporary files of the target that a killed process left behind go before the next
+// write to it; one still in use (locked), other targets' and other names stay.
+TEST(AtomicFile, StaleTemporaryFilesOfTheTargetAreRemoved) {
+  TempDir dir;
+  const std::string path = dir.File("db.psw");
+  WriteFile(path, "old");
+  struct Case {
+    const char* name;
+    bool locked;
+    bool stays;
+  };
+  const Case cases[] = {
+      {".db.psw.tmp-0123456789", false, false},
+      {".db.psw.tmp-abcdefghij", false, false},
+      {".db.psw.tmp-zyxwvutsrq", true, true},  // a writer at work
+      {".other.psw.tmp-0123456789", false, true},
+      {".db.psw.tmp-short", false, true},
+      {".db.psw.tmp-0123456789x", false, true},
+      {"db.psw.tmp-0123456789", false, true},
+  };
+  std::vector<int> held;
+  for (const Case& c : cases) {
+    WriteFile(dir.File(c.name), "leftover");
+    if (c.locked) {
+      held.push_back(open(dir.File(c.name).c_str(), O_RDONLY));
+      ASSERT_EQ(flock(held.back(), LOCK_EX), 0);
+    }
+  }
+  ASSERT_TRUE(WriteFileAtomically(path, "new", 3));
+  for (const Case& c : cases) EXPECT_EQ(std::filesystem::exists(dir.File(c.name)), c.stays) << c.name;
+  EXPECT_EQ(ReadFile(path), "new");
+  for (int fd : held) close(fd);
 }
 
 }  // namespace

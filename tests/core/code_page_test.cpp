@@ -38,5 +38,32 @@ TEST(CodePage, CharacterLengthsAndCaseMappingRespectMultiByteCharacters) {
   EXPECT_EQ(AnsiToLower("AB\x81" "AC"), "ab\x81" "Ac");
 }
 
+// Texts compared without regard to case, through their code-page bytes: letters of
+// every script the code page holds in both cases fold, nothing else does.
+TEST(CodePage, CaseFoldingCoversFullWidthGreekAndCyrillicLetters) {
+  struct Case {
+    const char* a;
+    const char* b;  // both UTF-8, compared as GB18030
+    bool equal;
+  };
+  const Case cases[] = {
+      {"ＷＷＷ", "ｗｗｗ", true},          {"Ω", "ω", true},   {"ΑΒΓ", "αβγ", true},
+      {"Д", "д", true},                    {"ЁЯ", "ёя", true}, {"ABC xyz", "abc XYZ", true},
+      {"中文ABC密码", "中文abc密码", true}, {"ÀÉ", "àé", true}, {"中文", "中丈", false},
+      {"Ａ", "a", false},  // a full-width letter is not its ASCII twin
+      {"Ω", "O", false},   {"", "", true},  {"abc", "abcd", false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(CaseFolded(*Utf8ToAnsi(c.a)) == CaseFolded(*Utf8ToAnsi(c.b)), c.equal) << c.a << " / " << c.b;
+  }
+  // Bytes that start no character stand for themselves.
+  EXPECT_EQ(CaseFolded("\x80"), CaseFolded("\x80"));
+  EXPECT_NE(CaseFolded("\x80"), CaseFolded("\x81"));
+  // A folded text holds another only at character boundaries: "\x81\x61" is one
+  // character whose trail byte looks like 'a'.
+  EXPECT_EQ(CaseFolded("\x81\x61").find(CaseFolded("A")), FoldedText::npos);
+  EXPECT_NE(CaseFolded(*Utf8ToAnsi("密码ＷＷＷ.Example")).find(CaseFolded(*Utf8ToAnsi("ｗｗｗ.EX"))), FoldedText::npos);
+}
+
 }  // namespace
 }  // namespace quillet::text

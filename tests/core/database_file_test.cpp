@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <list>
+#include <random>
 
 #include "database/psw_serializer.h"
 #include "database_test_support.h"
@@ -131,6 +132,48 @@ TEST(DatabaseFile, WrongPasswordAndDamagedFilesNeverLoad) {
   }
   WriteFile(damaged, file + std::string(16, '\x5A'));
   EXPECT_NE(CPswSerializer::Load("right", damaged, chain), CPswSerializer::kOk);
+}
+
+// Wrong passwords decrypt to random bytes; the reader must recognise them all, for an
+// image read as an empty database would be written back over the real one by the
+// next change. Databases of 0, 1 and 300 accounts, each tried with thousands of
+// passwords that differ from the right one.
+TEST(DatabaseFile, ThousandsOfWrongPasswordsNeverLoad) {
+  struct Case {
+    const char* what;
+    int accounts;
+  };
+  TempDir dir;
+  const std::string path = dir.File("db.psw");
+  std::mt19937 passwords(20261216);
+  for (const Case& c : {Case{"empty", 0}, Case{"one account", 1}, Case{"300 accounts", 300}}) {
+    Lists lists;
+    if (c.accounts > 0) lists.Category("Accounts");
+    for (int i = 0; i < c.accounts; ++i) {
+      lists.Account(Texts("site " + std::to_string(i), "user" + std::to_string(i), "pw" + std::to_string(i * 7),
+                          "https://example.org/" + std::to_string(i), i % 3 == 0 ? "remark" : ""));
+    }
+    process_random::Seed(static_cast<unsigned>(c.accounts) + 5);
+    ASSERT_EQ(CPswSerializer::Save("the right one", path, MakeNodeChain(lists.categories).get()),
+              CPswSerializer::kOk);
+
+    int loaded = 0;
+    std::uniform_int_distribution<int> length(1, 32), byte(1, 255);
+    for (int attempt = 0; attempt < 3000; ++attempt) {
+      std::string wrong(static_cast<std::size_t>(length(passwords)), ' ');
+      for (char& ch : wrong) ch = static_cast<char>(byte(passwords));
+      if (wrong == "the right one") continue;
+      NodeChain chain;
+      const int result = CPswSerializer::Load(wrong, path, chain);
+      if (result == CPswSerializer::kOk) ++loaded;
+      EXPECT_TRUE(result == CPswSerializer::kOk || result == CPswSerializer::kBadData) << c.what;
+    }
+    EXPECT_EQ(loaded, 0) << c.what;
+
+    NodeChain chain;
+    ASSERT_EQ(CPswSerializer::Load("the right one", path, chain), CPswSerializer::kOk) << c.what;
+    EXPECT_EQ(Contents(ListsFromNodes(chain.get())), Contents(lists.categories)) << c.what;
+  }
 }
 
 TEST(DatabaseFile, TypedPasswordsKeyAsTheirCodePageBytes) {

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "database/psw_image.h"
 #include "database/psw_nodes.h"
 #include "random/process_random.h"
+#include "test_support.h"
 
 namespace quillet {
 namespace {
@@ -358,22 +360,76 @@ TEST(PswImage, PartialChainOnBadDataHoldsWhatWasRead) {
   ImageComposer composer;
   composer.Text(3).Account(2, 0, 0, 0, 0).Account(2, 0, 0, 0, 0).EndOfAccounts();
   composer.Text(4).Account(5, 0, 0, 0, 0);
-  composer.Byte(0x80).Byte(0xF0);  // an end of accounts whose skip count is negative
+  composer.Byte(0x00).Byte(0xF0);  // an end of accounts whose skip count is negative
   NodeChain chain;
   EXPECT_EQ(Read(composer.Finish(), chain), psw_image::kBadData);
   EXPECT_EQ(Describe(chain.get()), "C1<xxx> A1<xx||||> A2<xx||||>\nC2<xxxx> A1<xxxxx||||>\n");
 }
 
-TEST(PswImage, AnyByteNotAbovePositiveEndsAList) {
-  for (int end : {0x00, 0x80, 0xC0, 0xFF}) {
+// The builder ends every list with a 0: any other byte where a list may end (a length
+// byte at or below zero) is bad data, at the end of an account list, of a category's
+// empty account list and of the categories.
+TEST(PswImage, OnlyAZeroEndsAList) {
+  struct Case {
+    const char* what;
+    int accountsEnd, emptyAccountsEnd, categoriesEnd;
+    int result;
+  };
+  const Case cases[] = {
+      {"zeros", 0x00, 0x00, 0x00, psw_image::kOk},
+      {"accounts ended by 0x80", 0x80, 0x00, 0x00, psw_image::kBadData},
+      {"empty account list ended by 0xC0", 0x00, 0xC0, 0x00, psw_image::kBadData},
+      {"categories ended by 0xFF", 0x00, 0x00, 0xFF, psw_image::kBadData},
+      {"categories ended by 0x80", 0x00, 0x00, 0x80, psw_image::kBadData},
+  };
+  for (const Case& c : cases) {
     ImageComposer composer;
-    composer.Text(2).Account(1, 0, 0, 0, 0).Byte(end).Byte(1).Fill(1);
-    composer.Text(2).Byte(end).Byte(32).Fill(32);
+    composer.Text(2).Account(1, 0, 0, 0, 0).Byte(c.accountsEnd).Byte(1).Fill(1);
+    composer.Text(2).Byte(c.emptyAccountsEnd).Byte(32).Fill(32);
     auto image = composer.Finish();
-    image[image.size() - 601] = static_cast<std::uint8_t>(end);  // the end of categories
+    image[image.size() - 601] = static_cast<std::uint8_t>(c.categoriesEnd);
     NodeChain chain;
-    EXPECT_EQ(Read(image, chain), psw_image::kOk) << end;
-    EXPECT_EQ(Describe(chain.get()), "C1<xx> A1<x||||>\nC2<xx>\n") << end;
+    EXPECT_EQ(Read(image, chain), c.result) << c.what;
+    if (c.result == psw_image::kOk) {
+      EXPECT_EQ(Describe(chain.get()), "C1<xx> A1<x||||>\nC2<xx>\n");
+    }
+  }
+}
+
+// The reader takes exactly what the builder guarantees (psw_image_guarantees.h): the
+// filler at both ends 513 ... 1024 bytes, the index value 32 ... 127, skip counts
+// 1 ... 32. Each bound is tried just inside and just outside.
+TEST(PswImage, ReaderAcceptsExactlyTheBuildersGuarantees) {
+  struct Case {
+    const char* what;
+    std::size_t leading;
+    int v;
+    int skip;
+    std::size_t trailing;
+    int result;
+  };
+  const Case cases[] = {
+      {"shortest ends", 513, 40, 3, 513, psw_image::kOk},
+      {"longest ends", 1024, 40, 3, 1024, psw_image::kOk},
+      {"leading filler of 512", 512, 40, 3, 600, psw_image::kBadData},
+      {"leading filler of 1025", 1025, 40, 3, 600, psw_image::kBadData},
+      {"trailing filler of 512", 600, 40, 3, 512, psw_image::kBadData},
+      {"trailing filler of 1025", 600, 40, 3, 1025, psw_image::kBadData},
+      {"trailing filler of 2000", 600, 40, 3, 2000, psw_image::kBadData},
+      {"index value 32", 600, 32, 3, 600, psw_image::kOk},
+      {"index value 127", 600, 127, 3, 600, psw_image::kOk},
+      {"index value 31", 600, 31, 3, 600, psw_image::kBadData},
+      {"index value 2", 600, 2, 3, 600, psw_image::kBadData},
+      {"skip count 1", 600, 40, 1, 600, psw_image::kOk},
+      {"skip count 32", 600, 40, 32, 600, psw_image::kOk},
+      {"skip count 33", 600, 40, 33, 600, psw_image::kBadData},
+      {"skip count 127", 600, 40, 127, 600, psw_image::kBadData},
+  };
+  for (const Case& c : cases) {
+    ImageComposer composer(c.leading, c.v);
+    composer.Text(2).Account(1, 0, 0, 0, 0).EndOfAccounts(c.skip);
+    NodeChain chain;
+    EXPECT_EQ(Read(composer.Finish(c.trailing), chain), c.result) << c.what;
   }
 }
 
@@ -413,6 +469,19 @@ TEST(PswImage, StructureChecksRefuseDamagedStarts) {
   // Shorter than 1024 bytes.
   EXPECT_EQ(ReadExact(image.data(), 1023, chain), psw_image::kBadData);
   EXPECT_EQ(ReadExact(image.data(), 0, chain), psw_image::kBadData);
+}
+
+// The images the fuzzer starts from are images the builder wrote: they still read.
+TEST(PswImage, FuzzCorpusImagesRead) {
+  std::size_t images = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(QUILLET_DATABASE_IMAGE_CORPUS)) {
+    const std::string bytes = test::ReadFile(entry.path().string());
+    NodeChain chain;
+    EXPECT_EQ(ReadExact(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(), chain), psw_image::kOk)
+        << entry.path();
+    ++images;
+  }
+  EXPECT_GT(images, 0u);
 }
 
 TEST(PswImage, NegativeLengthsAreBadData) {

@@ -7,6 +7,7 @@
 
 #include "database_test_support.h"
 #include "random/process_random.h"
+#include "text/code_page.h"
 
 namespace quillet {
 namespace {
@@ -342,6 +343,24 @@ TEST_F(DatabaseSearch, FindsFromEachStartingPointWithoutWrapping) {
   for (const Case& c : cases) {
     EXPECT_EQ(Find(c.text, c.mode, c.category, c.account), c.expected)
         << c.text << " mode " << static_cast<int>(c.mode);
+  }
+}
+
+// Letters beyond ASCII match in either case: full-width Latin, Greek, Cyrillic.
+TEST_F(DatabaseSearch, FindsLettersOfEveryScriptInEitherCase) {
+  const auto ansi = [](const char* utf8) { return *text::Utf8ToAnsi(utf8); };
+  db.AddCategory("Zh");
+  db.AddAccount(Category("Zh"), Texts(ansi("网站ＷＷＷ"), "", "", "", ansi("密码 Ωμέγα Дом")));
+  struct Case {
+    const char* typed;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"ｗｗｗ", "name"}, {"站ｗＷ", "name"}, {"ωΜΈ", "remark"}, {"дОМ", "remark"}, {"www", "none"}};
+  for (const Case& c : cases) {
+    const std::string found = Find(ansi(c.typed), SearchMode::kNext, "Zh", nullptr);
+    EXPECT_EQ(found, std::string(c.expected) == "none" ? "none" : "Zh/" + ansi("网站ＷＷＷ") + ":" + c.expected)
+        << c.typed;
   }
 }
 

@@ -212,7 +212,7 @@ TEST(FileCrypt, FailedWriteLeavesTheTargetAsItWas) {
   EXPECT_EQ(st.st_mode & 07777, 0640u);
 }
 
-TEST(FileCrypt, NewFilesGetTheUsualPermissions) {
+TEST(FileCrypt, NewCipherFilesGetTheUsualPermissionsAndPlainFilesArePrivate) {
   TempDir dir;
   WriteFile(dir.File("a"), "some plain text");
   const mode_t saved = umask(027);
@@ -221,10 +221,11 @@ TEST(FileCrypt, NewFilesGetTheUsualPermissions) {
   umask(saved);
   ASSERT_EQ(encrypted, kCryptOk);
   ASSERT_EQ(decrypted, kCryptOk);
-  for (const char* name : {"b", "c"}) {
+  // The plain file holds what was kept encrypted: its owner's alone, whatever the umask.
+  for (const auto& [name, mode] : {std::pair{"b", 0640u}, std::pair{"c", 0600u}}) {
     struct stat st {};
     stat(dir.File(name).c_str(), &st);
-    EXPECT_EQ(st.st_mode & 07777, 0640u) << name;
+    EXPECT_EQ(st.st_mode & 07777, mode) << name;
   }
 }
 

@@ -106,6 +106,9 @@ TEST(Md5, ComparisonIgnoresLetterCaseOnly) {
       // The trail byte of a double-byte character is not a letter to upper-case.
       {"\x81" "a", "\x81" "A", false},
       {"\x81" "ab", "\x81" "aB", true},
+      // Full-width letters, as an input method may type a check value: ＡＢ and ａｂ.
+      {"\xA3\xC1\xA3\xC2", "\xA3\xE1\xA3\xE2", true},
+      {"\xA3\xC1", "a", false},
   };
   for (const Case& c : cases) EXPECT_EQ(Md5Matches(c.shown, c.check), c.equal) << c.shown << " / " << c.check;
 }

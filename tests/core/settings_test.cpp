@@ -93,6 +93,29 @@ TEST_F(SettingsTest, ShorterTextLeavesOldByteKeysThatAreNotRead) {
   EXPECT_EQ(CSettings().ReadEncrypted("Normal", "Mz", "?"), "-123");
 }
 
+// What is written reads back the same: texts up to the longest that the reader's
+// count limit lets through are stored; a longer one, or one with a zero byte (where
+// the read text would end), is refused and the stored value stays.
+TEST_F(SettingsTest, EncipheredTextsAreStoredOnlyWhenTheyReadBackTheSame) {
+  CSettings().SetDllFile("/previous.so");
+  struct Case {
+    std::string text;
+    bool stored;
+  };
+  const std::size_t longest = CSettings::kMaxEncryptedTextBytes;
+  const Case cases[] = {
+      {std::string(longest + 1, 'z'), false},
+      {std::string("/a\0b.so", 7), false},
+      {std::string(longest, 'x'), true},
+  };
+  std::string expected = "/previous.so";
+  for (const Case& c : cases) {
+    EXPECT_EQ(CSettings().WriteEncrypted("Normal", "DllFile", c.text), c.stored) << c.text.size();
+    if (c.stored) expected = c.text;
+    EXPECT_EQ(CSettings().GetDllFile(), expected) << c.text.size();
+  }
+}
+
 TEST_F(SettingsTest, DamagedCountGivesAnEmptyText) {
   CSettings().SetDllFile("/usr/lib/libciphx.so");
   const std::string good = ReadFile(IniPath());

@@ -5,6 +5,8 @@
 
 #include <sys/stat.h>
 
+#include <random>
+
 #include <QDir>
 #include <QDropEvent>
 #include <QFile>
@@ -15,12 +17,14 @@
 #include <QtTest>
 
 #include "database/password_database.h"
+#include "database/psw_serializer.h"
 #include "html_view.h"
 #include "main_window_session.h"
 #include "mainwnd/commands.h"
 #include "modal.h"
 #include "password_dialog.h"
 #include "protected_controls.h"
+#include "random/process_random.h"
 #include "record_text.h"
 #include "settings/module_path.h"
 #include "text/code_page.h"
@@ -257,6 +261,45 @@ class DatabaseLifecycleTest : public QObject {
     // Neither file was written.
     QCOMPARE(CategoriesIn(first, "one"), (QStringList{"Web", "Bank"}));
     QCOMPARE(CategoriesIn(second, "two"), (QStringList{"Web", "Bank"}));
+  }
+
+  // Wrong passwords decrypt a database to random bytes. None may open it, not even as
+  // an empty database: the next change would write that over every account. After
+  // each attempt nothing is open, a save has no file to go to, and the file is as it
+  // was. (While the reader took more than the writer makes, two of these 120 opened
+  // this file as an empty database.)
+  void wrongPasswordsNeverLeadToASave() {
+    Fixture f;
+    const QString path = f.Path("many.psw");
+    process_random::Seed(9);
+    std::list<CategoryRecord> lists(1);
+    lists.front().name.assign("Web");
+    for (int i = 0; i < 300; ++i) {
+      AccountRecord& account = lists.front().accounts.emplace_back();
+      account.name.assign("site " + std::to_string(i));
+      account.password.assign("pw" + std::to_string(i));
+    }
+    QCOMPARE(CPswSerializer::Save(std::string_view(Key("right")), Fs(path), MakeNodeChain(lists).get()), 0);
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray before = file.readAll();
+    file.close();
+
+    std::mt19937 random(4);
+    const QString letters = QStringLiteral("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789");
+    for (int attempt = 0; attempt < 120; ++attempt) {
+      QString wrong;
+      for (int n = 4 + static_cast<int>(random() % 6); n > 0; --n) wrong += letters[static_cast<int>(random() % 62)];
+      f.s.Ui().messages.clear();
+      f.Open(path, wrong);
+      QVERIFY2(!f.W().IsDatabaseOpen(), qPrintable(wrong));
+      QCOMPARE(f.s.Ui().MessageIds(), QList<int>{10072});
+      QVERIFY(!f.W().SaveDatabase());
+    }
+    f.VerifyClosed();
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), before);
+    QCOMPARE(CategoriesIn(path, "right"), QStringList{"Web"});
   }
 
   void loadFailuresShowTheirMessage_data() {

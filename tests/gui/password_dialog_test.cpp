@@ -189,16 +189,30 @@ class PasswordDialogTest : public QObject {
     QVERIFY(run.dialog->Password().empty() && run.dialog->OldPassword().empty());
   }
 
-  void aThirtyThirdCharacterCannotBeTyped() {
+  // The key is made from 32 bytes of the code page: the password and old-password
+  // fields take no more than fits there (a Chinese character counts two, a character
+  // outside GBK four), so nothing typed is silently left out of the key.
+  void noMoreThan32CodePageBytesCanBeTyped_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("taken");
+    const QString mi(QChar(0x5BC6));                  // 密: two bytes
+    const QString outsideGbk = QString::fromUcs4(U"\U00020000");  // four bytes
+    QTest::newRow("ASCII") << QString(40, QLatin1Char('x')) << QString(32, QLatin1Char('x'));
+    QTest::newRow("Chinese") << mi.repeated(20) << mi.repeated(16);
+    QTest::newRow("one byte left over") << QStringLiteral("a") + mi.repeated(20)
+                                        << QStringLiteral("a") + mi.repeated(15);
+    QTest::newRow("four-byte characters") << QStringLiteral("abc") + outsideGbk.repeated(8)
+                                          << QStringLiteral("abc") + outsideGbk.repeated(7);
+  }
+  void noMoreThan32CodePageBytesCanBeTyped() {
+    QFETCH(QString, typed);
+    QFETCH(QString, taken);
     Run run(CDlgPassword::kChange);
     run.Exec([&](QDialog* d) {
-      const QString forty(40, QLatin1Char('x'));
-      TypeInto(d, 1032, forty);
-      TypeInto(d, 1027, forty);
-      QCOMPARE(static_cast<CEditPw*>(run.Edit(1032))->Text(), QString(32, QLatin1Char('x')));
-      QCOMPARE(static_cast<CEditPw*>(run.Edit(1027))->Text(), QString(32, QLatin1Char('x')));
-      TypeInto(d, 1027, QString(40, QChar(0x5BC6)));  // 密: one character, whatever its bytes
-      QCOMPARE(static_cast<CEditPw*>(run.Edit(1027))->Text().size(), 32);
+      TypeInto(d, 1032, typed);
+      TypeInto(d, 1027, typed);
+      QCOMPARE(static_cast<CEditPw*>(run.Edit(1032))->Text(), taken);
+      QCOMPARE(static_cast<CEditPw*>(run.Edit(1027))->Text(), taken);
       ClickButton(d, 2);
     });
   }

@@ -60,7 +60,11 @@ int CCipherEngine::DecryptFtoM(std::string_view keyText, const std::string& path
   FileDescriptor file{::open(path.c_str(), O_RDONLY | O_CLOEXEC)};
   if (file.fd < 0) return kFileFailed;
   struct stat st {};
-  if (::fstat(file.fd, &st) != 0 || !S_ISREG(st.st_mode)) return kFileFailed;
+  if (::fstat(file.fd, &st) != 0) return kFileFailed;
+  if (!S_ISREG(st.st_mode)) {
+    errno = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+    return kFileFailed;
+  }
   if (st.st_size == 0) return kBadData;
   if (st.st_size < 0) return kFileFailed;
 

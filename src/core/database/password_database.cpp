@@ -52,36 +52,12 @@ void ThrowIfRefused(const std::optional<TextProblem>& problem) {
 // The five texts of an account record, as the base they are.
 AccountTexts& TextsOf(AccountRecord& record) { return record; }
 
-// Whether `needle` (already in lower case) matches `field` at byte i, a character
-// boundary, comparing the field's single-byte characters in lower case.
-bool MatchesAt(std::string_view field, std::size_t i, std::string_view needle) {
-  if (field.size() - i < needle.size()) return false;
-  std::size_t j = 0;
-  while (j < needle.size()) {
-    const std::size_t n = text::CharLength(field, i + j);
-    if (n == 1) {
-      char c = field[i + j];
-      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-      if (c != needle[j]) return false;
-      ++j;
-      continue;
-    }
-    for (std::size_t k = 0; k < n && j < needle.size(); ++k, ++j) {
-      if (field[i + j] != needle[j]) return false;
-    }
-  }
-  return true;
+// Whether the field holds the needle (case-folded), without regard to case.
+bool FieldContains(std::string_view field, const text::FoldedText& needle) {
+  return text::CaseFolded(field).find(needle) != text::FoldedText::npos;
 }
 
-// Whether the field holds the needle; a match starts only at a character boundary.
-bool FieldContains(std::string_view field, std::string_view needle) {
-  for (std::size_t i = 0; i < field.size() && field.size() - i >= needle.size(); i += text::CharLength(field, i)) {
-    if (MatchesAt(field, i, needle)) return true;
-  }
-  return false;
-}
-
-std::optional<RecordField> FirstMatchingField(const AccountRecord& account, std::string_view needle) {
+std::optional<RecordField> FirstMatchingField(const AccountRecord& account, const text::FoldedText& needle) {
   const std::pair<const SecureString*, RecordField> fields[] = {
       {&account.name, RecordField::kName},         {&account.account, RecordField::kAccount},
       {&account.password, RecordField::kPassword}, {&account.url, RecordField::kUrl},
@@ -99,7 +75,7 @@ std::optional<RecordField> FirstMatchingField(const AccountRecord& account, std:
 // a category's accounts in that direction.
 template <class CategoryIt, class AccountIt, class Accounts>
 std::optional<SearchHit> Scan(CategoryIt category, CategoryIt categoriesEnd, AccountIt account, Accounts accounts,
-                              std::string_view needle) {
+                              const text::FoldedText& needle) {
   while (true) {
     for (const auto end = accounts(*category, true); account != end; ++account) {
       if (const auto field = FirstMatchingField(*account, needle)) return SearchHit{&*category, &*account, *field};
@@ -128,6 +104,13 @@ int MessageForResult(int result) noexcept {
 
 std::optional<SecureString> KeyTextFromUtf8(std::string_view utf8) {
   return text::Utf8ToAnsiSecret(utf8);
+}
+
+std::optional<KeyTextProblem> CheckKeyText(std::string_view keyText, bool mayBeEmpty) {
+  if (keyText.empty() && !mayBeEmpty) return KeyTextProblem::kEmpty;
+  if (keyText.size() > kMaxKeyTextBytes) return KeyTextProblem::kTooLong;
+  if (keyText.find('\0') != std::string_view::npos) return KeyTextProblem::kZeroByte;
+  return std::nullopt;
 }
 
 // ---- Lifecycle ---------------------------------------------------------------------
@@ -287,11 +270,7 @@ std::optional<SearchHit> PswDatabase::FindAccount(std::string_view text, SearchM
                                                   const CategoryRecord* selectedCategory,
                                                   const AccountRecord* selectedAccount) const {
   if (text.empty() || categories_.empty()) return std::nullopt;
-  std::string needle = text::AnsiToLower(text);
-  struct Wipe {
-    std::string& s;
-    ~Wipe() { WipeString(s); }
-  } wipeNeedle{needle};
+  const text::FoldedText needle = text::CaseFolded(text);
 
   const bool fromSelection = mode != SearchMode::kFromStart && selectedCategory != nullptr;
   const auto category = fromSelection ? LocateIn(categories_, *selectedCategory) : categories_.cbegin();

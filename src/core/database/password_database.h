@@ -50,9 +50,15 @@ inline constexpr int kBadData = 10072;         // "数据有误": also a wrong p
 // The message for a result of CPswSerializer::Save or Load.
 int MessageForResult(int result) noexcept;
 
-// The most characters a typed database password may have (the password fields take
-// no more); it must not be empty either.
-inline constexpr std::size_t kMaxPasswordCharacters = 32;
+// The longest key text, in code-page bytes: the key is made from the first 32 bytes
+// of the key text, which ends at a zero byte, so a longer password, or one holding a
+// zero byte, would open with a part of it alone. The password fields and quillet-cli
+// take no more. A database password must not be empty either.
+inline constexpr std::size_t kMaxKeyTextBytes = 32;
+
+// Why a key text (a password in the code page) cannot key a database or a cipher file.
+enum class KeyTextProblem { kEmpty, kTooLong, kZeroByte };
+std::optional<KeyTextProblem> CheckKeyText(std::string_view keyText, bool mayBeEmpty = false);
 
 // The key text for a password typed as UTF-8: its bytes in the code page, as every
 // front end converts it, so that databases move between them. nullopt when the
@@ -171,8 +177,9 @@ class PswDatabase {
   // ---- Search --------------------------------------------------------------------
 
   // Finds the first account, from a starting point, whose name, account, password,
-  // URL or remark (in that order) holds `text`, compared in lower case (letters of
-  // the ASCII range; a match never starts inside a multi-byte character).
+  // URL or remark (in that order) holds `text`, without regard to letter case
+  // (text::CaseFolded: also full-width Latin, Greek and Cyrillic letters; a match
+  // never starts or ends inside a multi-byte character).
   // Starting points: kFromStart, and kNext with nothing selected, begin at the first
   // account of the first category; kPrevious with nothing selected at the last
   // account of the last category. With a category selected (account null), kNext

@@ -5,6 +5,7 @@
 #include <new>
 #include <stdexcept>
 
+#include "database/psw_image_guarantees.h"
 #include "random/process_random.h"
 
 namespace quillet::psw_image {
@@ -17,13 +18,16 @@ constexpr std::size_t kAccountEstimate = 1212;  // an account record
 constexpr std::size_t kTrailEstimate = 1028;    // end of categories and trailing filler
 constexpr std::size_t kGrowthHeadroom = 65536;
 
-// Every image is at least this long (leading and trailing filler of 513 bytes).
-constexpr std::size_t kMinimumImage = 1024;
+// Every image is longer than both end fillers together.
+constexpr std::size_t kMinimumImage = 2 * guarantee::kEndFillerMin;
 
 inline std::int8_t Signed(std::uint8_t b) noexcept { return static_cast<std::int8_t>(b); }
 
 // Length of the filler at each end: 513 ... 1024.
-std::size_t EndFillerLength() noexcept { return 512 + static_cast<std::size_t>(process_random::Next() % 512) + 1; }
+std::size_t EndFillerLength() noexcept {
+  constexpr auto kSpan = guarantee::kEndFillerMax - guarantee::kEndFillerMin + 1;
+  return guarantee::kEndFillerMin + static_cast<std::size_t>(process_random::Next()) % kSpan;
+}
 
 // A text field: its length in one byte (or two, high first), the pre-filler, the
 // text, the post-filler.
@@ -47,20 +51,21 @@ class Walker {
     if (T < kMinimumImage) return kBadData;
     const auto idx = static_cast<std::size_t>(PickInRange(Signed(image_[8]), 32, 127));
     const int v = Signed(image_[idx]);
-    // The two start bytes T - v and T - v + 1 must lie in the image (T >= 1024 > v).
-    if (v < 2) return kBadData;
+    if (!guarantee::IsIndexValue(v)) return kBadData;
     const std::size_t at = T - static_cast<std::size_t>(v);
-    const int leading = static_cast<std::int16_t>((image_[at] << 8) | image_[at + 1]);
-    if (leading < 512 || static_cast<std::size_t>(leading) >= T) return kBadData;
-    p_ = static_cast<std::size_t>(leading);
+    const auto leading = static_cast<std::size_t>((image_[at] << 8) | image_[at + 1]);
+    if (!guarantee::IsLeadingFiller(leading, idx)) return kBadData;
+    p_ = leading;
     p_ += static_cast<std::size_t>(PickInRange(Signed(image_[p_ - 1]), 1, 32));
     if (p_ >= T) return kBadData;
 
     PswCategoryNode* tail = nullptr;
     std::int32_t categoryNumber = 0;
     while (true) {
+      if (guarantee::IsEndOfList(image_[p_])) {
+        return guarantee::IsTrailingFiller(p_, T, v) ? kOk : kBadData;
+      }
       const int d = Signed(image_[p_]);
-      if (d <= 0) return kOk;
       const auto k = static_cast<std::size_t>(Spread(static_cast<std::int8_t>(d), 8));
       if (!Fits(1 + k, d, sizeof(PswCategoryNode::name))) return kBadData;
       auto* category = new PswCategoryNode;
@@ -76,7 +81,7 @@ class Walker {
 
       PswAccountNode* accountTail = nullptr;
       std::int32_t accountNumber = 0;
-      while (Signed(image_[p_]) > 0) {
+      while (!guarantee::IsEndOfList(image_[p_])) {
         const int f = Signed(image_[p_]);
         const auto kf = static_cast<std::size_t>(Spread(static_cast<std::int8_t>(f), 8));
         if (!Fits(1 + kf, f, sizeof(PswAccountNode::name))) return kBadData;
@@ -99,7 +104,7 @@ class Walker {
       // End of accounts: the skip count follows the 0 and may not lie outside.
       if (p_ + 1 >= T) return kBadData;
       const int s = Signed(image_[p_ + 1]);
-      if (s < 1) return kBadData;
+      if (!guarantee::IsSkipCount(s)) return kBadData;
       p_ += 2 + static_cast<std::size_t>(s);
       if (p_ >= T) return kBadData;
     }

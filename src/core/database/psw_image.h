@@ -18,6 +18,9 @@
 //   end of categories  a 0
 //   trailing filler    513 ... 1024 bytes; bytes T - v and T - v + 1 hold L0, high first
 //
+// The reader accepts exactly what the builder writes (see psw_image_guarantees.h):
+// with no check value in the file, these rules are what tells a wrong key apart.
+//
 // The builder and the walker are apart from the encryption so that benchmarks and
 // the fuzzer can reach them directly.
 
@@ -99,8 +102,9 @@ class ImageBuffer {
 // estimated capacity. Result 0, or 3 when memory runs out (the buffer is empty then).
 int Build(const PswCategoryNode* first, ImageBuffer& image);
 
-// Reads `length` bytes of an image into a chain. Result 0; 4 when a structure check
-// fails (a damaged image or a wrong key), with `chain` holding the records read before
+// Reads `length` bytes of an image into a chain. Result 0; 4 when the image breaks
+// what the builder guarantees (psw_image_guarantees.h) or a structure check fails (a
+// damaged image or a wrong key), with `chain` holding the records read before
 // the failing check; 3 when memory runs out, with an empty chain. No byte outside the
 // image is ever read: a position computed from the bytes that falls outside it, or a
 // length longer than the node field it would fill, is bad data.

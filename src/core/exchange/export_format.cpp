@@ -1,7 +1,5 @@
 #include "exchange/export_format.h"
 
-#include <sys/stat.h>
-
 #include <pugixml.hpp>
 
 #include "exchange/xml_text_nodes.h"
@@ -134,7 +132,7 @@ bool WriteExportFile(const std::string& path, const ExportContent& content, Expo
   fs::AtomicFileWriter writer;
   if (!writer.Open(path, fs::kPrivateFileMode)) return false;
   // Every secret is in this file in the clear: owner only, whatever the file it replaces allowed.
-  if (::fchmod(writer.Descriptor(), fs::kPrivateFileMode) != 0) return false;
+  writer.SetFinalMode(fs::kPrivateFileMode);
   return writer.Write(bytes.data(), bytes.size()) && writer.Commit();
 }
 

@@ -28,6 +28,7 @@ CSettings::CSettings() : keyText_(build_constants::kSettingsKeyText) {
 }
 
 bool CSettings::WriteEncrypted(std::string_view section, std::string_view key, std::string_view text) {
+  if (text.size() > kMaxEncryptedTextBytes || text.find('\0') != std::string_view::npos) return false;
   SecureBytes plain(text.begin(), text.end());
   SecureBytes cipher;
   std::size_t size = 0;

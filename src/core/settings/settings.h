@@ -4,6 +4,7 @@
 // The three text settings are stored enciphered, as a count of cipher bytes followed
 // by one integer key per byte (K = N, K0 ... K(N-1), each a signed 8-bit value).
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -19,6 +20,9 @@ class CSettings : public CIniFile {
   // Cipher bytes beyond which a stored count is taken as damage: texts are paths and
   // numbers, far shorter.
   static constexpr int kMaxEncryptedBytes = 8192;
+  // The longest text whose cipher bytes stay within that count (a text is padded to
+  // a multiple of 16 bytes plus a count block): the most WriteEncrypted stores.
+  static constexpr std::size_t kMaxEncryptedTextBytes = kMaxEncryptedBytes - 16;
 
   // The folder of the settings file: the executable's directory, or the folder named
   // by the environment variable QUILLET_SETTINGS_DIR when it is set (tests, portable use).
@@ -27,7 +31,10 @@ class CSettings : public CIniFile {
   CSettings();
   ~CSettings() override = default;
 
-  // Enciphers `text` under the settings key text and writes it; always true.
+  // Enciphers `text` under the settings key text and writes it. A text that could not
+  // be read back as it is (longer than kMaxEncryptedTextBytes, or holding a zero byte,
+  // where the read text ends) is refused: false, and the stored value stays as it was.
+  // Otherwise true, as for any settings write.
   bool WriteEncrypted(std::string_view section, std::string_view key, std::string_view text);
   // Deciphers a text setting; `fallback` when its count is absent or 0, an empty
   // text when the stored bytes do not decipher.

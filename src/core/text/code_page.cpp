@@ -82,6 +82,88 @@ std::size_t CharLength(std::string_view s, std::size_t pos) noexcept {
 }
 
 namespace {
+
+// Unicode simple lower-case mapping of the scripts the code page holds letters of.
+char32_t SimpleLower(char32_t c) {
+  const auto between = [c](char32_t lo, char32_t hi) { return c >= lo && c <= hi; };
+  if (between(U'A', U'Z')) return c + 0x20;
+  if (c < 0xC0) return c;
+  if (between(0xC0, 0xDE) && c != 0xD7) return c + 0x20;  // Latin-1, not ×
+  if (c == 0x130) return U'i';                                          // İ
+  if (between(0x100, 0x137) || between(0x14A, 0x177)) return c | 1;  // Latin Extended-A pairs
+  if (between(0x139, 0x148) || between(0x179, 0x17E)) return (c & 1) != 0 ? c + 1 : c;
+  if (c == 0x178) return 0xFF;
+  if (c == 0x386) return 0x3AC;  // Greek with tonos
+  if (between(0x388, 0x38A)) return c + 0x25;
+  if (c == 0x38C) return 0x3CC;
+  if (between(0x38E, 0x38F)) return c + 0x3F;
+  if (between(0x391, 0x3AB) && c != 0x3A2) return c + 0x20;  // Greek capitals
+  if (between(0x400, 0x40F)) return c + 0x50;                // Cyrillic Ѐ ... Џ
+  if (between(0x410, 0x42F)) return c + 0x20;                // Cyrillic А ... Я
+  if (between(0x460, 0x481) || between(0x48A, 0x4BF) || between(0x4D0, 0x52F)) return c | 1;
+  if (c == 0x4C0) return 0x4CF;
+  if (between(0x4C1, 0x4CE)) return (c & 1) != 0 ? c + 1 : c;
+  if (between(0xFF21, 0xFF3A)) return c + 0x20;  // full-width Ａ ... Ｚ
+  return c;
+}
+
+}  // namespace
+
+// One decoder per thread, opened on first use: a search folds every field.
+class CharDecoder {
+ public:
+  ~CharDecoder() {
+    if (Ready()) iconv_close(cd_);
+  }
+  iconv_t Get() {
+    if (!Ready()) cd_ = iconv_open("UTF-32LE", kCodePage);
+    return cd_;
+  }
+
+ private:
+  bool Ready() const { return cd_ != reinterpret_cast<iconv_t>(-1); }
+  iconv_t cd_ = reinterpret_cast<iconv_t>(-1);
+};
+
+FoldedText CaseFolded(std::string_view ansi) {
+  thread_local CharDecoder decoder;
+  FoldedText out;
+  out.reserve(ansi.size());
+  iconv_t cd = reinterpret_cast<iconv_t>(-1);
+  for (std::size_t i = 0; i < ansi.size();) {
+    const auto lead = static_cast<unsigned char>(ansi[i]);
+    if (lead < 0x80) {
+      out.push_back(SimpleLower(lead));
+      ++i;
+      continue;
+    }
+    // A multi-byte character, decoded on its own; what does not decode stands for
+    // its first byte.
+    const std::size_t n = CharLength(ansi, i);
+    char32_t code = 0x110000 + lead;
+    if (n > 1) {
+      if (cd == reinterpret_cast<iconv_t>(-1)) cd = decoder.Get();
+      unsigned char decoded[8] = {};
+      char* src = const_cast<char*>(ansi.data() + i);
+      std::size_t srcLeft = n;
+      char* dst = reinterpret_cast<char*>(decoded);
+      std::size_t dstLeft = sizeof decoded;
+      const bool open = cd != reinterpret_cast<iconv_t>(-1);
+      if (open && iconv(cd, &src, &srcLeft, &dst, &dstLeft) != static_cast<std::size_t>(-1) && srcLeft == 0 &&
+          dstLeft == sizeof decoded - 4) {
+        code = SimpleLower(static_cast<char32_t>(decoded[0] | decoded[1] << 8 | decoded[2] << 16 | decoded[3] << 24));
+      } else if (open) {
+        iconv(cd, nullptr, nullptr, nullptr, nullptr);  // back to the initial state
+      }
+      SecureWipe(decoded, sizeof decoded);
+    }
+    out.push_back(code);
+    i += code >= 0x110000 ? 1 : n;
+  }
+  return out;
+}
+
+namespace {
 template <class Map>
 std::string MapAscii(std::string_view s, Map map) {
   std::string out(s);

@@ -31,6 +31,18 @@ std::string AnsiToUtf8Lossy(std::string_view ansi);
 // whose character is cut off by the end of the text counts 1.
 std::size_t CharLength(std::string_view ansi, std::size_t pos) noexcept;
 
+// Code-page text made comparable without regard to letter case: each character
+// becomes its Unicode code point after simple lower-case mapping, for the letters of
+// ASCII, Latin-1, Latin Extended-A, Greek, Cyrillic and the full-width Latin forms
+// ("ＷＷＷ" and "ｗｗｗ", "Ω" and "ω", "Д" and "д" fold alike). A byte that starts
+// no valid character stands for itself, outside the Unicode range, so it matches only
+// itself. Two folded texts are equal, or one holds the other, exactly when the texts
+// are or do without regard to case, and a match never starts or ends inside a
+// character. Search and the MD5 comparison both compare through this. The result
+// may hold a secret: it is wiped when released.
+using FoldedText = std::basic_string<char32_t, std::char_traits<char32_t>, WipingAllocator<char32_t>>;
+FoldedText CaseFolded(std::string_view ansi);
+
 // Case mapping of the ASCII letters; bytes inside a multi-byte character (whose
 // trail bytes may look like ASCII letters) are left alone.
 std::string AnsiToLower(std::string_view ansi);

@@ -119,9 +119,12 @@ class Run {
 
   // The first failure decides the result; the other threads stop at their next slice.
   void Fail(int code) {
+    const int cause = errno;  // the failing thread's own
     int none = kCryptOk;
-    failure_.compare_exchange_strong(none, code);
+    if (failure_.compare_exchange_strong(none, code)) cause_.store(cause);
   }
+  // The system's reason for the first failure (errno), for the message.
+  int Cause() const { return cause_.load(); }
   bool Failed() const { return failure_.load(std::memory_order_relaxed) != kCryptOk; }
   int Result() const { return failure_.load(); }
 
@@ -161,6 +164,7 @@ class Run {
   const int out_;
   const FileAccess access_;
   std::atomic<int> failure_{kCryptOk};
+  std::atomic<int> cause_{0};
   std::atomic<std::int64_t> turned_{0};
 };
 
@@ -402,13 +406,17 @@ int CryptFile(bool encrypt, std::string_view password, const std::string& source
     return kCryptFileFailed;
 
   fs::AtomicFileWriter out;
-  if (!out.Open(target, fs::kDefaultFileMode, fs::Durability::kWriteBack)) return kCryptFileFailed;
+  const mode_t newFileMode = encrypt ? fs::kDefaultFileMode : fs::kPrivateFileMode;
+  if (!out.Open(target, newFileMode, fs::Durability::kWriteBack)) return kCryptFileFailed;
 
   cipher.SetKeyFromText(password);
   ::posix_fadvise(in.fd, 0, 0, POSIX_FADV_SEQUENTIAL);
   Run run(cipher, in.fd, out.Descriptor(), options.access, size);
   const int code = encrypt ? EncryptChunks(run, options) : DecryptChunks(run, options);
-  if (code != kCryptOk) return code;
+  if (code != kCryptOk) {
+    errno = run.Cause();
+    return code;
+  }
   run.ReportRest();
   return out.Commit() ? kCryptOk : kCryptFileFailed;
 }

@@ -58,7 +58,10 @@ struct FileCryptOptions {
 // itself (the same file, also through a link) is refused with code 2 before anything
 // is written. An empty source gives 4 and no target. While a block hook is
 // installed it hears 16 for every block turned, from the calling thread.
-// New targets get the permission bits 0666 less the umask; an existing one keeps its own.
+// New cipher files get the permission bits 0666 less the umask; new plain files,
+// which hold what was kept encrypted, 0600. An existing target keeps its own bits;
+// one that may not be written is refused with code 2 (fs/atomic_file.h).
+// After a file failure (2) errno holds the system's reason (ENOSPC, EFBIG, EACCES, ...).
 int EncryptFileMapped(std::string_view password, const std::string& source, const std::string& target,
                       const FileCryptOptions& options = {});
 int DecryptFileMapped(std::string_view password, const std::string& source, const std::string& target,

@@ -216,7 +216,11 @@ Md5FileResult Md5OfFile(const std::string& path, Md5Digest& digest) {
   Descriptor file{::open(path.c_str(), O_RDONLY | O_CLOEXEC)};
   if (file.fd < 0) return Md5FileResult::kCannotOpen;
   struct stat st {};
-  if (::fstat(file.fd, &st) != 0 || S_ISDIR(st.st_mode)) return Md5FileResult::kCannotOpen;
+  if (::fstat(file.fd, &st) != 0) return Md5FileResult::kCannotOpen;
+  if (S_ISDIR(st.st_mode)) {
+    errno = EISDIR;
+    return Md5FileResult::kCannotOpen;
+  }
   ::posix_fadvise(file.fd, 0, 0, POSIX_FADV_SEQUENTIAL);
 
   // Small enough to stay in the processor's cache between the read and the digest.
@@ -242,7 +246,7 @@ std::optional<Md5Digest> Md5OfText(std::string_view utf8) {
 }
 
 bool Md5Matches(std::string_view shown, std::string_view checkValue) {
-  return text::AnsiToUpper(shown) == text::AnsiToUpper(checkValue);
+  return text::CaseFolded(shown) == text::CaseFolded(checkValue);
 }
 
 }  // namespace quillet::tools

@@ -44,9 +44,9 @@ Md5FileResult Md5OfFile(const std::string& path, Md5Digest& digest);
 // multi-byte code page. nullopt when the text is not valid UTF-8.
 std::optional<Md5Digest> Md5OfText(std::string_view utf8);
 
-// Comparison of a shown digest with a check value, both code-page texts: both are
-// upper-cased (letters inside multi-byte characters stay as they are) and must then
-// be equal byte for byte; nothing is trimmed.
+// Comparison of a shown digest with a check value, both code-page texts: equal
+// without regard to letter case (text::CaseFolded, so full-width, Greek and Cyrillic
+// letters too), character by character; nothing is trimmed.
 bool Md5Matches(std::string_view shown, std::string_view checkValue);
 
 }  // namespace quillet::tools

@@ -17,4 +17,17 @@ QString FromAnsi(std::string_view bytes) {
   return result;
 }
 
+std::size_t AnsiLength(const QString& text) {
+  QByteArray utf8 = text.toUtf8();
+  const std::optional<SecureString> ansi =
+      text::Utf8ToAnsiSecret(std::string_view(utf8.constData(), static_cast<std::size_t>(utf8.size())));
+  SecureWipe(utf8.data(), static_cast<std::size_t>(utf8.size()));
+  // A QString always converts; should it not, count the worst case.
+  return ansi ? ansi->size() : 4 * static_cast<std::size_t>(text.size());
+}
+
+QValidator::State AnsiLengthValidator::validate(QString& input, int& /*position*/) const {
+  return AnsiLength(input) <= maxBytes_ ? Acceptable : Invalid;
+}
+
 }  // namespace quillet

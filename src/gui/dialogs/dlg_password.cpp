@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include "app/ansi_text.h"
 #include "database/password_database.h"
 #include "dialogs/dialog_template.h"
 #include "protected_controls.h"
@@ -64,8 +65,8 @@ CDlgPassword::CDlgPassword(const ResourceSet& resources, UiServices& ui, Form fo
   y += 18;
   QLabel* verifyLabel = label(kVerifyLabel, y);
   verifyEdit_ = edit(kVerify, y, kVerifyLabel);
-  oldEdit_->setMaxLength(kMaxCharacters);
-  passwordEdit_->setMaxLength(kMaxCharacters);
+  oldEdit_->setValidator(new AnsiLengthValidator(kMaxBytes, oldEdit_));
+  passwordEdit_->setValidator(new AnsiLengthValidator(kMaxBytes, passwordEdit_));
 
   y = firstRow;
   QPushButton* generate = button(kGenerate, y);

@@ -12,6 +12,7 @@
 
 #include <QDialog>
 
+#include "database/password_database.h"
 #include "resource_set.h"
 #include "secure/wipe.h"
 
@@ -47,8 +48,9 @@ class CDlgPassword : public QDialog {
     kChange = 2,       // old password, new password, verification
   };
 
-  // The most characters the password and old-password fields take.
-  static constexpr int kMaxCharacters = 32;
+  // The most code-page bytes the password and old-password fields take: all of the
+  // key text the key is made from (a Chinese character counts two).
+  static constexpr std::size_t kMaxBytes = kMaxKeyTextBytes;
 
   // `caption` is the title, the prompt for the user; an empty one gives string 10000
   // "请输入密码".

@@ -16,13 +16,17 @@ namespace quillet::testing {
 // Types `text` at the cursor: ASCII as key presses, anything else as committed
 // input-method text (QTest cannot press keys for CJK characters).
 inline void TypeText(QWidget* widget, const QString& text) {
-  for (const QChar c : text) {
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    const QChar c = text[i];
     if (c.unicode() < 0x80) {
       QTest::keyClick(widget, c.toLatin1());
     } else {
+      // A character outside the BMP is committed whole, both of its UTF-16 units.
+      const qsizetype units = c.isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
       QInputMethodEvent commit;
-      commit.setCommitString(QString(c));
+      commit.setCommitString(text.mid(i, units));
       QCoreApplication::sendEvent(widget, &commit);
+      i += units - 1;
     }
   }
 }
