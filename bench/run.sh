@@ -16,7 +16,7 @@ set -u
 BUILD_DIR=${1:?usage: bench/run.sh BUILD_DIR}
 REPETITIONS=${BENCH_REPETITIONS:-3}
 OPENSSL_SECONDS=${OPENSSL_SECONDS:-3}
-read -r -a SECTIONS <<<"${BENCH_SECTIONS:-cipher database window_edits file_tools file_tool_window open}"
+read -r -a SECTIONS <<<"${BENCH_SECTIONS:-cipher database window_edits import file_tools file_tool_window open}"
 
 WORK=$(mktemp -d)
 trap 'rm -rf "$WORK"' EXIT
@@ -181,6 +181,14 @@ section_window_edits() {
     return 0
   fi
   QT_QPA_PLATFORM=offscreen "$exe" 2>/dev/null || echo "bench_window_edits failed"
+# Importing 10 000 accounts into a database of 100 000, saved once, beside one save.
+section_import() {
+  local exe="$BUILD_DIR/bin/bench_import" cli="$BUILD_DIR/bin/quillet-cli"
+  if [ ! -x "$exe" ]; then
+    echo "bench_import is not built (configure with -DQUILLET_BUILD_BENCH=ON)"
+    return 0
+  fi
+  if [ -x "$cli" ]; then "$exe" "$cli"; else "$exe"; fi
 }
 
 section_file_tools() {

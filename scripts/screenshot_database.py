@@ -7,10 +7,11 @@ unmasked), views its remark, opens the category-name dialog and the edit history
 then opens "更改密码" and "新建文件" from the "文件" menu, filling each password
 dialog, and takes a picture of each window on the way. In the new-password dialog it
 also opens the on-screen keyboard (pictured with the dialog above it) and the password
-generator, clear and masked.
+generator, clear and masked, then the export and import dialogs from the "编辑" menu and the message an
+import ends with.
 Positions come from the accessibility bus; everything is typed and clicked with
 xdotool. Environment: SET (resource set name), DB_PASSWORD, CATEGORY, ACCOUNT,
-OUT (picture prefix), ROOT (repository).
+OUT (picture prefix), ROOT (repository), IMPORT_FILE (a tab-separated file to import).
 """
 
 import json
@@ -211,6 +212,27 @@ def main():
     xdotool("key", "Escape")
     window_titled(text["10010"])
     xdotool("key", "Escape")
+
+    # "导出" and "导入" from the "编辑" menu; the import reads IMPORT_FILE and ends
+    # with its counts.
+    edit_menu = strings["menus"]["130"][2]
+    dialogs = strings["dialogs"]
+    click(find(app, "menu item", edit_menu["text"]))
+    xdotool("key", menu_key(edit_menu, 32803))
+    dialog = window_titled(dialogs["134"]["caption"])
+    shoot(dialog, "export")
+    xdotool("key", "Escape")
+
+    click(find(app, "menu item", edit_menu["text"]))
+    xdotool("key", menu_key(edit_menu, 32801))
+    dialog = window_titled(dialogs["135"]["caption"])
+    shoot(dialog, "import")
+    click(find(app, "text", dialogs["135"]["controls"]["static:4"]))
+    xdotool("key", "ctrl+a")
+    type_text(env["IMPORT_FILE"])
+    xdotool("key", "Return")
+    shoot(window_titled(text["61800"]), "import-result")
+    xdotool("key", "Return")
 
 
 if __name__ == "__main__":

@@ -9,6 +9,8 @@
 # the on-screen keyboard and the
 # password generator (in scripts/screenshot_database.py), and the password increment
 # dialog, which no menu item opens, drawn on its own.
+# The sample database run also pictures the export and import dialogs and the message
+# an import ends with (scripts/screenshot_database.py).
 #
 # Usage: scripts/screenshots.sh [BUILD_DIR]
 set -euo pipefail
@@ -85,9 +87,14 @@ shoot_database() {  # language index, resource set, picture prefix, search text,
         --url "$3" --ask-password
     shift 3
   done
+  # A file to import: the first category again, one account changed, one new.
+  printf '%s\n' "$password" | "$build/bin/quillet-cli" --password-stdin export "$db" "$work/import.txt" \
+    --category "$first_category" >/dev/null 2>&1
+  printf '\t%s\tnew-user\tnew-password\t\t\r\n\t%s\t\t\t\t\r\n' "$first_account" "$first_account 2" |
+    iconv -f UTF-8 -t GB18030 >>"$work/import.txt"
   QUILLET_SETTINGS_DIR="$work" XDG_CONFIG_HOME="$work" SET="$set" DB_PASSWORD="$password" \
-    CATEGORY="$first_category" ACCOUNT="$first_account" FIND="$find" OUT="$root/docs/$prefix" \
-    drive 300 "screenshot_database.py screenshot_windows.py" "$db"
+    CATEGORY="$first_category" ACCOUNT="$first_account" FIND="$find" IMPORT_FILE="$work/import.txt" \
+    OUT="$root/docs/$prefix" drive 300 "screenshot_database.py screenshot_windows.py" "$db"
   rm -rf "$work"
 }
 

@@ -32,6 +32,7 @@ int main(int argc, char** argv) {
                "Read passwords from standard input, one line each, instead of the terminal");
 
   RegisterDatabaseCommands(app, context);
+  RegisterExchangeCommands(app, context);
   RegisterFileCommands(app, context);
   RegisterGenerateCommand(app, context);
 

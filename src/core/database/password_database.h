@@ -32,6 +32,10 @@
 
 namespace quillet {
 
+namespace exchange {
+class ImportSession;
+}
+
 // String IDs of the messages the database operations report.
 namespace database_message {
 inline constexpr int kNone = 0;
@@ -207,6 +211,9 @@ class PswDatabase {
   SecureString HistoryText() const;
 
  private:
+  // An import appends many records and saves once at its end (or takes them back).
+  friend class exchange::ImportSession;
+
   std::list<CategoryRecord> categories_;
   std::list<AccountRecord> history_;
   std::string path_;

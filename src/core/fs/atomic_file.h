@@ -61,6 +61,9 @@ class AtomicFileWriter {
   // Drops the new file; the target stays as it was (unless written in place). errno
   // is kept.
   void Discard() noexcept;
+  // The permission bits the target gets at Commit, in place of those it keeps (a
+  // file that holds every secret in the clear is its owner's alone).
+  void SetFinalMode(mode_t mode) { finalMode_ = mode; }
   // Whether the target is being written in place (see Open).
   bool InPlace() const { return inPlace_; }
 

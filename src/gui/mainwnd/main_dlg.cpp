@@ -96,6 +96,7 @@ void CMainDlg::RegisterCommands() {
   RegisterEditCommands();
   RegisterToolCommands();
   RegisterPasswordCommands();
+  RegisterExchangeCommands();
 }
 
 void CMainDlg::OnCommand(int command) {

@@ -24,6 +24,7 @@
 //   main_dlg_tools.cpp          the file encryption tool and the MD5 tool
 //   main_dlg_passwords.cpp      the password generator and the password increment
 //   main_dlg_keyboard.cpp       the on-screen keyboard and the edit it types into
+//   main_dlg_exchange.cpp       export and import
 //   tree_items.h                what a tree item stands for
 
 #include <QDialog>
@@ -268,6 +269,12 @@ class CMainDlg : public QDialog {
   void HideKeyboard();
   // The keyboard, once made; null before its first use.
   CDlgKeyboard* Keyboard() const;
+  // ---- Exchange ----
+  // Export (32803): the dialog, the scope checks, the file, the result message.
+  void OnExport();
+  // Import (32801): the dialog, the merge saved once, the tree rebuilt with the last
+  // added account selected, the counts.
+  void OnImport();
 
   // The open database's path (empty while none is open), the folder the file dialog
   // starts in, the name it proposes, and the path a drop left for the open command.
@@ -379,6 +386,10 @@ class CMainDlg : public QDialog {
   void RegisterPasswordCommands();
   // The window a dialog opened by a command stacks on: the dialog in front, if any.
   QWidget* DialogParent();
+  // Export and import (main_dlg_exchange.cpp).
+  void RegisterExchangeCommands();
+  // Selects `item` as a click would, its category expanded.
+  void SelectTreeItem(QTreeWidgetItem* item);
 
   // Web panels (main_dlg_web.cpp).
   void RegisterWebCommands();

@@ -1,0 +1,171 @@
+// The exchange commands: export to and import from tab-separated text, XML and
+// (import only) comma-separated tables. An import merges with the "_NEW" rule and
+// writes the database once, at its end; a failed write leaves the file as it was.
+
+#include <CLI/CLI.hpp>
+#include <algorithm>
+#include <iostream>
+#include <memory>
+
+#include "database_session.h"
+#include "exchange/export_format.h"
+#include "exchange/import_file.h"
+#include "exchange/import_session.h"
+#include "text/code_page.h"
+
+namespace quillet::cli {
+namespace {
+
+using exchange::ExportFormat;
+using exchange::ImportFormat;
+
+const std::map<std::string, ExportFormat> kExportFormats = {{"tsv", ExportFormat::kTabSeparated},
+                                                            {"xml", ExportFormat::kXml}};
+const std::map<std::string, ImportFormat> kImportFormats = {
+    {"tsv", ImportFormat::kTabSeparated}, {"xml", ImportFormat::kXml}, {"csv", ImportFormat::kCsv}};
+
+// The category a table goes to when none is named: the file's name without its
+// extension, cut to the limit at a character boundary.
+SecureString CategoryNamedAfter(const std::string& path) {
+  std::string base = path.substr(path.find_last_of('/') + 1);
+  if (const std::size_t dot = base.find_last_of('.'); dot != std::string::npos && dot > 0) base.resize(dot);
+  std::string ansi = text::Utf8ToAnsi(base).value_or(std::string());
+  std::size_t end = 0;
+  while (end < ansi.size()) {
+    const std::size_t next = end + text::CharLength(ansi, end);
+    if (next > kMaxCategoryNameLength) break;
+    end = next;
+  }
+  ansi.resize(end);
+  return SecureString(ansi.empty() ? "Imported" : ansi.c_str());
+}
+
+void RegisterExport(CLI::App& app, CliContext& context) {
+  struct Options {
+    std::string database, file, format, category, account;
+  };
+  auto o = std::make_shared<Options>();
+  CLI::App* cmd = AddDatabaseCommand(
+      app, "export", "Write the accounts in the clear to FILE (tab-separated text or XML), readable by you only",
+      o->database);
+  cmd->add_option("FILE", o->file, "The file to write (replaced whole if it exists)")->required();
+  cmd->add_option("--format", o->format, "tsv or xml; by default xml for a name ending in .xml, else tsv")
+      ->check(CLI::IsMember({"tsv", "xml"}));
+  CLI::Option* category = cmd->add_option("--category", o->category, "Only this category (the first of that name)");
+  cmd->add_option("--account", o->account, "Only this account of the category")->needs(category);
+  cmd->callback([o, &context, cmd] {
+    const ExportFormat format = o->format.empty() ? (exchange::FormatFromExtension(o->file) == ImportFormat::kXml
+                                                         ? ExportFormat::kXml
+                                                         : ExportFormat::kTabSeparated)
+                                                  : kExportFormats.at(o->format);
+    PswDatabase db;
+    if ((context.exitStatus = OpenDatabase(context, db, o->database)) != kExitOk) return;
+    exchange::ExportContent content;
+    if (cmd->count("--category") == 0) {
+      content = exchange::WholeDatabase(db);
+    } else {
+      const CategoryRecord* c = FindCategory(db, o->category);
+      const AccountRecord* a = c != nullptr && cmd->count("--account") != 0 ? FindAccount(*c, o->account) : nullptr;
+      if (c == nullptr || (cmd->count("--account") != 0 && a == nullptr)) {
+        context.exitStatus = kExitFailure;
+        return;
+      }
+      content = a != nullptr ? exchange::OneAccount(*c, *a) : exchange::OneCategory(*c);
+    }
+    if (!exchange::WriteExportFile(o->file, content, format)) {
+      context.exitStatus = Fail("cannot write " + o->file + "; nothing was exported");
+      return;
+    }
+    const exchange::ExportSummary summary = exchange::Summarize(content);
+    std::cout << "exported " << summary.categories << " categories and " << summary.accounts << " accounts to "
+              << o->file << '\n';
+    std::cerr << "quillet-cli: " << o->file
+              << " holds every password in the clear (readable by you only); delete it when you are done\n";
+    if (format == ExportFormat::kTabSeparated && summary.remarksWithLineBreak != 0) {
+      std::cerr << "quillet-cli: " << summary.remarksWithLineBreak
+                << " remarks hold a line break, which tab-separated text cannot keep: they will not come back whole "
+                   "on import (XML keeps them)\n";
+    }
+  });
+}
+
+void RegisterImport(CLI::App& app, CliContext& context) {
+  struct Options {
+    std::string database, file, format, category;
+  };
+  auto o = std::make_shared<Options>();
+  CLI::App* cmd = AddDatabaseCommand(
+      app, "import",
+      "Merge the accounts of FILE into the database: identical accounts are skipped, changed ones are added as "
+      "NAME_NEW; the database is written once, at the end",
+      o->database);
+  cmd->add_option("FILE", o->file, "The file to read")->required();
+  cmd->add_option("--format", o->format,
+                  "tsv, xml or csv (a table with a header row); by default from the name's extension, else tsv")
+      ->check(CLI::IsMember({"tsv", "xml", "csv"}));
+  cmd->add_option("--category", o->category,
+                  "csv: the category that receives the accounts (default: the file's name); tsv and xml: import "
+                  "only the accounts of this category");
+  cmd->callback([o, &context, cmd] {
+    const ImportFormat format = o->format.empty() ? exchange::FormatFromExtension(o->file) : kImportFormats.at(o->format);
+    SecureString category;
+    if (cmd->count("--category") != 0) {
+      const auto ansi = FromTerminal(o->category, "category name");
+      if (!ansi || !CheckText(RecordField::kCategoryName, *ansi)) {
+        context.exitStatus = kExitFailure;
+        return;
+      }
+      category.assign(*ansi);
+    } else if (format == ImportFormat::kCsv) {
+      category = CategoryNamedAfter(o->file);
+    }
+    // The file is read before the password is asked for, so that a wrong file costs nothing.
+    exchange::ParsedFile file;
+    switch (exchange::ReadImportFile(o->file, format, category, file)) {
+      case exchange::ReadStatus::kOk:
+        break;
+      case exchange::ReadStatus::kCannotOpen:
+        context.exitStatus = Fail("cannot open " + o->file + "; nothing was imported");
+        return;
+      case exchange::ReadStatus::kCannotLoad:
+        context.exitStatus = Fail("cannot load " + o->file + ": not well-formed XML, or in an unknown encoding; nothing was imported");
+        return;
+      case exchange::ReadStatus::kNotExchangeFile:
+        context.exitStatus = Fail(o->file + " is not an exchange file in this format, or holds no accounts; nothing was imported");
+        return;
+    }
+    if (format != ImportFormat::kCsv && !category.empty()) {
+      auto& entries = file.entries;
+      entries.erase(std::remove_if(entries.begin(), entries.end(), [&](const auto& e) { return e.category != category; }),
+                    entries.end());
+    }
+    PswDatabase db;
+    if ((context.exitStatus = OpenDatabase(context, db, o->database)) != kExitOk) return;
+    exchange::ImportSession session(db);
+    session.MergeAll(file);
+    const int message = session.Commit();
+    if (message != database_message::kNone) {
+      context.exitStatus = Fail(DescribeFailure(message, o->database, true) +
+                                "; nothing was imported and the database file is as it was");
+      return;
+    }
+    const exchange::ImportReport& report = session.Report();
+    std::cout << exchange::DescribeImportReport(report);
+    if (!report.suffixedCategories.empty()) {
+      std::cout << "categories with accounts added under \"_NEW\": ";
+      for (std::size_t i = 0; i < report.suffixedCategories.size(); ++i) {
+        std::cout << (i == 0 ? "" : ", ") << ToTerminal(report.suffixedCategories[i]);
+      }
+      std::cout << '\n';
+    }
+  });
+}
+
+}  // namespace
+
+void RegisterExchangeCommands(CLI::App& app, CliContext& context) {
+  RegisterExport(app, context);
+  RegisterImport(app, context);
+}
+
+}  // namespace quillet::cli

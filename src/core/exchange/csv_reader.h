@@ -1,0 +1,26 @@
+#pragma once
+// Reading the comma-separated tables that web browsers and other password keepers
+// export (RFC 4180): a header row naming the columns, then one account per row.
+//
+// Columns are recognised by their header, in any order and in any letter case:
+// name or title; url, website or login_uri; username, login, user or
+// login_username; password or login_password; note, notes, extra or comments.
+// Other columns are ignored. Fields may be quoted ("..." with "" for a quote) and
+// then hold commas, quotes and line breaks. Rows end with CR LF or LF. The table is
+// UTF-8, with or without a byte-order mark; texts end in the code page.
+//
+// A row without a name takes the host of its URL as name (browsers' tables often
+// have no name column), else its user name; a row with neither has an empty name.
+
+#include <string_view>
+
+#include "exchange/import_entries.h"
+
+namespace quillet::exchange {
+
+// The accounts of a table's bytes, all in `category`. kNotExchangeFile when the
+// header names none of the columns above, when the table is not UTF-8 text, or when
+// a quoted field is never closed.
+ReadStatus ParseCsv(std::string_view bytes, const SecureString& category, ParsedFile& out);
+
+}  // namespace quillet::exchange

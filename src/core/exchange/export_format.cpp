@@ -1,0 +1,139 @@
+#include "exchange/export_format.h"
+
+#include <pugixml.hpp>
+
+#include "exchange/xml_text_nodes.h"
+#include "fs/atomic_file.h"
+#include "text/code_page.h"
+
+namespace quillet::exchange {
+namespace {
+
+// Calls f(account) for the accounts of one exported category.
+template <class F>
+void ForEachAccount(const ExportedCategory& part, F&& f) {
+  if (part.account != nullptr) {
+    f(*part.account);
+    return;
+  }
+  for (const AccountRecord& account : part.category->accounts) f(account);
+}
+
+// A record text in UTF-8 for the XML document. Record texts come from the code
+// page; a byte that is not valid there (which the front ends never store) becomes
+// U+FFFD rather than stopping the export.
+SecureString ToUtf8(const SecureString& ansi) {
+  if (auto utf8 = text::AnsiToUtf8Secret(ansi)) return std::move(*utf8);
+  const std::string lossy = text::AnsiToUtf8Lossy(ansi);
+  return SecureString(lossy.begin(), lossy.end());
+}
+
+void AppendText(pugi::xml_node parent, const char* name, const SecureString& ansi) {
+  const SecureString utf8 = ToUtf8(ansi);
+  pugi::xml_node element = parent.append_child(name);
+  if (!utf8.empty()) element.append_child(pugi::node_pcdata).set_value(utf8.c_str());
+}
+
+// Collects the writer's output in wiped memory. A CR inside a text goes out as a
+// character reference: raw, every XML reader would turn CR LF into LF, and a remark
+// would not come back byte for byte. The writer emits no CR of its own.
+class SecureXmlWriter : public pugi::xml_writer {
+ public:
+  explicit SecureXmlWriter(SecureString& out) : out_(out) {}
+  void write(const void* data, size_t size) override {
+    const auto* p = static_cast<const char*>(data);
+    for (size_t i = 0; i < size; ++i) {
+      if (p[i] == '\r') {
+        out_ += "&#13;";
+      } else {
+        out_ += p[i];
+      }
+    }
+  }
+
+ private:
+  SecureString& out_;
+};
+
+}  // namespace
+
+ExportContent WholeDatabase(const PswDatabase& db) {
+  ExportContent content;
+  for (const CategoryRecord& category : db.Categories()) content.push_back({&category, nullptr});
+  return content;
+}
+
+ExportContent OneCategory(const CategoryRecord& category) { return {{&category, nullptr}}; }
+
+ExportContent OneAccount(const CategoryRecord& category, const AccountRecord& account) {
+  return {{&category, &account}};
+}
+
+SecureString FormatTabSeparated(const ExportContent& content) {
+  SecureString out;
+  bool first = true;
+  for (const ExportedCategory& part : content) {
+    if (!first) out += "\r\n";
+    first = false;
+    out += part.category->name;
+    ForEachAccount(part, [&out](const AccountRecord& a) {
+      out += "\r\n";
+      for (const SecureString* text : {&a.name, &a.account, &a.password, &a.url, &a.remark}) {
+        out += '\t';
+        out += *text;
+      }
+    });
+  }
+  out += "\r\n";
+  return out;
+}
+
+SecureString FormatXml(const ExportContent& content) {
+  namespace n = xml_names;
+  pugi::xml_document doc;
+  pugi::xml_node declaration = doc.append_child(pugi::node_declaration);
+  declaration.append_attribute("version").set_value(n::kVersion);
+  declaration.append_attribute("encoding").set_value(n::kEncoding);
+  pugi::xml_node root = doc.append_child(n::kRoot);
+  for (const ExportedCategory& part : content) {
+    pugi::xml_node category = root.append_child(n::kCategory);
+    AppendText(category, n::kCategoryName, part.category->name);
+    pugi::xml_node data = category.append_child(n::kAccountList);
+    ForEachAccount(part, [&data](const AccountRecord& a) {
+      pugi::xml_node item = data.append_child(n::kAccount);
+      AppendText(item, n::kName, a.name);
+      AppendText(item, n::kUserName, a.account);
+      AppendText(item, n::kPassword, a.password);
+      AppendText(item, n::kUrl, a.url);
+      AppendText(item, n::kRemark, a.remark);
+    });
+  }
+  SecureString out;
+  SecureXmlWriter writer(out);
+  doc.save(writer, "", pugi::format_raw, pugi::encoding_utf8);
+  WipeDocumentTexts(doc);
+  return out;
+}
+
+ExportSummary Summarize(const ExportContent& content) {
+  ExportSummary summary;
+  for (const ExportedCategory& part : content) {
+    ++summary.categories;
+    ForEachAccount(part, [&summary](const AccountRecord& a) {
+      ++summary.accounts;
+      if (a.remark.find_first_of("\r\n") != SecureString::npos) ++summary.remarksWithLineBreak;
+    });
+  }
+  return summary;
+}
+
+bool WriteExportFile(const std::string& path, const ExportContent& content, ExportFormat format) {
+  const SecureString bytes = format == ExportFormat::kXml ? FormatXml(content) : FormatTabSeparated(content);
+  fs::AtomicFileWriter writer;
+  if (!writer.Open(path, fs::kPrivateFileMode)) return false;
+  // Every secret is in this file in the clear: owner only, whatever the file it replaces allowed.
+  writer.SetFinalMode(fs::kPrivateFileMode);
+  return writer.Write(bytes.data(), bytes.size()) && writer.Commit();
+}
+
+}  // namespace quillet::exchange

@@ -1,0 +1,72 @@
+#pragma once
+// Export of categories and accounts into an exchange file, as tab-separated text or
+// XML. Both formats hold every text in the clear.
+//
+// Tab-separated text: one line per category (its name alone) followed by one line
+// per account (TAB name TAB account TAB password TAB URL TAB remark); every line ends
+// with CR LF, the last one included. Texts are the code-page bytes as they are, with
+// no quoting: a line break inside a remark cannot survive the format.
+//
+// XML: a UTF-8 document <VEXIL><CLASS><TITLE/><DATA><ITEM><NAME/><ACCOUNT/>
+// <PASSWORD/><URL/><REMARK/></ITEM>...</DATA></CLASS>...</VEXIL>, with no white
+// space of its own between elements.
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "database/password_database.h"
+#include "database/records.h"
+#include "secure/wipe.h"
+
+namespace quillet::exchange {
+
+enum class ExportFormat : int { kTabSeparated = 0, kXml = 1 };
+
+// The XML vocabulary of the exchange format.
+namespace xml_names {
+inline constexpr const char* kVersion = "1.0";
+inline constexpr const char* kEncoding = "UTF-8";
+inline constexpr const char* kRoot = "VEXIL";
+inline constexpr const char* kCategory = "CLASS";
+inline constexpr const char* kCategoryName = "TITLE";
+inline constexpr const char* kAccountList = "DATA";
+inline constexpr const char* kAccount = "ITEM";
+inline constexpr const char* kName = "NAME";
+inline constexpr const char* kUserName = "ACCOUNT";
+inline constexpr const char* kPassword = "PASSWORD";
+inline constexpr const char* kUrl = "URL";
+inline constexpr const char* kRemark = "REMARK";
+}  // namespace xml_names
+
+// One category in an export: all its accounts, or only `account`.
+struct ExportedCategory {
+  const CategoryRecord* category = nullptr;
+  const AccountRecord* account = nullptr;  // null: every account of the category
+};
+using ExportContent = std::vector<ExportedCategory>;
+
+// The three scopes of an export.
+ExportContent WholeDatabase(const PswDatabase& db);
+ExportContent OneCategory(const CategoryRecord& category);
+ExportContent OneAccount(const CategoryRecord& category, const AccountRecord& account);
+
+// The file's bytes.
+SecureString FormatTabSeparated(const ExportContent& content);
+SecureString FormatXml(const ExportContent& content);
+
+// What an export wrote.
+struct ExportSummary {
+  std::size_t categories = 0;
+  std::size_t accounts = 0;
+  // Remarks holding a CR or LF: tab-separated text cannot bring them back whole.
+  std::size_t remarksWithLineBreak = 0;
+};
+ExportSummary Summarize(const ExportContent& content);
+
+// Writes the export to `path` atomically (the previous file stays whole on any
+// failure), readable and writable by its owner only, also when it replaces a file
+// that was readable by others. False when the file could not be written.
+bool WriteExportFile(const std::string& path, const ExportContent& content, ExportFormat format);
+
+}  // namespace quillet::exchange

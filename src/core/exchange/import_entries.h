@@ -1,0 +1,35 @@
+#pragma once
+// What the readers of exchange files hand to the merge: the accounts of a file with
+// the name of the category each belongs to, in file order, as the file holds them
+// (in the code page, not yet checked against the limits).
+
+#include <cstddef>
+#include <vector>
+
+#include "database/records.h"
+#include "secure/wipe.h"
+
+namespace quillet::exchange {
+
+struct ImportEntry {
+  SecureString category;  // empty for an account line before the first category line
+  AccountTexts texts;
+};
+
+struct ParsedFile {
+  std::vector<ImportEntry> entries;
+  // Entries the reader found but could not take: an account line with fewer than
+  // six fields, an ITEM or CLASS without one of its elements, a table row with fewer
+  // cells than the header, a text that is not valid in its file's encoding.
+  std::size_t incomplete = 0;
+};
+
+// How reading a file ended.
+enum class ReadStatus {
+  kOk,
+  kCannotOpen,        // the file cannot be opened or read
+  kCannotLoad,        // XML that is not well-formed (or truncated), or in an unknown encoding
+  kNotExchangeFile,   // readable, but not an exchange file: binary data, no root element, no accounts
+};
+
+}  // namespace quillet::exchange

@@ -1,0 +1,151 @@
+#include "exchange/xml_reader.h"
+
+#include <iconv.h>
+
+#include <algorithm>
+#include <cctype>
+#include <string>
+
+#include <pugixml.hpp>
+
+#include "exchange/export_format.h"
+#include "exchange/xml_text_nodes.h"
+#include "text/code_page.h"
+
+namespace quillet::exchange {
+namespace {
+
+std::string Lower(std::string_view s) {
+  std::string out(s);
+  std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return std::tolower(c); });
+  return out;
+}
+
+// The encoding an 8-bit document's declaration names, or "" when there is none.
+std::string DeclaredEncoding(std::string_view bytes) {
+  if (bytes.substr(0, 3) == "\xEF\xBB\xBF") bytes.remove_prefix(3);
+  if (bytes.substr(0, 5) != "<?xml") return {};
+  const std::size_t close = bytes.find("?>");
+  if (close == std::string_view::npos) return {};
+  const std::string_view declaration = bytes.substr(0, close);
+  const std::size_t at = declaration.find("encoding");
+  if (at == std::string_view::npos) return {};
+  std::size_t i = at + 8;
+  while (i < declaration.size() && (declaration[i] == ' ' || declaration[i] == '=' || declaration[i] == '\t' ||
+                                    declaration[i] == '\r' || declaration[i] == '\n')) {
+    ++i;
+  }
+  if (i >= declaration.size() || (declaration[i] != '"' && declaration[i] != '\'')) return {};
+  const char quote = declaration[i];
+  const std::size_t end = declaration.find(quote, i + 1);
+  if (end == std::string_view::npos) return {};
+  return std::string(declaration.substr(i + 1, end - i - 1));
+}
+
+// Whether the parser reads this encoding itself.
+bool ParserReads(const std::string& encoding) {
+  const std::string e = Lower(encoding);
+  return e.empty() || e == "utf-8" || e == "utf8" || e.rfind("utf-16", 0) == 0 || e.rfind("utf-32", 0) == 0 ||
+         e == "ucs-2" || e == "ucs-4";
+}
+
+// Converts `bytes` from `encoding` to UTF-8 into `out`; false when the system does
+// not know the encoding or the bytes are not valid in it.
+bool ConvertToUtf8(const std::string& encoding, std::string_view bytes, SecureString& out) {
+  iconv_t cd = ::iconv_open("UTF-8", encoding.c_str());
+  if (cd == reinterpret_cast<iconv_t>(-1)) return false;
+  out.clear();
+  out.resize(bytes.size() * 4 + 16);
+  char* in = const_cast<char*>(bytes.data());
+  std::size_t inLeft = bytes.size();
+  char* dst = out.data();
+  std::size_t outLeft = out.size();
+  const std::size_t r = ::iconv(cd, &in, &inLeft, &dst, &outLeft);
+  ::iconv_close(cd);
+  if (r == static_cast<std::size_t>(-1)) return false;
+  out.resize(out.size() - outLeft);
+  return true;
+}
+
+// All the text inside an element, in document order.
+SecureString ElementText(pugi::xml_node element) {
+  SecureString utf8;
+  ForEachTextNode(element, [&utf8](pugi::xml_node text) { utf8 += text.value(); });
+  return utf8;
+}
+
+// An element's text in the code page; false when it cannot be converted.
+bool TakeText(pugi::xml_node element, SecureString& out) {
+  auto ansi = text::Utf8ToAnsiSecret(ElementText(element));
+  if (!ansi) return false;
+  out = std::move(*ansi);
+  return true;
+}
+
+// The first element named `name` in document order (the root need not be the
+// document element: a wrapper around it is allowed).
+pugi::xml_node FindRoot(const pugi::xml_document& doc) {
+  return doc.find_node([](pugi::xml_node n) {
+    return n.type() == pugi::node_element && std::string_view(n.name()) == xml_names::kRoot;
+  });
+}
+
+void ReadCategories(pugi::xml_node root, ParsedFile& out) {
+  namespace n = xml_names;
+  for (pugi::xml_node category : root.children(n::kCategory)) {
+    const pugi::xml_node title = category.child(n::kCategoryName);
+    const pugi::xml_node data = category.child(n::kAccountList);
+    SecureString categoryName;
+    if (!title || !data || !TakeText(title, categoryName)) {
+      ++out.incomplete;
+      continue;
+    }
+    for (pugi::xml_node item : data.children(n::kAccount)) {
+      const pugi::xml_node parts[] = {item.child(n::kName), item.child(n::kUserName), item.child(n::kPassword),
+                                      item.child(n::kUrl), item.child(n::kRemark)};
+      ImportEntry entry;
+      entry.category = categoryName;
+      SecureString* texts[] = {&entry.texts.name, &entry.texts.account, &entry.texts.password, &entry.texts.url,
+                               &entry.texts.remark};
+      bool complete = true;
+      for (int i = 0; i < 5 && complete; ++i) complete = parts[i] && TakeText(parts[i], *texts[i]);
+      if (complete) {
+        out.entries.push_back(std::move(entry));
+      } else {
+        ++out.incomplete;
+      }
+    }
+  }
+}
+
+}  // namespace
+
+ReadStatus ParseXml(std::string_view bytes, ParsedFile& out) {
+  out = {};
+  SecureString converted;
+  pugi::xml_encoding encoding = pugi::encoding_auto;
+  const std::string declared = DeclaredEncoding(bytes);
+  if (!ParserReads(declared)) {
+    if (!ConvertToUtf8(declared, bytes, converted)) return ReadStatus::kCannotLoad;
+    bytes = converted;
+    encoding = pugi::encoding_utf8;
+  }
+  // White space is kept: a text of spaces is a text, and other tools' indentation
+  // between elements is never read as part of one.
+  pugi::xml_document doc;
+  const unsigned flags = pugi::parse_default | pugi::parse_ws_pcdata;
+  const pugi::xml_parse_result parsed = doc.load_buffer(bytes.data(), bytes.size(), flags, encoding);
+  WipeString(converted);
+  ReadStatus status = ReadStatus::kOk;
+  if (!parsed) {
+    status = ReadStatus::kCannotLoad;
+  } else if (const pugi::xml_node root = FindRoot(doc)) {
+    ReadCategories(root, out);
+  } else {
+    status = ReadStatus::kNotExchangeFile;
+  }
+  WipeDocumentTexts(doc);
+  return status;
+}
+
+}  // namespace quillet::exchange

@@ -1,0 +1,14 @@
+#pragma once
+// String-table texts carry printf-style places ("%s", "%d"); the windows fill them
+// in order with these.
+
+#include <QString>
+#include <QStringList>
+
+namespace quillet {
+
+// `format` with each "%s" or "%d" replaced by the next of `args`, and "%%" by "%".
+// A place without an argument is left empty.
+QString FormatMessage(const QString& format, const QStringList& args);
+
+}  // namespace quillet

@@ -1,0 +1,111 @@
+#include "exchange/exchange_dialog.h"
+
+#include <QButtonGroup>
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QGroupBox>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStandardPaths>
+
+#include "app/local_files.h"
+#include "dialogs/dialog_template.h"
+#include "own_access.h"
+#include "protected_controls.h"
+
+namespace quillet {
+
+ExchangeDialog::ExchangeDialog(const ResourceSet& resources, int dialogId, FileChooser chooser, QWidget* parent)
+    : QDialog(parent), res_(resources), chooser_(std::move(chooser)) {
+  const DialogTemplate tpl(resources, dialogId);
+  tpl.ApplyTo(this);
+  setFixedSize(tpl.ClientSize());
+  setAcceptDrops(true);
+}
+
+void ExchangeDialog::AddGroup(const DialogTemplate& tpl, const QString& key, int y, int height) {
+  tpl.Place(new QGroupBox(res_.ControlText(objectName().toInt(), key), this), -1, 7, y, 161, height);
+}
+
+QString ExchangeDialog::DefaultFileName(Format format) {
+  return format == kXmlFormat ? QStringLiteral("Output.xml") : QStringLiteral("Output.txt");
+}
+
+// An installed program's folder is not the user's to write; exported secrets belong
+// with the user's own documents.
+QString ExchangeDialog::DefaultFolder() {
+  QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+  if (folder.isEmpty() || !QDir(folder).exists()) folder = QDir::homePath();
+  if (!folder.endsWith(QLatin1Char('/'))) folder += QLatin1Char('/');
+  return folder;
+}
+
+void ExchangeDialog::BuildCommon(const DialogTemplate& tpl, int formatY, const QString& formatKey, int fileY,
+                                 const QString& fileKey) {
+  const int dialogId = objectName().toInt();
+  AddGroup(tpl, formatKey, formatY, 26);
+  tabButton_ = tpl.Place(new QRadioButton(tpl.Text(kTabSeparated), this), kTabSeparated, 16, formatY + 11, 80, 10);
+  xmlButton_ = tpl.Place(new QRadioButton(tpl.Text(kXml), this), kXml, 100, formatY + 11, 60, 10);
+  auto* group = new QButtonGroup(this);
+  group->addButton(tabButton_);
+  group->addButton(xmlButton_);
+  connect(tabButton_, &QRadioButton::clicked, this, [this] { OnFormatClicked(kTabFormat); });
+  connect(xmlButton_, &QRadioButton::clicked, this, [this] { OnFormatClicked(kXmlFormat); });
+
+  AddGroup(tpl, fileKey, fileY, 44);
+  pathEdit_ = tpl.Place(new CEditPw(this), kPath, 14, fileY + 11, 147, 13);
+  pathEdit_->setAccessibleName(res_.ControlText(dialogId, fileKey));
+  auto* browse = tpl.Place(new QPushButton(tpl.Text(kBrowse), this), kBrowse, 111, fileY + 26, 50, 14);
+  browse->setAutoDefault(false);
+  connect(browse, &QPushButton::clicked, this, &ExchangeDialog::OnBrowse);
+
+  auto* ok = tpl.Place(new QPushButton(tpl.Text(1), this), 1, 62, 134, 50, 14);
+  ok->setDefault(true);
+  connect(ok, &QPushButton::clicked, this, &ExchangeDialog::OnOk);
+  auto* cancel = tpl.Place(new QPushButton(tpl.Text(2), this), 2, 118, 134, 50, 14);
+  cancel->setAutoDefault(false);
+  connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+
+  tabButton_->setChecked(true);
+  SetPath(DefaultFolder() + DefaultFileName(kTabFormat));
+}
+
+void ExchangeDialog::SetPath(const QString& path) {
+  OwnAccessScope own;
+  pathEdit_->SetText(path);
+}
+
+void ExchangeDialog::OnFormatClicked(Format format) { SetPath(DefaultFolder() + DefaultFileName(format)); }
+
+void ExchangeDialog::OnBrowse() {
+  const QString path = chooser_(DefaultFileName(xmlButton_->isChecked() ? kXmlFormat : kTabFormat));
+  if (!path.isEmpty()) SetPath(path);
+}
+
+void ExchangeDialog::OnDropFile(const QString& path) {
+  if (!path.isEmpty()) SetPath(path);
+}
+
+void ExchangeDialog::dragEnterEvent(QDragEnterEvent* event) {
+  if (!FirstLocalFile(event->mimeData()).isEmpty()) event->acceptProposedAction();
+}
+
+void ExchangeDialog::dropEvent(QDropEvent* event) {
+  const QString path = FirstLocalFile(event->mimeData());
+  if (path.isEmpty()) return;
+  event->acceptProposedAction();
+  OnDropFile(path);
+}
+
+void ExchangeDialog::OnOk() {
+  {
+    OwnAccessScope own;
+    path_ = pathEdit_->Text();
+  }
+  format_ = xmlButton_->isChecked() ? kXmlFormat : kTabFormat;
+  TakeValues();
+  accept();
+}
+
+}  // namespace quillet

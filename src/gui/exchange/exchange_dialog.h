@@ -1,0 +1,74 @@
+#pragma once
+// What the export and import dialogs share: the format group ("TAB分隔" / "XML"),
+// the file group with its protected path edit and "浏览", dropped files, OK and
+// Cancel. Choosing a format puts the default file ("Output.txt" or "Output.xml" in
+// the default folder) into the path; the path is written and read under the
+// own-access flag only, and never while another window is open.
+
+#include <QDialog>
+
+#include <functional>
+
+#include "resource_set.h"
+
+class QRadioButton;
+
+namespace quillet {
+
+class CEditPw;
+class DialogTemplate;
+
+class ExchangeDialog : public QDialog {
+  Q_OBJECT
+ public:
+  enum ControlId : int { kTabSeparated = 1060, kXml = 1061, kPath = 1062, kBrowse = 1063 };
+  enum Format : int { kTabFormat = 0, kXmlFormat = 1 };
+
+  // Asks for a file, proposing `fileName`; empty when cancelled.
+  using FileChooser = std::function<QString(const QString& fileName)>;
+
+  // After OK: the path (as typed, not examined) and the format.
+  const QString& Path() const { return path_; }
+  Format ChosenFormat() const { return format_; }
+
+  // The default names.
+  static QString DefaultFileName(Format format);
+  // The folder the default paths lie in: the user's documents folder, else home; with "/".
+  static QString DefaultFolder();
+
+  // Drops a file on the dialog, as a drop from the desktop does.
+  void OnDropFile(const QString& path);
+
+ protected:
+  // Applies the template of `dialogId` (caption, font, size).
+  ExchangeDialog(const ResourceSet& resources, int dialogId, FileChooser chooser, QWidget* parent);
+
+  // A group box across the dialog, captioned by the control text `key`.
+  void AddGroup(const DialogTemplate& tpl, const QString& key, int y, int height);
+  // Builds the format group at `formatY` and the file group at `fileY` (dialog
+  // units), and the buttons at the bottom; `formatKey` and `fileKey` name the
+  // groups' captions.
+  void BuildCommon(const DialogTemplate& tpl, int formatY, const QString& formatKey, int fileY, const QString& fileKey);
+  // Takes the dialog's values on OK; derived dialogs add theirs.
+  virtual void TakeValues() {}
+
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
+
+  const ResourceSet& res_;
+
+ private:
+  void SetPath(const QString& path);
+  void OnFormatClicked(Format format);
+  void OnBrowse();
+  void OnOk();
+
+  FileChooser chooser_;
+  QString path_;
+  Format format_ = kTabFormat;
+  QRadioButton* tabButton_ = nullptr;
+  QRadioButton* xmlButton_ = nullptr;
+  CEditPw* pathEdit_ = nullptr;
+};
+
+}  // namespace quillet

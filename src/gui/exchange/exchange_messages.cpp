@@ -1,0 +1,39 @@
+#include "exchange/exchange_messages.h"
+
+#include "app/ansi_text.h"
+#include "app/message_format.h"
+
+namespace quillet {
+namespace {
+
+QString Number(std::size_t n) { return QString::number(static_cast<qulonglong>(n)); }
+
+}  // namespace
+
+QString ExportResultText(const ResourceSet& res, const exchange::ExportSummary& summary, const QString& path,
+                         exchange::ExportFormat format) {
+  QString text = FormatMessage(res.String(exchange_text::kExported), {Number(summary.categories), Number(summary.accounts), path});
+  if (format == exchange::ExportFormat::kTabSeparated && summary.remarksWithLineBreak != 0) {
+    text += FormatMessage(res.String(exchange_text::kLineBreakRemarks), {Number(summary.remarksWithLineBreak)});
+  }
+  return text;
+}
+
+QString ImportResultText(const ResourceSet& res, const exchange::ImportReport& report) {
+  using exchange::NotTakenReason;
+  QString text = FormatMessage(res.String(exchange_text::kImported), {Number(report.added), Number(report.identical),
+                                                   Number(report.suffixed), Number(report.NotTakenTotal())});
+  // One line per reason, in the order of NotTakenReason.
+  for (int reason = 0; reason < static_cast<int>(NotTakenReason::kCount); ++reason) {
+    const std::size_t n = report.notTaken[reason];
+    if (n != 0) text += FormatMessage(res.String(exchange_text::kFirstReason + reason), {Number(n)});
+  }
+  if (!report.suffixedCategories.empty()) {
+    QStringList names;
+    for (const SecureString& name : report.suffixedCategories) names << FromAnsi(name);
+    text += QStringLiteral("\n\n") + FormatMessage(res.String(10049), {names.join(QStringLiteral(", "))});
+  }
+  return text;
+}
+
+}  // namespace quillet

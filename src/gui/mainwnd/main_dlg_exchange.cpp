@@ -1,0 +1,128 @@
+// Export (32803) and import (32801): the two dialogs, the scope rules, and the
+// messages; the formats and the merge are the core's.
+
+#include <QTreeWidget>
+
+#include "app/local_files.h"
+#include "app/message_format.h"
+#include "exchange/dlg_input.h"
+#include "exchange/dlg_output.h"
+#include "exchange/exchange_messages.h"
+#include "exchange/import_file.h"
+#include "exchange/import_session.h"
+#include "mainwnd/commands.h"
+#include "mainwnd/main_dlg.h"
+#include "mainwnd/tree_items.h"
+#include "ui_services.h"
+
+namespace quillet {
+namespace {
+
+const CategoryRecord* CategoryRecordOf(const QTreeWidgetItem* item) {
+  return static_cast<const CategoryRecord*>(item->data(0, CMainDlg::kRecordRole).value<const void*>());
+}
+
+}  // namespace
+
+void CMainDlg::RegisterExchangeCommands() {
+  commands_[command::kExport] = [this] { OnExport(); };
+  commands_[command::kImport] = [this] { OnImport(); };
+}
+
+// "浏览" in the exchange dialogs: the file dialog in the remembered folder, proposing
+// the format's default name, which the window's own default name does not become.
+static ExchangeDialog::FileChooser ChooserFor(CMainDlg& window) {
+  return [&window](const QString& fileName) {
+    return window.SelectFileWithFilter(true, true, fileName, CMainDlg::kAllFilesFilter);
+  };
+}
+
+void CMainDlg::OnExport() {
+  CDlgOutput dialog(res_, ChooserFor(*this), this);
+  if (dialog.exec() != QDialog::Accepted) return;
+  WaitCursor wait(ui_);
+
+  // The scope is checked before anything is written: a refused export leaves no file.
+  exchange::ExportContent content;
+  const auto fail = [this](int id) { ui_.MessageBox(this, id, res_.String(id)); };
+  switch (dialog.ChosenScope()) {
+    case CDlgOutput::kScopeAll:
+      content = exchange::WholeDatabase(db_);
+      break;
+    case CDlgOutput::kScopeCategory: {
+      if (selection_ == nullptr) return fail(10020);
+      const CategoryRecord* category = CategoryRecordOf(CategoryItemOf(selection_));
+      if (category == nullptr) return fail(10021);
+      content = exchange::OneCategory(*category);
+      break;
+    }
+    case CDlgOutput::kScopeAccount: {
+      if (selection_ == nullptr || !IsAccountItem(selection_)) return fail(10023);
+      const CategoryRecord* category = CategoryRecordOf(selection_->parent());
+      const AccountRecord* account = AccountOf(selection_);
+      if (category == nullptr || account == nullptr) return fail(10021);
+      content = exchange::OneAccount(*category, *account);
+      break;
+    }
+  }
+  const auto format =
+      dialog.ChosenFormat() == ExchangeDialog::kXmlFormat ? exchange::ExportFormat::kXml : exchange::ExportFormat::kTabSeparated;
+  if (!exchange::WriteExportFile(ToFileSystem(dialog.Path()), content, format)) {
+    ui_.MessageBox(this, 10046, FormatMessage(res_.String(10046), {dialog.Path()}));
+    return;
+  }
+  ui_.MessageBox(this, exchange_text::kExported, ExportResultText(res_, exchange::Summarize(content), dialog.Path(), format));
+}
+
+void CMainDlg::OnImport() {
+  CDlgInput dialog(res_, ChooserFor(*this), this);
+  if (dialog.exec() != QDialog::Accepted) return;
+  WaitCursor wait(ui_);
+
+  const bool xml = dialog.ChosenFormat() == ExchangeDialog::kXmlFormat;
+  exchange::ParsedFile file;
+  const exchange::ReadStatus status = exchange::ReadImportFile(
+      ToFileSystem(dialog.Path()), xml ? exchange::ImportFormat::kXml : exchange::ImportFormat::kTabSeparated, {}, file);
+  int failure = 0;
+  switch (status) {
+    case exchange::ReadStatus::kOk:
+      break;
+    case exchange::ReadStatus::kCannotOpen:
+      failure = xml ? 10047 : 10046;
+      break;
+    case exchange::ReadStatus::kCannotLoad:
+      failure = 10047;
+      break;
+    case exchange::ReadStatus::kNotExchangeFile:
+      failure = exchange_text::kNotAnExchangeFile;
+      break;
+  }
+  if (failure != 0) {
+    ui_.MessageBox(this, failure, FormatMessage(res_.String(failure), {dialog.Path()}));
+    return;
+  }
+
+  exchange::ImportSession session(db_);
+  session.MergeAll(file);
+  const int saveMessage = session.Commit();
+  if (saveMessage != database_message::kNone) {
+    // Everything was taken back: the lists, the tree and the file are as before.
+    ui_.MessageBox(this, exchange_text::kImportTakenBack, FormatMessage(res_.String(exchange_text::kImportTakenBack), {res_.String(saveMessage)}));
+    return;
+  }
+  const exchange::ImportReport& report = session.Report();
+  if (report.AddedTotal() != 0) {
+    FillTree();
+    if (report.lastAdded != nullptr) SelectTreeItem(static_cast<QTreeWidgetItem*>(report.lastAdded->treeItem));
+  }
+  ui_.MessageBox(this, report.suffixedCategories.empty() ? exchange_text::kImported : 10049, ImportResultText(res_, report));
+}
+
+void CMainDlg::SelectTreeItem(QTreeWidgetItem* item) {
+  if (item == nullptr) return;
+  if (item->parent() != nullptr) ExpandItem(item->parent());
+  tree_->setCurrentItem(item);
+  tree_->scrollToItem(item);
+}
+
+}  // namespace quillet

@@ -1,0 +1,174 @@
+#!/usr/bin/env bash
+# Runs quillet-cli's export and import on real files: the exact bytes of tab-separated
+# text, XML that xmllint accepts, export then import adding nothing, the "_NEW" rule
+# over three imports, a comma-separated table, and files that are no exchange files.
+# Usage: exchange_cli_test.sh QUILLET_CLI
+set -u
+
+CLI=${1:?usage: exchange_cli_test.sh QUILLET_CLI}
+WORK=$(mktemp -d)
+trap 'rm -rf "$WORK"' EXIT
+DB="$WORK/vault.psw"
+PW='Db-Pa55-secret'
+failures=0
+
+fail() {
+  echo "FAIL: $*" >&2
+  failures=$((failures + 1))
+}
+
+# q ARGS...: runs quillet-cli with the database password on standard input.
+q() {
+  printf '%s\n%s\n' "$PW" "${ACCOUNT_PW:-}" | timeout 60 "$CLI" --password-stdin "$@" >"$WORK/out" 2>"$WORK/err"
+  STATUS=$?
+  OUT=$(cat "$WORK/out")
+  ERR=$(cat "$WORK/err")
+  if grep -qF -- "$PW" "$WORK/out" "$WORK/err"; then fail "the database password appears in the output of: $*"; fi
+}
+
+expect() {  # expect STATUS [STDOUT]
+  local what="${FUNCNAME[1]}:${BASH_LINENO[0]}"
+  [ "$STATUS" = "$1" ] || fail "$what: status $STATUS, expected $1 (stderr: $ERR)"
+  if [ $# -ge 2 ] && [ "$OUT" != "$2" ]; then
+    fail "$what: output differs"$'\n'"--- got:"$'\n'"$OUT"$'\n'"--- expected:"$'\n'"$2"
+  fi
+}
+
+expect_err() {
+  case "$ERR" in *"$1"*) ;; *) fail "${FUNCNAME[1]}:${BASH_LINENO[0]}: stderr lacks '$1': $ERR" ;; esac
+}
+
+counts() {  # counts ADDED IDENTICAL SUFFIXED NOT_TAKEN: the first four lines of an import's output
+  printf 'added: %s\nskipped as identical: %s\nadded with "_NEW": %s\nnot taken: %s' "$@"
+}
+
+snapshot() { cp "$DB" "$WORK/snapshot"; }
+unchanged() { cmp -s "$DB" "$WORK/snapshot" || fail "${FUNCNAME[1]}:${BASH_LINENO[0]}: the database was written"; }
+
+setup() {
+  q new "$DB"
+  expect 0
+  q add-category "$DB" Empty
+  q add-category "$DB" 邮箱
+  ACCOUNT_PW='p@ss<1>' q add-account "$DB" 邮箱 home --user me --url 'http://m.example/?a=1&b=2' --remark 'R&D "team"' --ask-password
+  ACCOUNT_PW='' q add-account "$DB" 邮箱 work --ask-password
+  q ls "$DB"
+  expect 0 $'Empty\n邮箱'
+}
+
+test_export_tsv_bytes() {
+  q export "$DB" "$WORK/all.txt"
+  expect 0 "exported 2 categories and 2 accounts to $WORK/all.txt"
+  expect_err "in the clear"
+  printf 'Empty\r\n\xd3\xca\xcf\xe4\r\n\thome\tme\tp@ss<1>\thttp://m.example/?a=1&b=2\tR&D "team"\r\n\twork\t\t\t\t\r\n' >"$WORK/expected"
+  cmp "$WORK/all.txt" "$WORK/expected" || fail "tab-separated bytes differ"
+  [ "$(stat -c %a "$WORK/all.txt")" = 600 ] || fail "the export is not owner-only"
+  q export "$DB" "$WORK/one.txt" --category 邮箱 --account work
+  printf '\xd3\xca\xcf\xe4\r\n\twork\t\t\t\t\r\n' >"$WORK/expected"
+  cmp "$WORK/one.txt" "$WORK/expected" || fail "one account: bytes differ"
+  q export "$DB" "$WORK/x.txt" --category Nope
+  expect 1
+  [ -e "$WORK/x.txt" ] && fail "a failed export left a file"
+}
+
+test_export_xml_is_well_formed() {
+  q export "$DB" "$WORK/all.xml"
+  expect 0
+  xmllint --noout "$WORK/all.xml" || fail "xmllint refuses the export"
+  grep -q '<NAME>home</NAME>' "$WORK/all.xml" || fail "xml lacks the account"
+  grep -qF '<TITLE>邮箱</TITLE>' "$WORK/all.xml" || fail "xml is not UTF-8"
+  grep -qF 'R&amp;D' "$WORK/all.xml" || fail "xml does not escape &"
+  [ "$(xmllint --xpath 'count(//ITEM)' "$WORK/all.xml")" = 2 ] || fail "xml item count"
+}
+
+test_reimport_adds_nothing() {
+  snapshot
+  local f
+  for f in all.txt one.txt all.xml; do
+    q import "$DB" "$WORK/$f"
+    expect 0 "$(counts 0 "$( [ $f = one.txt ] && echo 1 || echo 2)" 0 0)"
+    unchanged
+  done
+  q export "$DB" "$WORK/cat.xml" --category 邮箱 --format xml
+  q import "$DB" "$WORK/cat.xml" --format xml
+  expect 0 "$(counts 0 2 0 0)"
+  unchanged
+}
+
+test_new_suffix_over_three_imports() {
+  local v
+  for v in 1 2 2 3; do
+    printf 'Bank\r\n\tcard\tme\tpin%s\t\t\r\n' "$v" >"$WORK/bank$v.txt"
+  done
+  q import "$DB" "$WORK/bank1.txt"
+  expect 0 "$(counts 1 0 0 0)"
+  q import "$DB" "$WORK/bank2.txt"
+  expect 0 "$(counts 0 0 1 0)"$'\ncategories with accounts added under "_NEW": Bank'
+  q import "$DB" "$WORK/bank2.txt"
+  expect 0 "$(counts 0 1 0 0)"
+  q import "$DB" "$WORK/bank3.txt"
+  q ls "$DB" Bank
+  expect 0 $'card\ncard_NEW\ncard_NEW_NEW'
+}
+
+test_suffixed_category_order() {
+  printf 'Z\r\n\ta\t\t1\t\t\r\nY\r\n\tb\t\t1\t\t\r\n' >"$WORK/base.txt"
+  printf 'Y\r\n\tb\t\t2\t\t\r\nZ\r\n\ta\t\t2\t\t\r\nY\r\n\tb\t\t3\t\t\r\n' >"$WORK/changed.txt"
+  q import "$DB" "$WORK/base.txt"
+  q import "$DB" "$WORK/changed.txt"
+  expect 0 "$(counts 0 0 3 0)"$'\ncategories with accounts added under "_NEW": Y, Z'
+}
+
+test_csv_table() {
+  printf '\xef\xbb\xbfnotes,Password,url,Username,name\r\n"line1\nline2, ""quoted""",s3cr3t,https://shop.example/login,buyer,Shop\r\n,pw,https://nameless.example/x,u,\r\n' >"$WORK/browser.csv"
+  q import "$DB" "$WORK/browser.csv"
+  expect 0 "$(counts 2 0 0 0)"
+  q ls "$DB" browser
+  expect 0 $'Shop\nnameless.example'
+  q show "$DB" browser Shop --show-password
+  case "$OUT" in *s3cr3t*'line1'*'line2, "quoted"'*) ;; *) fail "csv fields: $OUT" ;; esac
+  q import "$DB" "$WORK/browser.csv" --category Web
+  expect 0 "$(counts 2 0 0 0)"
+  q import "$DB" "$WORK/browser.csv" --format csv --category Web
+  expect 0 "$(counts 0 2 0 0)"
+}
+
+test_refused_files() {
+  snapshot
+  head -c 4096 /dev/urandom >"$WORK/random.bin"
+  printf '<html><body><p>not a vault</p></body></html>\n' >"$WORK/page.html"
+  head -c 200 "$WORK/all.xml" >"$WORK/truncated.xml"
+  local f fmt
+  for f in "random.bin tsv" "random.bin xml" "vault.psw tsv" "page.html tsv" "page.html xml" "truncated.xml xml" "page.html csv"; do
+    set -- $f
+    q import "$DB" "$WORK/$1" --format "$2"
+    expect 1 ""
+    expect_err "nothing was imported"
+    unchanged
+  done
+  q import "$DB" "$WORK/missing.txt"
+  expect 1
+  expect_err "cannot open"
+  : >"$WORK/empty.txt"
+  printf '\r\n' >"$WORK/crlf.txt"
+  for f in empty.txt crlf.txt; do
+    q import "$DB" "$WORK/$f"
+    expect 0 "$(counts 0 0 0 0)"
+    unchanged
+  done
+}
+
+setup
+test_export_tsv_bytes
+test_export_xml_is_well_formed
+test_reimport_adds_nothing
+test_new_suffix_over_three_imports
+test_suffixed_category_order
+test_csv_table
+test_refused_files
+
+if [ "$failures" -ne 0 ]; then
+  echo "$failures failure(s)" >&2
+  exit 1
+fi
+echo "all exchange command tests passed"

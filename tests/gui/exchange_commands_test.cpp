@@ -1,0 +1,246 @@
+// Export (32803) and import (32801) in the main window: the two dialogs (default
+// paths in the documents folder, format buttons, browse, drop), the scope checks,
+// owner-only files and the result messages, the tree after an import, files that are
+// no exchange files, and an import whose save fails being taken back whole.
+
+#include <sys/stat.h>
+
+#include <QDir>
+#include <QFile>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTreeWidget>
+#include <QtTest>
+
+#include "database/password_database.h"
+#include "exchange/dlg_output.h"
+#include "main_window_session.h"
+#include "mainwnd/commands.h"
+#include "modal.h"
+#include "own_access.h"
+#include "protected_controls.h"
+#include "record_text.h"
+
+using namespace quillet;
+using namespace quillet::testing;
+
+namespace {
+
+std::string Fs(const QString& path) { return QFile::encodeName(path).toStdString(); }
+
+QByteArray ReadAll(const QString& path) {
+  QFile f(path);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+template <class W>
+W* ChildOf(QWidget* parent, int id) {
+  return parent->findChild<W*>(QString::number(id));
+}
+
+QString PathIn(QWidget* dialog) {
+  OwnAccessScope own;
+  return ChildOf<CEditPw>(dialog, ExchangeDialog::kPath)->Text();
+}
+
+void SetPathIn(QWidget* dialog, const QString& path) {
+  OwnAccessScope own;
+  ChildOf<CEditPw>(dialog, ExchangeDialog::kPath)->SetText(path);
+}
+
+class ExchangeCommandsTest : public QObject {
+  Q_OBJECT
+
+  QTemporaryDir home_;
+  QByteArray oldHome_;
+
+  struct Fixture {
+    Fixture() {
+      const QString path = dir.filePath(QStringLiteral("db.psw"));
+      PswDatabase db;
+      QCOMPARE(db.Create(Fs(path), SecureString("pw")), 0);
+      const CategoryRecord* web = db.AddCategory(Ansi("网站")).record;
+      AccountTexts mail;
+      mail.name = "mail";
+      mail.account = "me";
+      mail.password = "p<1>";
+      mail.remark = "two\r\nlines";
+      db.AddAccount(*web, mail);
+      db.AddCategory("Bank");
+      s.Show();
+      QVERIFY(s.Window().LoadDatabase(Fs(path), SecureString("pw")));
+      tree = s.Control<QTreeWidget>(CMainDlg::kTree);
+    }
+    // Runs a command whose dialog `drive` fills in and ends.
+    void Run(int command, std::function<void(QDialog*)> drive) {
+      OnNextModal([drive = std::move(drive)](QDialog* d) {
+        drive(d);
+        if (d->isVisible()) d->reject();
+      });
+      s.Window().OnCommand(command);
+    }
+    // Exports with the scope button `scopeId` and the format button `formatId` to `path`.
+    void Export(int scopeId, int formatId, const QString& path) {
+      Run(command::kExport, [&](QDialog* d) {
+        ChildOf<QRadioButton>(d, scopeId)->click();
+        ChildOf<QRadioButton>(d, formatId)->click();
+        SetPathIn(d, path);
+        ChildOf<QPushButton>(d, 1)->click();
+      });
+    }
+    void Import(int formatId, const QString& path) {
+      Run(command::kImport, [&](QDialog* d) {
+        ChildOf<QRadioButton>(d, formatId)->click();
+        SetPathIn(d, path);
+        ChildOf<QPushButton>(d, 1)->click();
+      });
+    }
+    QStringList TreeLabels() const {
+      QStringList labels;
+      for (int i = 0; i < tree->topLevelItemCount(); ++i) {
+        labels << tree->topLevelItem(i)->text(0);
+        for (int j = 0; j < tree->topLevelItem(i)->childCount(); ++j) labels << "  " + tree->topLevelItem(i)->child(j)->text(0);
+      }
+      return labels;
+    }
+    QTemporaryDir dir;
+    MainWindowSession s;
+    QTreeWidget* tree = nullptr;
+  };
+
+ private slots:
+  void initTestCase() {
+    // The default paths lie in the documents folder, else in home: a home of our own.
+    oldHome_ = qgetenv("HOME");
+    qputenv("HOME", home_.path().toLocal8Bit());
+    qputenv("XDG_CONFIG_HOME", (home_.path() + "/.config").toLocal8Bit());
+  }
+  void cleanupTestCase() { qputenv("HOME", oldHome_); }
+
+  void dialogsProposeDefaultFilesAndTakeBrowsedAndDroppedOnes() {
+    Fixture f;
+    const QString home = QDir(home_.path()).canonicalPath() + "/";
+    QDir(home_.path()).mkpath("Documents");
+    const QString documents = home + "Documents/";
+    for (const int command : {command::kExport, command::kImport}) {
+      QStringList paths;
+      f.s.Ui().fileAnswers.enqueue(f.dir.filePath("browsed.xml"));
+      f.Run(command, [&](QDialog* d) {
+        paths << PathIn(d);
+        SetPathIn(d, "/typed/by/hand");
+        ChildOf<QRadioButton>(d, ExchangeDialog::kXml)->click();
+        paths << PathIn(d);
+        ChildOf<QRadioButton>(d, ExchangeDialog::kTabSeparated)->click();
+        paths << PathIn(d);
+        ChildOf<QPushButton>(d, ExchangeDialog::kBrowse)->click();
+        paths << PathIn(d);
+        static_cast<ExchangeDialog*>(d)->OnDropFile("/dropped/file.txt");
+        paths << PathIn(d);
+      });
+      const QStringList expected = {documents + "Output.txt", documents + "Output.xml", documents + "Output.txt",
+                                    f.dir.filePath("browsed.xml"), "/dropped/file.txt"};
+      QCOMPARE(paths, expected);
+      QCOMPARE(f.s.Ui().fileRequests.last().fileName, QStringLiteral("Output.txt"));
+    }
+    QDir(documents).removeRecursively();
+    f.Run(command::kExport, [&](QDialog* d) { QCOMPARE(PathIn(d), home + "Output.txt"); });
+    QVERIFY(f.s.Ui().messages.isEmpty());  // cancelling exports nothing and says nothing
+  }
+
+  void exportChecksTheScopeAndWritesAnOwnerOnlyFile() {
+    Fixture f;
+    const QString out = f.dir.filePath("out.txt");
+    // Nothing selected: no category, no account; nothing is written.
+    f.Export(CDlgOutput::kCurrentCategory, ExchangeDialog::kTabSeparated, out);
+    f.Export(CDlgOutput::kCurrentAccount, ExchangeDialog::kTabSeparated, out);
+    QCOMPARE(f.s.Ui().MessageIds(), (QList<int>{10020, 10023}));
+    QVERIFY(!QFile::exists(out));
+    // A category selected: "current account" is refused; "current category" takes it whole.
+    f.tree->setCurrentItem(f.tree->topLevelItem(1));
+    f.Export(CDlgOutput::kCurrentAccount, ExchangeDialog::kTabSeparated, out);
+    QCOMPARE(f.s.Ui().MessageIds().last(), 10023);
+    f.Export(CDlgOutput::kCurrentCategory, ExchangeDialog::kTabSeparated, out);
+    QCOMPARE(ReadAll(out), QByteArray("Bank\r\n"));
+    QCOMPARE(f.s.Ui().MessageIds().last(), 61820);
+    struct stat st {};
+    QCOMPARE(::stat(Fs(out).c_str(), &st), 0);
+    QCOMPARE(st.st_mode & 0777, 0600u);
+    // An account selected: its category line and its line; its remark's line break is announced.
+    f.tree->topLevelItem(0)->setExpanded(true);
+    f.tree->setCurrentItem(f.tree->topLevelItem(0)->child(0));
+    f.Export(CDlgOutput::kCurrentAccount, ExchangeDialog::kTabSeparated, out);
+    QCOMPARE(ReadAll(out), QByteArray("\xcd\xf8\xd5\xbe\r\n\tmail\tme\tp<1>\t\ttwo\r\nlines\r\n"));
+    const QString said = f.s.Ui().messages.last().text;
+    QVERIFY2(said.contains(out) && said.contains("明文") && said.contains("XML"), qPrintable(said));
+    // XML of everything: no warning about line breaks, which XML keeps.
+    const QString xml = f.dir.filePath("out.xml");
+    f.Export(CDlgOutput::kAll, ExchangeDialog::kXml, xml);
+    QVERIFY(ReadAll(xml).startsWith("<?xml version=\"1.0\" encoding=\"UTF-8\"?><VEXIL><CLASS><TITLE>网站</TITLE>"));
+    QVERIFY(!f.s.Ui().messages.last().text.contains("XML"));
+    // A folder that does not exist.
+    f.Export(CDlgOutput::kAll, ExchangeDialog::kXml, "/nonexistent/out.xml");
+    QCOMPARE(f.s.Ui().messages.last().stringId, 10046);
+    QVERIFY(f.s.Ui().messages.last().text.contains("/nonexistent/out.xml"));
+  }
+
+  void importMergesRebuildsTheTreeAndReports() {
+    Fixture f;
+    const QString in = f.dir.filePath("in.txt");
+    QFile file(in);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("\xcd\xf8\xd5\xbe\r\n\tmail\tme\tchanged\t\t\r\n\tnew\t\t\t\t\r\n"
+               "Bank\r\n\tcard\t\t\t\t\r\n\t" + QByteArray(33, 'x') + "\t\t\t\t\r\n");
+    file.close();
+    f.Import(ExchangeDialog::kTabSeparated, in);
+    QCOMPARE(f.TreeLabels(), (QStringList{"网站", "  mail", "  mail_NEW", "  new", "Bank", "  card"}));
+    QCOMPARE(f.s.Window().Selection()->text(0), QStringLiteral("card"));
+    QCOMPARE(f.s.Ui().MessageIds(), QList<int>{10049});
+    const QString said = f.s.Ui().messages.last().text;
+    QVERIFY2(said.contains("新增帐户：2") && said.contains("“_NEW”新增：1") && said.contains("未导入：1") &&
+                 said.contains("超过长度限制：1") && said.endsWith("\n网站"),
+             qPrintable(said));
+    // Saved: the file holds what the tree shows. The same file again adds nothing.
+    PswDatabase reread;
+    QCOMPARE(reread.Open(Fs(f.s.Window().CurrentFilePath()), SecureString("pw")), 0);
+    QCOMPARE(reread.Categories().front().accounts.size(), 3u);
+    f.Import(ExchangeDialog::kTabSeparated, in);
+    QCOMPARE(f.s.Ui().MessageIds().last(), 61822);
+    QVERIFY(f.s.Ui().messages.last().text.contains("相同而跳过：3"));
+  }
+
+  void importRefusesOtherFilesAndTakesBackAFailedSave() {
+    Fixture f;
+    const QStringList before = f.TreeLabels();
+    const QString page = f.dir.filePath("page.html");
+    QFile file(page);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("<html><body><p>hello</p></body></html>\n");
+    file.close();
+    f.Import(ExchangeDialog::kTabSeparated, page);
+    f.Import(ExchangeDialog::kXml, page);
+    f.Import(ExchangeDialog::kXml, f.dir.filePath("missing.xml"));
+    f.Import(ExchangeDialog::kTabSeparated, f.dir.filePath("db.psw"));
+    QCOMPARE(f.s.Ui().MessageIds(), (QList<int>{61829, 61829, 10047, 61829}));
+    QVERIFY(f.s.Ui().messages.first().text.contains(page));
+    QCOMPARE(f.TreeLabels(), before);
+
+    // The database's folder disappears: the save fails, and the import is taken back.
+    const QString in = f.dir.filePath("in.txt");
+    QFile tsv(in);
+    QVERIFY(tsv.open(QIODevice::WriteOnly));
+    tsv.write("New\r\n\ta\t\t\t\t\r\n");
+    tsv.close();
+    QTemporaryDir elsewhere;
+    QVERIFY(QFile::rename(in, elsewhere.filePath("in.txt")));
+    QVERIFY(f.dir.remove());
+    f.Import(ExchangeDialog::kTabSeparated, elsewhere.filePath("in.txt"));
+    QCOMPARE(f.s.Ui().MessageIds().last(), 61835);
+    QCOMPARE(f.TreeLabels(), before);
+    QCOMPARE(f.s.Window().Database().Categories().size(), 2u);
+  }
+};
+
+}  // namespace
+
+QTEST_MAIN(ExchangeCommandsTest)
+#include "exchange_commands_test.moc"
