@@ -162,6 +162,8 @@ class StartupTest : public QObject {
     remark.SetText(QStringLiteral("remark"));
     const QStringList remarkMenu = texts(remark.createStandardContextMenu());
     QVERIFY2(remarkMenu.contains(copy) && remarkMenu.contains(selectAll), qPrintable(remarkMenu.join(u'|')));
+  }
+
   // The language of a start without a setting, from the locale variables as the
   // application reads them: LC_ALL, then LC_MESSAGES, then LANG; a neutral Chinese
   // locale is Traditional.

@@ -6,7 +6,7 @@
 #include <QPushButton>
 
 #include "dialogs/dialog_template.h"
-#include "dropped_files.h"
+#include "app/file_paths.h"
 #include "mainwnd/main_dlg.h"
 #include "protected_controls.h"
 

@@ -9,7 +9,7 @@
 #include <QRadioButton>
 #include <QStandardPaths>
 
-#include "app/local_files.h"
+#include "app/file_paths.h"
 #include "dialogs/dialog_template.h"
 #include "own_access.h"
 #include "protected_controls.h"

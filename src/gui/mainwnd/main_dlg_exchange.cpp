@@ -3,7 +3,7 @@
 
 #include <QTreeWidget>
 
-#include "app/local_files.h"
+#include "app/file_paths.h"
 #include "app/message_format.h"
 #include "exchange/dlg_input.h"
 #include "exchange/dlg_output.h"
@@ -16,14 +16,6 @@
 #include "ui_services.h"
 
 namespace quillet {
-namespace {
-
-const CategoryRecord* CategoryRecordOf(const QTreeWidgetItem* item) {
-  return static_cast<const CategoryRecord*>(item->data(0, CMainDlg::kRecordRole).value<const void*>());
-}
-
-}  // namespace
-
 void CMainDlg::RegisterExchangeCommands() {
   commands_[command::kExport] = [this] { OnExport(); };
   commands_[command::kImport] = [this] { OnImport(); };

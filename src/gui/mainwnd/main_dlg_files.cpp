@@ -13,9 +13,7 @@
 #include <QTreeWidget>
 
 #include "app/file_paths.h"
-#include "app/local_files.h"
 #include "dialogs/dlg_password.h"
-#include "dropped_files.h"
 #include "html_view.h"
 #include "mainwnd/commands.h"
 #include "mainwnd/main_dlg.h"

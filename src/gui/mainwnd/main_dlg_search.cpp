@@ -16,14 +16,6 @@
 #include "ui_services.h"
 
 namespace quillet {
-namespace {
-
-const CategoryRecord* CategoryRecordOf(const QTreeWidgetItem* categoryItem) {
-  return static_cast<const CategoryRecord*>(categoryItem->data(0, CMainDlg::kRecordRole).value<const void*>());
-}
-
-}  // namespace
-
 void CMainDlg::RegisterSearchCommands() { commands_[command::kFind] = [this] { OnShowSearchBar(); }; }
 
 void CMainDlg::CreateSearchBar() {

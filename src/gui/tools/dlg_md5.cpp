@@ -22,12 +22,6 @@
 namespace quillet {
 namespace {
 
-// A widget's text in the code page, as the comparison and the case rules take it.
-std::string ToAnsi(const QString& text) {
-  const std::string utf8 = text.toStdString();
-  return text::Utf8ToAnsi(utf8).value_or(utf8);
-}
-
 // Digests `path` on the calling thread (the job's worker), showing start, progress
 // and end on `job`: one progress report per 1 % of the file, at least 1 MiB.
 int DigestFile(ToolJob& job, const std::string& path, tools::Md5Digest& digest) {
@@ -163,7 +157,7 @@ void CDlgMd5::OnFileDigestFinished(int result) {
 // The bytes digested are the text in the code page, without a terminating zero.
 void CDlgMd5::OnTextDigest() {
   WaitCursor wait(ui_);
-  const std::string ansi = ToAnsi(textEdit_->text());
+  const SecureString ansi = ToAnsi(textEdit_->text());
   ShowDigest(tools::Md5Of(ansi));
 }
 
@@ -173,7 +167,7 @@ void CDlgMd5::ShowDigest(const tools::Md5Digest& digest) {
 }
 
 void CDlgMd5::OnCaseClicked() {
-  const std::string shown = ToAnsi(digestEdit_->text());
+  const SecureString shown = ToAnsi(digestEdit_->text());
   digestEdit_->setText(FromAnsi(upperCase_->isChecked() ? text::AnsiToUpper(shown) : text::AnsiToLower(shown)));
   OnCompare();
 }
