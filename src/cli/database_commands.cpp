@@ -111,7 +111,7 @@ void RegisterFind(CLI::App& app, CliContext& context) {
   };
   auto o = std::make_shared<Options>();
   CLI::App* cmd = AddDatabaseCommand(
-      app, "find", "List the accounts with TEXT in a field (ASCII letters in either case): category, account, field",
+      app, "find", "List the accounts with TEXT in a field (letters in either case): category, account, field",
       o->database);
   CLI::Option* textOption = cmd->add_option(
       "TEXT", o->text,

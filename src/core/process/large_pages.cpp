@@ -51,7 +51,14 @@ bool UseLargePagesForHeap(char** argv) noexcept {
       RestoreCallerTunables(saved.c_str());
       return false;
     }
-    ::execv("/proc/self/exe", argv);
+    // By the program's own path, not /proc/self/exe: the process's name (what ps and
+    // pgrep show) is taken from the path it was started by.
+    std::string self(4096, '\0');
+    const ssize_t n = ::readlink("/proc/self/exe", self.data(), self.size() - 1);
+    if (n > 0) {
+      self.resize(static_cast<std::size_t>(n));
+      ::execv(self.c_str(), argv);
+    }
     RestoreCallerTunables(saved.c_str());  // not restarted: go on as we are
   } catch (...) {
   }
