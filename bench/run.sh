@@ -181,6 +181,8 @@ section_window_edits() {
     return 0
   fi
   QT_QPA_PLATFORM=offscreen "$exe" 2>/dev/null || echo "bench_window_edits failed"
+}
+
 # Importing 10 000 accounts into a database of 100 000, saved once, beside one save.
 section_import() {
   local exe="$BUILD_DIR/bin/bench_import" cli="$BUILD_DIR/bin/quillet-cli"
@@ -301,6 +303,8 @@ section_open() {
   else
     echo "quillet, xvfb-run or xdotool missing: no start-up figure"
   fi
+}
+
 # The file tool's window (offscreen, the job on its worker, the caption updated)
 # against the engine alone on the same file.
 section_file_tool_window() {

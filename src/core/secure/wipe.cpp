@@ -5,6 +5,9 @@
 #include <cstring>
 
 namespace quillet {
+namespace {
+constexpr std::size_t kHugePage = std::size_t{2} << 20;
+}  // namespace
 
 void SecureWipe(void* p, std::size_t n) noexcept {
   if (p != nullptr && n != 0) explicit_bzero(p, n);
@@ -16,6 +19,9 @@ void* AllocateUndumped(std::size_t bytes) {
   // A kernel without the advice still gives a usable block; the process itself is
   // non-dumpable anyway (process_guard.h).
   ::madvise(p, bytes, MADV_DONTDUMP);
+  // A large block (the decrypted image of a large database) on huge pages where the
+  // system offers them on request: one page fault per 2 MiB instead of per 4 KiB.
+  if (bytes >= kHugePage) ::madvise(p, bytes, MADV_HUGEPAGE);
   return p;
 }
 
