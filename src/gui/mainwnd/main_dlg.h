@@ -291,6 +291,10 @@ class CMainDlg : public QDialog {
   // The MD5 tool, run modally.
   void OnMd5();
 
+ public slots:
+  // "退出" and the close box: a running file job is stopped first, if the user agrees.
+  void reject() override;
+
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
   void dragEnterEvent(QDragEnterEvent* event) override;
