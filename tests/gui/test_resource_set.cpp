@@ -193,6 +193,8 @@ void ResourceSetTest::builtInTextsAreTheQuotedOnes_data() {
   QTest::newRow("about caption") << 100 << "caption" << QStringLiteral("关于 “Quillet”");
   QTest::newRow("keyboard caption") << 137 << "caption" << QStringLiteral("Quillet键盘");
   QTest::newRow("four-line key") << 137 << "1135" << QStringLiteral("重\n置\n顺\n序");
+  // Not the other system's name: logging in, as the other two sets say.
+  QTest::newRow("start-up option") << 140 << "1100" << QStringLiteral("登录系统后，马上启动本软件");
   QTest::newRow("static label") << 143 << "static:1"
                                 << QStringLiteral("编辑历史：删除了的帐户资料和修改前的帐户资料；退出软件时自动清空。");
 }
