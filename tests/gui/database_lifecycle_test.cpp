@@ -412,6 +412,7 @@ class DatabaseLifecycleTest : public QObject {
     QTreeWidgetItem* item = f.tree->topLevelItem(0);
 
     f.W().OnCommand(command::kFileOpen);  // the file dialog is cancelled
+    MakeDatabase(f.Path("other.psw"), "two");  // then the password prompt
     f.s.Ui().fileAnswers.enqueue(f.Path("other.psw"));
     f.RunWithPassword(command::kFileOpen, CancelDialog());
     f.s.Ui().fileAnswers.enqueue(f.Path("new.psw"));
