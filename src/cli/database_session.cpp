@@ -7,8 +7,8 @@
 #include <CLI/CLI.hpp>
 #include <iostream>
 
-#include "passwords/password_strength.h"
 #include "fs/write_failure_text.h"
+#include "passwords/password_strength.h"
 #include "text/code_page.h"
 
 namespace quillet::cli {

@@ -31,7 +31,9 @@ std::string GuardFailure() {
   std::string line;
   while (std::getline(status, line)) {
     if (line.rfind("TracerPid:", 0) != 0) continue;
-    const std::string pid = line.substr(line.find_first_not_of(" \t", 10));
+    const std::size_t at = line.find_first_not_of(" \t", 10);
+    const std::string pid = at == std::string::npos ? std::string() : line.substr(at);
+    if (pid.empty()) break;
     if (pid != "0") return "another program (process " + pid + ") is tracing this process; it will not read a password";
     return {};
   }
