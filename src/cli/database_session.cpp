@@ -7,6 +7,7 @@
 #include <CLI/CLI.hpp>
 #include <iostream>
 
+#include "fs/write_failure_text.h"
 #include "passwords/password_strength.h"
 #include "text/code_page.h"
 
@@ -55,7 +56,7 @@ std::string DescribeFailure(int message, const std::string& path, bool saving) {
     case database_message::kNoFileName:
       return "no database file name given";
     case database_message::kFileFailed:
-      if (saving) return "cannot write " + path + SystemReason(cause) + "; the file on disk is unchanged";
+      if (saving) return fs::DescribeWriteFailure(path, fs::LastWriteReport());
       return FileExists(path) ? "cannot read " + path + SystemReason(cause) : path + " does not exist";
     case database_message::kNoMemory:
       return "out of memory";

@@ -13,6 +13,7 @@
 #include "exchange/export_format.h"
 #include "exchange/import_file.h"
 #include "exchange/import_session.h"
+#include "fs/write_failure_text.h"
 #include "text/code_page.h"
 
 namespace quillet::cli {
@@ -83,7 +84,7 @@ void RegisterExport(CLI::App& app, CliContext& context) {
       content = a != nullptr ? exchange::OneAccount(*c, *a) : exchange::OneCategory(*c);
     }
     if (!exchange::WriteExportFile(o->file, content, format)) {
-      context.exitStatus = Fail("cannot write " + o->file + "; nothing was exported");
+      context.exitStatus = Fail(fs::DescribeWriteFailure(o->file, fs::LastWriteReport()) + "; nothing was exported");
       return;
     }
     const exchange::ExportSummary summary = exchange::Summarize(content);
@@ -156,8 +157,8 @@ void RegisterImport(CLI::App& app, CliContext& context) {
     session.MergeAll(file);
     const int message = session.Commit();
     if (message != database_message::kNone) {
-      context.exitStatus = Fail(DescribeFailure(message, o->database, true) +
-                                "; nothing was imported and the database file is as it was");
+      // The save's own message says what state the file is in.
+      context.exitStatus = Fail(DescribeFailure(message, o->database, true) + "; nothing was imported");
       return;
     }
     const exchange::ImportReport& report = session.Report();

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "cli_context.h"
+#include "fs/write_failure_text.h"
 #include "interrupt_guard.h"
 #include "text/code_page.h"
 #include "tools/crypt_progress.h"
@@ -95,7 +96,11 @@ int RunFileJob(CliContext& context, bool encrypt, const std::string& source, con
 
   if (code != tools::kCryptOk) {
     std::string message = std::string(encrypt ? "cannot encrypt '" : "cannot decrypt '") + source + "' into '" +
-                          target + "': " + CryptResultMessage(code);
+                          target + "': ";
+    if (code == tools::kCryptFileFailed && fs::LastWriteReport().outcome == fs::WriteOutcome::kFolderRefused) {
+      return Fail(message + fs::DescribeWriteFailure(target, fs::LastWriteReport()));
+    }
+    message += CryptResultMessage(code);
     if (code == tools::kCryptFileFailed) message += SystemReason(cause);
     return Fail(message);
   }

@@ -17,6 +17,7 @@ int main(int argc, char** argv) {
   quillet::process::UseLargePagesForHeap(argv);
   quillet::GuardProcess();
   using namespace quillet::cli;
+  if (const std::string failure = quillet::GuardFailure(); !failure.empty()) return Fail(failure);
   quillet::process_random::SeedWithTime();
   // A file size limit (ulimit -f) makes a write fail with EFBIG and the usual
   // message, instead of killing the process in the middle of it.

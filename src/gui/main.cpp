@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QFileInfo>
+#include <QMessageBox>
 
 #include <csignal>
 
@@ -20,6 +21,10 @@ int main(int argc, char** argv) {
   // message, instead of killing the process in the middle of it.
   std::signal(SIGXFSZ, SIG_IGN);
   QApplication application(argc, argv);
+  if (const std::string failure = quillet::GuardFailure(); !failure.empty()) {
+    QMessageBox::critical(nullptr, QStringLiteral("Quillet"), QString::fromStdString(failure));
+    return 1;
+  }
   QApplication::setApplicationName(QStringLiteral("Quillet"));
   QApplication::setApplicationVersion(QStringLiteral("2.0"));
   QApplication::setDesktopFileName(QStringLiteral("quillet"));

@@ -13,11 +13,14 @@
 #include <climits>
 
 #include "text/code_page.h"
+#include "text/html_body.h"
 
 namespace quillet {
 namespace {
 
 QString ResourcePath(const QUrl& url) { return QLatin1Char(':') + url.path(); }
+
+std::string Utf8(const QString& text) { return text.toUtf8().toStdString(); }
 
 // Pages get no cookies, and the cookies they set are dropped.
 class NoCookieJar final : public QNetworkCookieJar {
@@ -58,16 +61,27 @@ void HtmlView::Navigate(const QUrl& url) {
       network_ = new QNetworkAccessManager(this);
       network_->setCookieJar(new NoCookieJar(network_));
     }
-    QNetworkReply* reply = network_->get(QNetworkRequest(url));
+    QNetworkRequest request(url);
+    request.setMaximumRedirectsAllowed(5);
+    QNetworkReply* reply = network_->get(request);
     reply_ = reply;
+    // A page larger than any panel needs, or one that takes too long, is dropped.
+    auto tooLarge = [reply](qint64 received, qint64 total) {
+      if (received > kMaxPageBytes || total > kMaxPageBytes) reply->abort();
+    };
+    connect(reply, &QNetworkReply::downloadProgress, reply, tooLarge);
+    connect(reply, &QNetworkReply::metaDataChanged, reply, [reply, tooLarge] {
+      tooLarge(0, reply->header(QNetworkRequest::ContentLengthHeader).toLongLong());
+    });
+    QTimer::singleShot(kPageTimeoutMs, reply, &QNetworkReply::abort);
     connect(reply, &QNetworkReply::finished, this, [this, reply, url, navigation] {
       reply->deleteLater();
       if (navigation != navigation_) return;
       QString html;
-      if (reply->error() == QNetworkReply::NoError) {
+      if (reply->error() == QNetworkReply::NoError && reply->bytesAvailable() <= kMaxPageBytes) {
         const QString contentType = reply->header(QNetworkRequest::ContentTypeHeader).toString();
         const qsizetype at = contentType.indexOf(QLatin1String("charset="), 0, Qt::CaseInsensitive);
-        html = DecodePage(reply->readAll(), at < 0 ? QString() : contentType.mid(at + 8).trimmed());
+        html = DecodePage(reply->read(kMaxPageBytes), at < 0 ? QString() : contentType.mid(at + 8).trimmed());
       }
       Show(url, html);
     });
@@ -120,15 +134,15 @@ int HtmlView::ToInt(const QString& text) {
   return static_cast<int>(std::clamp<long long>(value, INT_MIN, INT_MAX));
 }
 
-QVariant HtmlView::loadResource(int type, const QUrl& name) {
-  // Pictures and style sheets of a resource page lie beside it.
+// Pictures and style sheets come from the built-in resources alone, beside the page
+// when it is one of them: a page from the web reaches no file of this machine (a
+// device or a pipe would hang or exhaust the window) and fetches nothing more.
+QVariant HtmlView::loadResource(int, const QUrl& name) {
   const QUrl resolved = url_.resolved(name);
-  if (resolved.scheme() == QLatin1String("qrc")) {
-    QFile file(ResourcePath(resolved));
-    if (file.open(QIODevice::ReadOnly)) return file.readAll();
-    return {};
-  }
-  return QTextBrowser::loadResource(type, name);
+  if (resolved.scheme() != QLatin1String("qrc")) return {};
+  QFile file(ResourcePath(resolved));
+  if (file.open(QIODevice::ReadOnly)) return file.readAll();
+  return {};
 }
 
 QString HtmlView::DecodePage(const QByteArray& bytes, const QString& declaredCharset) {
@@ -146,33 +160,12 @@ QString HtmlView::DecodePage(const QByteArray& bytes, const QString& declaredCha
   return QString::fromUtf8(bytes);
 }
 
-bool HtmlView::HidesOverflow(const QString& html) {
-  // A body rule of the style sheet, or the body's own style attribute.
-  static const QRegularExpression rule(QStringLiteral("body\\s*\\{[^}]*overflow\\s*:\\s*hidden"),
-                                       QRegularExpression::CaseInsensitiveOption);
-  static const QRegularExpression style(QStringLiteral("overflow\\s*:\\s*hidden"),
-                                        QRegularExpression::CaseInsensitiveOption);
-  return rule.match(html).hasMatch() || style.match(ParseBodyAttributes(html).value(QStringLiteral("style"))).hasMatch();
-}
+bool HtmlView::HidesOverflow(const QString& html) { return text::BodyHidesOverflow(Utf8(html)); }
 
 QHash<QString, QString> HtmlView::ParseBodyAttributes(const QString& html) {
   QHash<QString, QString> attributes;
-  static const QRegularExpression bodyTag(QStringLiteral("<body(\\s[^>]*)?>"), QRegularExpression::CaseInsensitiveOption);
-  const QRegularExpressionMatch body = bodyTag.match(html);
-  if (!body.hasMatch()) return attributes;
-  // name, then optionally = and a double-quoted, single-quoted or bare value
-  static const QRegularExpression attribute(
-      QStringLiteral("([^\\s=/>\"']+)(?:\\s*=\\s*(?:\"([^\"]*)\"|'([^']*)'|([^\\s>\"']+)))?"));
-  auto it = attribute.globalMatch(body.captured(1));
-  while (it.hasNext()) {
-    const QRegularExpressionMatch m = it.next();
-    const QString name = m.captured(1).toLower();
-    if (attributes.contains(name)) continue;  // the first of duplicate attributes counts
-    QString value;
-    for (int group = 2; group <= 4; ++group) {
-      if (m.capturedStart(group) >= 0) value = m.captured(group);
-    }
-    attributes.insert(name, value);
+  for (const auto& [name, value] : text::BodyAttributes(Utf8(html))) {
+    attributes.insert(QString::fromStdString(name), QString::fromStdString(value));
   }
   return attributes;
 }

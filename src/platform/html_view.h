@@ -2,7 +2,8 @@
 // A small web view on QTextBrowser for the panels of the main window. It shows pages
 // from the registered resource sets ("qrc:" URLs) and from the web ("http:" and
 // "https:"), runs no script, keeps no cookies, reports each completed navigation,
-// and exposes the attributes of the shown page's body element. It has no horizontal scroll bar, and a
+// and exposes the attributes of the shown page's body element. Pictures and style
+// sheets load from the built-in resources only. It has no horizontal scroll bar, and a
 // vertical one only when the page is longer than the view and does not hide its
 // overflow. Links the user clicks are not
 // followed inside the view; they are handed on (LinkActivated) to be opened by the
@@ -24,6 +25,10 @@ class HtmlView : public QTextBrowser {
   Q_OBJECT
  public:
   explicit HtmlView(QWidget* parent = nullptr);
+
+  // A page from the web larger than this, or not had within the time, is dropped.
+  static constexpr qint64 kMaxPageBytes = 256 * 1024;
+  static constexpr int kPageTimeoutMs = 15000;
 
   // Starts showing `url`; DocumentComplete follows from the event loop, also when the
   // page cannot be had (the view then shows an empty document without attributes).

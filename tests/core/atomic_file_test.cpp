@@ -53,6 +53,33 @@ TEST(AtomicFile, WritesThroughASymbolicLink) {
   EXPECT_EQ(ReadFile(real), "new");
 }
 
+// Someone else's link in a sticky folder that everybody may write (/tmp) is not
+// followed, as the kernel refuses it to ordinary opens, also at the end of a chain of
+// links; a link of this user or of the folder's owner is.
+TEST(AtomicFile, OthersLinksInASharedStickyFolderAreNotFollowed) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to give a link to user 65534";
+  TempDir dir;
+  ASSERT_EQ(::chmod(dir.path().c_str(), 01777), 0);
+  const std::string real = dir.File("real.bin");
+  const std::string theirs = dir.File("theirs.bin");
+  const std::string chain = dir.File("chain.bin");
+  WriteFile(real, "old");
+  std::filesystem::create_symlink(real, theirs);
+  std::filesystem::create_symlink("theirs.bin", chain);
+  ASSERT_EQ(::lchown(theirs.c_str(), 65534, 65534), 0);
+
+  for (const std::string& link : {theirs, chain}) {
+    errno = 0;
+    EXPECT_FALSE(WriteFileAtomically(link, "new", 3)) << link;
+    EXPECT_EQ(errno, EACCES) << link;
+    EXPECT_EQ(ReadFile(real), "old");
+    EXPECT_TRUE(std::filesystem::is_symlink(theirs));
+  }
+  ASSERT_EQ(::lchown(theirs.c_str(), 0, 0), 0);  // the folder's owner's own link
+  EXPECT_TRUE(WriteFileAtomically(chain, "new", 3));
+  EXPECT_EQ(ReadFile(real), "new");
+}
+
 TEST(AtomicFile, FailureLeavesTheTargetAndTheFolderAsTheyWere) {
   TempDir dir;
   EXPECT_FALSE(WriteFileAtomically(dir.File("missing/x.bin"), "x", 1));

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/ptrace.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <fstream>
@@ -28,6 +32,46 @@ TEST(ProcessGuard, LeavesTheProcessNonDumpableWithoutCoreFiles) {
   ASSERT_EQ(getrlimit(RLIMIT_CORE, &limit), 0);
   EXPECT_EQ(limit.rlim_cur, 0u);
   EXPECT_EQ(limit.rlim_max, 0u);
+}
+
+// What GuardFailure says in a child process that guards itself (or not), traced by
+// this process (or not): its first word, "ok" for none.
+std::string GuardFailureInChild(bool guard, bool traced) {
+  int channel[2];
+  if (::pipe(channel) != 0) return "<pipe>";
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::close(channel[0]);
+    if (traced) {
+      ::ptrace(PTRACE_TRACEME, 0, nullptr, nullptr);
+      ::raise(SIGSTOP);  // the tracer lets it go on
+    }
+    if (guard) GuardProcess();
+    const std::string failure = GuardFailure();
+    const std::string word = failure.empty() ? "ok" : failure.substr(0, failure.find(' ', failure.find(' ') + 1));
+    (void)!::write(channel[1], word.data(), word.size());
+    ::_exit(0);
+  }
+  ::close(channel[1]);
+  int status = 0;
+  if (traced) {
+    ::waitpid(child, &status, 0);
+    ::ptrace(PTRACE_CONT, child, nullptr, nullptr);
+  }
+  std::string said;
+  char buffer[64];
+  for (ssize_t n; (n = ::read(channel[0], buffer, sizeof buffer)) > 0;) said.append(buffer, static_cast<std::size_t>(n));
+  ::close(channel[0]);
+  while (::waitpid(child, &status, 0) == child && !WIFEXITED(status) && !WIFSIGNALED(status)) {
+    ::ptrace(PTRACE_CONT, child, nullptr, nullptr);
+  }
+  return said;
+}
+
+TEST(ProcessGuard, FailureIsToldWhenDumpableOrTraced) {
+  EXPECT_EQ(GuardFailureInChild(true, false), "ok");
+  EXPECT_EQ(GuardFailureInChild(false, false), "this process");  // still dumpable
+  EXPECT_EQ(GuardFailureInChild(true, true), "another program");
 }
 
 // The VmFlags of the mapping that holds `address`, from /proc/self/smaps.

@@ -1,13 +1,10 @@
 // Write-protected files as an ordinary user sees them: a database or a tool target
 // that its owner may not write is refused as the file failure and stays byte for
-// byte as it was; a writable file in a folder that takes no new file is written in
-// place. Each case runs in a child process that has dropped to the unprivileged
+// byte as it was. Each case runs in a child process that has dropped to the unprivileged
 // user 65534, so the test needs root and is skipped otherwise.
 
-#include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <functional>
@@ -15,6 +12,7 @@
 
 #include "database/password_database.h"
 #include "database_test_support.h"
+#include "nobody_support.h"
 #include "random/process_random.h"
 #include "tools/file_crypt.h"
 
@@ -25,20 +23,8 @@ using test::ReadFile;
 using test::TempDir;
 using test::WriteFile;
 
-constexpr uid_t kNobody = 65534;
-
-// Runs `job` as user and group 65534 in a child process; its exit status (the job's
-// result, or 255 when the user could not be taken on).
-int RunAsNobody(const std::function<int()>& job) {
-  const pid_t child = ::fork();
-  if (child == 0) {
-    if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) ::_exit(255);
-    ::_exit(job() & 0xFF);
-  }
-  int status = 0;
-  if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
-  return WEXITSTATUS(status);
-}
+using test::kNobody;
+using test::RunAsNobody;
 
 enum class Operation { kChange, kPasswd, kEncryptFile, kDecryptFile };
 
@@ -129,45 +115,12 @@ TEST(WriteProtectedFiles, AreRefusedAndLeftByteIdentical) {
       const std::string before = ReadFile(written);
       const std::size_t entries = EntriesIn(folder.dir().path());
 
-      EXPECT_EQ(RunAsNobody([&] { return folder.Run(op); }), 1) << Name(op) << " on " << std::oct << mode;
+      EXPECT_EQ(RunAsNobody([&] { return std::to_string(folder.Run(op)); }), "1") << Name(op) << " on " << std::oct << mode;
       EXPECT_EQ(ReadFile(written), before) << Name(op) << " on " << std::oct << mode;
       EXPECT_EQ(EntriesIn(folder.dir().path()), entries) << Name(op) << " on " << std::oct << mode;
       struct stat st {};
       ASSERT_EQ(::stat(written.c_str(), &st), 0);
       EXPECT_EQ(st.st_mode & 07777, mode) << Name(op);
-    }
-  }
-}
-
-// A folder of someone else, holding a file of the user's own that the user may
-// write: the file is written in place.
-TEST(WriteProtectedFiles, AWritableFileInAClosedFolderIsWrittenInPlace) {
-  if (::geteuid() != 0) GTEST_SKIP() << "needs root to act as user 65534";
-  for (const Operation op : kOperations) {
-    NobodysFolder folder;
-    const std::string& written = folder.Written(op);
-    ASSERT_EQ(::chown(folder.dir().path().c_str(), 0, 0), 0);
-    ASSERT_EQ(::chmod(folder.dir().path().c_str(), 0755), 0);
-    struct stat before {};
-    ASSERT_EQ(::stat(written.c_str(), &before), 0);
-
-    EXPECT_EQ(RunAsNobody([&] { return folder.Run(op); }), 0) << Name(op);
-    struct stat after {};
-    ASSERT_EQ(::stat(written.c_str(), &after), 0);
-    EXPECT_EQ(after.st_ino, before.st_ino) << Name(op) << ": the same file, written in place";
-    switch (op) {
-      case Operation::kChange:
-        EXPECT_EQ(test::Outline(*test::Reopen(written, "pw")), "Bank#1[card#1] More#2[]");
-        break;
-      case Operation::kPasswd:
-        EXPECT_EQ(test::Outline(*test::Reopen(written, "new")), "Bank#1[card#1]");
-        break;
-      case Operation::kEncryptFile:
-        EXPECT_EQ(ReadFile(written).size(), static_cast<std::size_t>(tools::CipherFileSize(5000)));
-        break;
-      case Operation::kDecryptFile:
-        EXPECT_EQ(ReadFile(written), std::string(5000, 'p'));
-        break;
     }
   }
 }

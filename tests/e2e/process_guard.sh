@@ -79,6 +79,18 @@ exec 3<> "$work/input"
 INPUT="$work/input" start "$cli" --password-stdin new "$work/vault.psw"
 check quillet-cli
 
+# Traced from its start (a debugger that attached before the guard took hold),
+# quillet-cli says so and refuses before it reads any password.
+if command -v strace > /dev/null; then
+  status=0
+  out=$(printf 'pw\npw\n' | timeout 30 strace -o /dev/null "$cli" --password-stdin new "$work/traced.psw" 2>&1) || status=$?
+  [ "$status" -eq 1 ] || fail "traced quillet-cli exited with $status: $out"
+  grep -q "is tracing this process" <<< "$out" || fail "traced quillet-cli said: $out"
+  [ ! -e "$work/traced.psw" ] || fail "traced quillet-cli made a database"
+else
+  echo "skipped the traced run: strace is not installed"
+fi
+
 # quillet with its main window up.
 if [ -n "$quillet" ]; then
   mkdir "$work/settings"

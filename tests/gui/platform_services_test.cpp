@@ -16,11 +16,23 @@
 #include "clipboard.h"
 #include "html_view.h"
 #include "modal.h"
+#include "page_server.h"
 #include "qt_ui_services.h"
 #include "user_folders.h"
 
 using namespace quillet;
 using quillet::testing::OnNextModal;
+using quillet::testing::PageServer;
+
+namespace {
+
+// The view's resource loading, as the document asks it for a picture.
+class ResourceProbe : public HtmlView {
+ public:
+  QVariant Load(const QUrl& url) { return loadResource(QTextDocument::ImageResource, url); }
+};
+
+}  // namespace
 
 class PlatformServicesTest : public QObject {
   Q_OBJECT
@@ -208,6 +220,47 @@ class PlatformServicesTest : public QObject {
     QVERIFY(complete.wait(2000));
     QVERIFY(view.toPlainText().contains(QString::fromUtf8("繁體")));
     QCOMPARE(view.BodyAttribute(QStringLiteral("mytype")), std::nullopt);
+  }
+
+  // A page from the web reaches no file of this machine, whatever it names: pictures
+  // and style sheets come from the built-in resources alone.
+  void pageResourcesComeFromTheBuiltInSetAlone() {
+    QTemporaryDir dir;
+    const QString secret = dir.filePath(QStringLiteral("secret.txt"));
+    QFile file(secret);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("a local file");
+    file.close();
+    PageServer server;
+    server.SetPage(QStringLiteral("/page.htm"), "<html><body><img src=\"file://" + secret.toUtf8() + "\"></body></html>");
+    ResourceProbe view;
+    QSignalSpy complete(&view, &HtmlView::DocumentComplete);
+    view.Navigate(QUrl(server.Site() + QStringLiteral("/page.htm")));
+    QVERIFY(complete.wait(5000));
+    for (const QUrl& url : {QUrl::fromLocalFile(secret), QUrl(secret), QUrl(QStringLiteral("/dev/zero")),
+                            QUrl(server.Site() + QStringLiteral("/page.htm"))}) {
+      QVERIFY2(view.Load(url).isNull(), qPrintable(url.toString()));
+    }
+    // Beside a built-in page, its own pictures still load.
+    view.Navigate(QUrl(QStringLiteral("qrc:/test/gb.htm")));
+    QVERIFY(complete.wait(2000));
+    QVERIFY(!view.Load(QUrl(QStringLiteral("utf8.htm"))).isNull());
+  }
+
+  // A page larger than any panel needs is dropped, as if it could not be had.
+  void anOversizedPageIsDropped() {
+    PageServer server;
+    const QByteArray start = "<html><body myType=\"ad\">";
+    server.SetPage(QStringLiteral("/big.htm"), start + QByteArray(HtmlView::kMaxPageBytes, 'x') + "</body></html>");
+    server.SetPage(QStringLiteral("/fits.htm"), start + QByteArray(HtmlView::kMaxPageBytes - 1024, 'x') + "</body></html>");
+    HtmlView view;
+    QSignalSpy complete(&view, &HtmlView::DocumentComplete);
+    view.Navigate(QUrl(server.Site() + QStringLiteral("/big.htm")));
+    QVERIFY(complete.wait(5000));
+    QCOMPARE(view.BodyAttribute(QStringLiteral("mytype")), std::nullopt);
+    view.Navigate(QUrl(server.Site() + QStringLiteral("/fits.htm")));
+    QVERIFY(complete.wait(5000));
+    QCOMPARE(view.BodyAttribute(QStringLiteral("mytype")), std::optional<QString>(QStringLiteral("ad")));
   }
 
   void aMissingPageCompletesEmpty() {

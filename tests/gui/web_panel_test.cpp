@@ -17,6 +17,7 @@
 #include "page_server.h"
 #include "protected_controls.h"
 #include "web/about_dlg.h"
+#include "web/link_targets.h"
 #include "web/vendor_site.h"
 
 using namespace quillet;
@@ -208,6 +209,58 @@ class WebPanelTest : public QObject {
     QCOMPARE(s->Ui().opened, (QStringList{site + "/ciphx/link/help_sim.htm", site + "/ciphx/link/dl_sim.htm",
                                           site + "/ciphx/link/main_sim.htm", site + "/ciphx/link/ciphx_sim.htm",
                                           "https://else.example/page"}));
+  }
+
+  // Links of panel pages leave for web and mail links alone, and mail links only
+  // without prepared parameters (an attachment, a subject).
+  void panelLinks() {
+    const std::pair<const char*, bool> cases[] = {
+        {"https://else.example/page", true},
+        {"http://else.example/", true},
+        {"mailto:help@else.example", true},
+        {"mailto:help@else.example?attach=/home/me/.ssh/id_rsa", false},
+        {"mailto:help@else.example?subject=x", false},
+        {"file:///usr/bin/xterm", false},
+        {"/etc/passwd", false},
+        {"javascript:alert(1)", false},
+        {"smb://host/share", false},
+        {"https:///no-host", false},
+    };
+    for (const auto& [link, opens] : cases) QVERIFY2(web::PanelLinkTarget(QUrl(link)).has_value() == opens, link);
+  }
+
+  // The detail panel's URL button: a web address opens at once, a bare host as
+  // https; anything else only after the user, shown the text, agrees.
+  void accountUrlButton() {
+    auto s = Start({});
+    struct Case {
+      const char* text;
+      std::optional<bool> answer;  // the question's answer, none when nothing is asked
+      const char* opened;          // nullptr: nothing
+    };
+    const Case cases[] = {
+        {"https://bank.example/login", std::nullopt, "https://bank.example/login"},
+        {"http://bank.example", std::nullopt, "http://bank.example"},
+        {"bank.example/login?x=1", std::nullopt, "https://bank.example/login?x=1"},
+        {"bank.example:8443", std::nullopt, "https://bank.example:8443"},
+        {"file:///etc/passwd", false, nullptr},
+        {"/usr/bin/xterm", false, nullptr},
+        {"javascript:alert(1)", false, nullptr},
+        {"smb://host/share", true, "smb://host/share"},
+    };
+    for (const Case& c : cases) {
+      auto& ui = s->Ui();
+      ui.messages.clear();
+      ui.opened.clear();
+      if (c.answer) ui.okCancelAnswers.enqueue(*c.answer);
+      web::OpenAccountUrl(ui, s->Resources(), nullptr, QString::fromUtf8(c.text));
+      QCOMPARE(ui.messages.size(), c.answer ? 1 : 0);
+      if (c.answer) {
+        QCOMPARE(ui.messages.first().stringId, web::kAskOpenOtherUrl);
+        QVERIFY2(ui.messages.first().text.contains(QString::fromUtf8(c.text)), c.text);
+      }
+      QCOMPARE(ui.opened, c.opened ? QStringList{QString::fromUtf8(c.opened)} : QStringList{});
+    }
   }
 
   // The About box shows its texts and the vendor's address; its site button opens

@@ -41,11 +41,12 @@ int CCipherEngine::EncryptMtoM(std::string_view keyText, std::uint8_t* in, std::
 }
 
 int CCipherEngine::EncryptMtoF(std::string_view keyText, std::uint8_t* in, std::size_t length,
-                               std::size_t capacity, const std::string& path, mode_t newFileMode) {
+                               std::size_t capacity, const std::string& path, mode_t newFileMode,
+                               const fs::InPlaceCopy* inPlace) {
   SecureBytes out;
   std::size_t size = 0;
   if (EncryptMtoM(keyText, in, length, capacity, out, size) != kOk) return kCipherFailed;
-  return fs::WriteFileAtomically(path, out.data(), size, newFileMode) ? kOk : kFileFailed;
+  return fs::WriteFileAtomically(path, out.data(), size, newFileMode, inPlace) ? kOk : kFileFailed;
 }
 
 int CCipherEngine::DecryptMtoM(std::string_view keyText, const std::uint8_t* in, std::size_t n, SecureBytes& out,

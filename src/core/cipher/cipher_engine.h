@@ -26,9 +26,11 @@ class CCipherEngine {
                          SecureBytes& out, std::size_t& outSize);
   // The same, written as the whole new content of the file at `path`: 0 success,
   // 1 encryption failure, 2 file failure. The file is replaced only after a complete,
-  // flushed write; a new file gets `newFileMode` (less the umask).
+  // flushed write; a new file gets `newFileMode` (less the umask). With `inPlace`, a
+  // file in a folder that takes no new file is written in place (see fs::WriteFileAtomically).
   static int EncryptMtoF(std::string_view keyText, std::uint8_t* in, std::size_t length, std::size_t capacity,
-                         const std::string& path, mode_t newFileMode = fs::kPrivateFileMode);
+                         const std::string& path, mode_t newFileMode = fs::kPrivateFileMode,
+                         const fs::InPlaceCopy* inPlace = nullptr);
   // Decrypts n bytes into `out` (n bytes) and finds the plain length: 0 success, 1 failure.
   static int DecryptMtoM(std::string_view keyText, const std::uint8_t* in, std::size_t n, SecureBytes& out,
                          std::size_t& plainLength);

@@ -4,6 +4,12 @@
 #include "cipher/cipher_engine.h"
 #include "database/psw_image.h"
 
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+
+#include "settings/settings.h"
+
 namespace quillet {
 
 namespace {
@@ -16,7 +22,9 @@ int SaveImage(std::string_view keyText, const std::string& path, const Records& 
   // The encryption pads in place when the capacity allows: the bytes it reads after
   // the image must be set.
   image.ClearUpTo(CBlockCipher::PaddedSize(image.length()));
-  return CCipherEngine::EncryptMtoF(keyText, image.data(), image.length(), image.capacity(), path);
+  const fs::InPlaceCopy copy{CPswSerializer::InPlaceCopyPath(path)};
+  return CCipherEngine::EncryptMtoF(keyText, image.data(), image.length(), image.capacity(), path,
+                                    fs::kPrivateFileMode, &copy);
 }
 
 // Decrypts the file and reads its image into `records` (emptied first).
@@ -30,6 +38,18 @@ int LoadImage(std::string_view keyText, const std::string& path, Records& record
 }
 
 }  // namespace
+
+std::string CPswSerializer::InPlaceCopyPath(const std::string& path) {
+  std::error_code error;
+  const std::filesystem::path absolute = std::filesystem::absolute(path, error).lexically_normal();
+  const std::string key = error ? path : absolute.string();
+  std::uint64_t hash = 14695981039346656037ull;  // FNV-1a
+  for (const char c : key) hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+  char digits[17];
+  std::snprintf(digits, sizeof digits, "%016llx", static_cast<unsigned long long>(hash));
+  const std::string name = std::filesystem::path(key).filename().string();
+  return CSettings::SettingsDirectory() + "in-place-copies/" + name + "-" + digits;
+}
 
 int CPswSerializer::Save(std::string_view keyText, const std::string& path, const PswCategoryNode* first) {
   return SaveImage(keyText, path, first);

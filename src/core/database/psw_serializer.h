@@ -21,8 +21,11 @@ class CPswSerializer {
 
   // Writes a chain (null for an empty database) as the whole new content of `path`:
   // 0 success, 1 encryption failure, 2 file failure (the file was not created or not
-  // fully written; a previous file stays as it was), 3 out of memory before anything
-  // was written. A new file is readable by its owner only. The plain image is wiped.
+  // fully written; a previous file stays as it was, unless an in-place write failed
+  // part way: see fs::LastWriteReport), 3 out of memory before anything was written.
+  // A new file is readable by its owner only. The plain image is wiped. In a folder
+  // that takes no new file the database is written in place, after its previous
+  // content is copied to InPlaceCopyPath(path).
   static int Save(std::string_view keyText, const std::string& path, const PswCategoryNode* first);
 
   // Reads `path` into a chain: 0 success, 1 decryption failure (a size that is not a
@@ -36,6 +39,10 @@ class CPswSerializer {
   // writes its lists this way).
   static int Save(std::string_view keyText, const std::string& path, const std::list<CategoryRecord>& categories);
   static int Load(std::string_view keyText, const std::string& path, std::list<CategoryRecord>& categories);
+
+  // Where an in-place save keeps the previous file: one copy per database path, in
+  // the settings folder, replaced at each in-place save.
+  static std::string InPlaceCopyPath(const std::string& path);
 
   // Releases a chain made by hand or taken out of a NodeChain.
   static void FreeNodes(PswCategoryNode* first) noexcept { FreeNodeChain(first); }

@@ -3,15 +3,18 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
+#include <vector>
 
 #include "fs/folders.h"
 
@@ -97,20 +100,53 @@ void RemoveStaleTemporaries(const std::string& target) {
   errno = cause;
 }
 
+// Whether a link (lstat'ed as `link`) may be followed: not when it lies in a sticky
+// folder that everybody may write and belongs neither to this user nor to the folder's
+// owner (someone else's link in /tmp).
+bool MayFollow(const std::string& path, const struct stat& link) {
+  struct stat folder {};
+  if (::stat(FolderOf(path).c_str(), &folder) != 0) return false;
+  const bool shared = (folder.st_mode & S_ISVTX) != 0 && (folder.st_mode & S_IWOTH) != 0;
+  return !shared || link.st_uid == ::geteuid() || link.st_uid == folder.st_uid;
+}
+
 std::string DescriptorPath(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
+
+thread_local WriteReport lastReport;
+std::atomic<long long> inPlaceFailureAfter{-1};
 
 }  // namespace
 
-std::string ResolveTarget(const std::string& path) {
-  struct stat st {};
-  if (lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
-    if (char* real = realpath(path.c_str(), nullptr)) {
-      std::string resolved(real);
-      std::free(real);
-      return resolved;
+const WriteReport& LastWriteReport() { return lastReport; }
+
+namespace testing {
+void FailInPlaceWritesAfter(long long bytes) { inPlaceFailureAfter = bytes; }
+}  // namespace testing
+
+bool ResolveTarget(const std::string& path, std::string& resolved) {
+  std::string current = path;
+  // As many links as the kernel follows in one lookup.
+  for (int hops = 0; hops <= 40; ++hops) {
+    struct stat link {};
+    if (::lstat(current.c_str(), &link) != 0 || !S_ISLNK(link.st_mode)) {
+      resolved = std::move(current);
+      return true;
     }
+    if (!MayFollow(current, link)) {
+      errno = EACCES;
+      return false;
+    }
+    std::vector<char> text(static_cast<std::size_t>(std::max<off_t>(link.st_size, 255)) + 1);
+    const ssize_t n = ::readlink(current.c_str(), text.data(), text.size());
+    if (n <= 0 || static_cast<std::size_t>(n) >= text.size()) {
+      if (n >= 0) errno = ENAMETOOLONG;
+      return false;
+    }
+    const std::string next(text.data(), static_cast<std::size_t>(n));
+    current = next.front() == '/' ? next : FolderOf(current) + "/" + next;
   }
-  return path;
+  errno = ELOOP;
+  return false;
 }
 
 bool MayReplace(const std::string& path, const struct stat& st) {
@@ -126,30 +162,42 @@ AtomicFileWriter::~AtomicFileWriter() { Discard(); }
 
 bool AtomicFileWriter::Open(const std::string& path, mode_t newFileMode, Durability durability) {
   Discard();
+  durability_ = durability;
+  existed_ = false;
+  target_ = path;
   if (path.empty()) {
     errno = ENOENT;
-    return false;
+    return Fail(WriteOutcome::kUnchanged);
   }
-  durability_ = durability;
-  target_ = ResolveTarget(path);
+  if (!ResolveTarget(path, target_)) return Fail(WriteOutcome::kUnchanged);
   if (target_.back() == '/') {  // names a folder
     errno = EISDIR;
-    return false;
+    return Fail(WriteOutcome::kUnchanged);
   }
   struct stat st {};
-  const bool exists = ::stat(target_.c_str(), &st) == 0;
-  if (exists && S_ISDIR(st.st_mode)) {
-    errno = EISDIR;
-    return false;
+  existed_ = ::lstat(target_.c_str(), &st) == 0;
+  if (existed_ && !S_ISREG(st.st_mode)) {
+    // A folder, or a link put in place since it was resolved.
+    errno = S_ISDIR(st.st_mode) ? EISDIR : S_ISLNK(st.st_mode) ? ELOOP : EINVAL;
+    return Fail(WriteOutcome::kUnchanged);
   }
-  if (exists && !MayReplace(target_, st)) return false;
-  finalMode_ = exists ? st.st_mode & 07777 : newFileMode & ~CurrentUmask();
+  if (existed_ && !MayReplace(target_, st)) return Fail(WriteOutcome::kUnchanged);
+  finalMode_ = existed_ ? st.st_mode & 07777 : newFileMode & ~CurrentUmask();
 
   RemoveStaleTemporaries(target_);
-  if (CreateBeside()) return true;
-  // A folder that takes no new file (a shared folder where only this file is ours):
-  // the file is written in place.
-  if (exists && (errno == EACCES || errno == EPERM)) return OpenInPlace();
+  if (!CreateBeside()) {
+    const bool refused = errno == EACCES || errno == EPERM || errno == EROFS;
+    return Fail(refused ? WriteOutcome::kFolderRefused : WriteOutcome::kUnchanged);
+  }
+  lastReport = WriteReport{WriteOutcome::kUnchanged, existed_, 0, FolderOf(target_), target_, {}};
+  return true;
+}
+
+bool AtomicFileWriter::Fail(WriteOutcome outcome) {
+  const int cause = errno;
+  Discard();
+  lastReport = WriteReport{outcome, existed_, cause, FolderOf(target_), target_, {}};
+  errno = cause;
   return false;
 }
 
@@ -180,14 +228,6 @@ bool AtomicFileWriter::CreateBeside() {
   return true;
 }
 
-// Not atomic: the old content is gone from here on, and a failed write leaves a
-// partial file. Used only where the folder leaves no other way to write the file.
-bool AtomicFileWriter::OpenInPlace() {
-  fd_ = ::open(target_.c_str(), O_RDWR | O_TRUNC | O_CLOEXEC);
-  inPlace_ = fd_ >= 0;
-  return inPlace_;
-}
-
 bool AtomicFileWriter::Write(const void* data, std::size_t n) {
   if (fd_ < 0) return false;
   const auto* p = static_cast<const char*>(data);
@@ -195,9 +235,12 @@ bool AtomicFileWriter::Write(const void* data, std::size_t n) {
     const ssize_t w = ::write(fd_, p, n);
     if (w < 0) {
       if (errno == EINTR) continue;
-      return false;
+      return Fail(WriteOutcome::kUnchanged);
     }
-    if (w == 0) return false;
+    if (w == 0) {
+      errno = EIO;
+      return Fail(WriteOutcome::kUnchanged);
+    }
     p += w;
     n -= static_cast<std::size_t>(w);
   }
@@ -210,20 +253,8 @@ bool AtomicFileWriter::LinkAs(const std::string& name) const {
 
 bool AtomicFileWriter::Commit() {
   if (fd_ < 0) return false;
-  if (durability_ == Durability::kSynced && ::fsync(fd_) != 0) {
-    Discard();
-    return false;
-  }
-  if (inPlace_) {
-    const bool closed = ::close(fd_) == 0;
-    fd_ = -1;
-    inPlace_ = false;
-    return closed;
-  }
-  if (::fchmod(fd_, finalMode_) != 0) {
-    Discard();
-    return false;
-  }
+  if (durability_ == Durability::kSynced && ::fsync(fd_) != 0) return Fail(WriteOutcome::kUnchanged);
+  if (::fchmod(fd_, finalMode_) != 0) return Fail(WriteOutcome::kUnchanged);
   for (int attempt = 0; unnamed_ && temp_.empty() && attempt < 100; ++attempt) {
     std::string name = TemporaryName(target_);
     if (LinkAs(name)) {
@@ -232,18 +263,13 @@ bool AtomicFileWriter::Commit() {
       break;
     }
   }
-  if (temp_.empty()) {
-    Discard();
-    return false;
-  }
+  if (temp_.empty()) return Fail(WriteOutcome::kUnchanged);
   const bool closed = ::close(fd_) == 0;
   fd_ = -1;
-  if (!closed || ::rename(temp_.c_str(), target_.c_str()) != 0) {
-    Discard();
-    return false;
-  }
+  if (!closed || ::rename(temp_.c_str(), target_.c_str()) != 0) return Fail(WriteOutcome::kUnchanged);
   temp_.clear();
   if (durability_ == Durability::kSynced) SyncFolder(FolderOf(target_));
+  lastReport.outcome = WriteOutcome::kWritten;
   return true;
 }
 
@@ -253,7 +279,6 @@ void AtomicFileWriter::Discard() noexcept {
     ::close(fd_);
     fd_ = -1;
   }
-  inPlace_ = false;
   if (!temp_.empty()) {
     ::unlink(temp_.c_str());
     temp_.clear();
@@ -261,9 +286,100 @@ void AtomicFileWriter::Discard() noexcept {
   errno = cause;
 }
 
-bool WriteFileAtomically(const std::string& path, const void* data, std::size_t size, mode_t newFileMode) {
+namespace {
+
+struct Descriptor {
+  int fd;
+  ~Descriptor() {
+    if (fd >= 0) ::close(fd);
+  }
+};
+
+// Copies the `size` bytes of `fd` to `path`, a file of the user's own (0600), replaced whole.
+bool CopyAside(int fd, off_t size, const std::string& path) {
+  if (!CreateFolders(FolderOf(path), 0700)) return false;
+  AtomicFileWriter copy;
+  if (!copy.Open(path, kPrivateFileMode)) return false;
+  copy.SetFinalMode(kPrivateFileMode);
+  std::vector<char> buffer(1 << 16);
+  for (off_t at = 0; at < size;) {
+    const ssize_t r = ::pread(fd, buffer.data(), buffer.size(), at);
+    if (r < 0 && errno == EINTR) continue;
+    if (r <= 0) {
+      if (r == 0) errno = EIO;  // the file shrank under us
+      return false;
+    }
+    if (!copy.Write(buffer.data(), static_cast<std::size_t>(r))) return false;
+    at += r;
+  }
+  return copy.Commit();
+}
+
+// Writes `size` bytes over the existing file `target` (already resolved and checked)
+// and sets `report`. Nothing changes until its new size is reserved and the previous
+// content is copied aside; from the first byte written on, a failure may leave it damaged.
+bool WriteInPlace(const std::string& target, const char* data, std::size_t size, const std::string& copyPath,
+                  WriteReport& report) {
+  auto fail = [&report](WriteOutcome outcome) {
+    report.outcome = outcome;
+    report.cause = errno;
+    return false;
+  };
+  const Descriptor file{::open(target.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC)};
+  if (file.fd < 0) return fail(WriteOutcome::kUnchanged);
+  struct stat st {};
+  if (::fstat(file.fd, &st) != 0) return fail(WriteOutcome::kUnchanged);
+  if (!S_ISREG(st.st_mode)) {
+    errno = EINVAL;
+    return fail(WriteOutcome::kUnchanged);
+  }
+  rlimit limit {};
+  if (::getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY && size > limit.rlim_cur) {
+    errno = EFBIG;
+    return fail(WriteOutcome::kUnchanged);
+  }
+  // The blocks of the new content are reserved without changing the file, so that a
+  // full disk refuses the write here rather than half way through it.
+  if (size > 0 && ::fallocate(file.fd, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(size)) != 0) {
+    return fail(WriteOutcome::kUnchanged);
+  }
+  if (!CopyAside(file.fd, st.st_size, copyPath)) return fail(WriteOutcome::kUnchanged);
+  report.copy = copyPath;
+
+  const long long failAfter = inPlaceFailureAfter.load();
+  std::size_t done = 0;
+  while (done < size) {
+    std::size_t n = std::min<std::size_t>(size - done, 1 << 20);
+    if (failAfter >= 0) n = std::min<std::size_t>(n, static_cast<std::size_t>(std::max(0LL, failAfter - static_cast<long long>(done))));
+    const ssize_t w = n == 0 ? 0 : ::pwrite(file.fd, data + done, n, static_cast<off_t>(done));
+    if (w < 0 && errno == EINTR) continue;
+    if (w <= 0) {
+      if (w == 0) errno = EIO;
+      return fail(done == 0 ? WriteOutcome::kUnchanged : WriteOutcome::kMayBeDamaged);
+    }
+    done += static_cast<std::size_t>(w);
+  }
+  if (::fsync(file.fd) != 0 || (st.st_size > static_cast<off_t>(size) && ::ftruncate(file.fd, static_cast<off_t>(size)) != 0) ||
+      ::fsync(file.fd) != 0) {
+    return fail(WriteOutcome::kMayBeDamaged);
+  }
+  report.outcome = WriteOutcome::kWrittenInPlace;
+  return true;
+}
+
+}  // namespace
+
+bool WriteFileAtomically(const std::string& path, const void* data, std::size_t size, mode_t newFileMode,
+                         const InPlaceCopy* inPlace) {
   AtomicFileWriter writer;
-  return writer.Open(path, newFileMode) && writer.Write(data, size) && writer.Commit();
+  if (writer.Open(path, newFileMode)) return writer.Write(data, size) && writer.Commit();
+  WriteReport report = lastReport;
+  if (inPlace == nullptr || report.outcome != WriteOutcome::kFolderRefused || !report.existed) return false;
+  // A database in a folder where only the file itself is ours.
+  const bool written = WriteInPlace(report.target, static_cast<const char*>(data), size, inPlace->path, report);
+  lastReport = report;
+  errno = report.cause;
+  return written;
 }
 
 }  // namespace quillet::fs

@@ -2,7 +2,15 @@
 // Keeps the secrets of a running program away from other processes of the same user
 // and out of core files: the process becomes non-dumpable (no ptrace attach, no
 // reading of /proc/PID/mem, /proc/PID files owned by root) and its core file size
-// limit becomes 0. Both programs call GuardProcess() first thing in main.
+// limit becomes 0. Both programs call GuardProcess() first thing in main, then
+// GuardFailure(): a process that is still dumpable, or already traced (a debugger
+// attached before the guard took hold), is refused before it reads any password.
+//
+// Between the start of the program and GuardProcess() another process of the same
+// user could still attach; Yama's ptrace_scope of 1 or more (the default on most
+// distributions) closes that gap.
+
+#include <string>
 
 namespace quillet {
 
@@ -17,5 +25,9 @@ bool GuardProcess() noexcept;
 
 // What the kernel says about the running process now.
 ProcessGuardState CurrentProcessGuardState() noexcept;
+
+// Why the guard does not hold now: the process is still dumpable, or another
+// process traces it (TracerPid in /proc/self/status is not 0). Empty when it holds.
+std::string GuardFailure();
 
 }  // namespace quillet

@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <QTreeWidget>
 
+#include "app/write_failure_texts.h"
 #include "app/file_paths.h"
 #include "app/message_format.h"
 #include "exchange/dlg_input.h"
@@ -70,7 +71,7 @@ void CMainDlg::OnExport() {
   const auto format =
       dialog.ChosenFormat() == ExchangeDialog::kXmlFormat ? exchange::ExportFormat::kXml : exchange::ExportFormat::kTabSeparated;
   if (!exchange::WriteExportFile(ToFileSystem(dialog.Path()), content, format)) {
-    ui_.MessageBox(this, 10046, FormatMessage(res_.String(10046), {dialog.Path()}));
+    ui_.MessageBox(this, 10046, ExportFailureText(res_, dialog.Path()));
     return;
   }
   ui_.MessageBox(this, exchange_text::kExported, ExportResultText(res_, exchange::Summarize(content), dialog.Path(), format));
@@ -112,8 +113,8 @@ void CMainDlg::OnImport() {
   session.MergeAll(file);
   const int saveMessage = session.Commit();
   if (saveMessage != database_message::kNone) {
-    // Everything was taken back: the lists, the tree and the file are as before.
-    ui_.MessageBox(this, exchange_text::kImportTakenBack, FormatMessage(res_.String(exchange_text::kImportTakenBack), {res_.String(saveMessage)}));
+    // Everything was taken back: the lists and the tree are as before.
+    ui_.MessageBox(this, exchange_text::kImportTakenBack, ImportTakenBackText(res_, saveMessage));
     return;
   }
   const exchange::ImportReport& report = session.Report();

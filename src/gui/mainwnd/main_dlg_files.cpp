@@ -12,6 +12,7 @@
 #include <QTimer>
 #include <QTreeWidget>
 
+#include "app/write_failure_texts.h"
 #include "app/file_paths.h"
 #include "dialogs/database_password_prompt.h"
 #include "dialogs/dlg_password.h"
@@ -45,7 +46,7 @@ QString CMainDlg::CurrentFilePath() const { return QFile::decodeName(QByteArray:
 
 bool CMainDlg::ShowDatabaseMessage(int message) {
   if (message == database_message::kNone) return true;
-  ui_.MessageBox(this, message, res_.String(message));
+  ui_.MessageBox(this, message, DatabaseMessageText(res_, message));
   return false;
 }
 

@@ -14,6 +14,7 @@
 #include "mainwnd/tree_items.h"
 #include "protected_controls.h"
 #include "ui_services.h"
+#include "web/link_targets.h"
 
 namespace quillet {
 
@@ -74,9 +75,6 @@ void CMainDlg::OnViewRemark() {
   viewer.exec();
 }
 
-void CMainDlg::OnOpenUrl() {
-  const QString url = urlEdit_->Text();
-  if (!url.isEmpty()) ui_.OpenUrlOrFile(url);
-}
+void CMainDlg::OnOpenUrl() { web::OpenAccountUrl(ui_, res_, this, urlEdit_->Text()); }
 
 }  // namespace quillet

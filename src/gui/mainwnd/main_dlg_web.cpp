@@ -19,6 +19,7 @@
 #include "mainwnd/main_dlg.h"
 #include "ui_services.h"
 #include "web/about_dlg.h"
+#include "web/link_targets.h"
 #include "web/vendor_site.h"
 
 namespace quillet {
@@ -131,18 +132,16 @@ void CMainDlg::GrowForPanel(int width, int height) {
   PlaceSearchBar();
 }
 
-// Links open in the user's browser: web and mail links as they stand, links to the
-// vendor's pages ("vendor:" and a path) on the vendor's site, and nothing without
-// one. Other kinds of link (local files, programs) are not followed.
+// Links open in the user's browser: web and mail links (web::PanelLinkTarget), links
+// to the vendor's pages ("vendor:" and a path) on the vendor's site, and nothing
+// without one. Other kinds of link (local files, programs) are not followed.
 void CMainDlg::OnPanelLink(const QUrl& url) {
   const QString scheme = url.scheme().toLower();
   if (scheme == QLatin1String("vendor")) {
     if (const std::optional<QUrl> page = vendor::PageUrl(url.path())) ui_.OpenUrlOrFile(page->toString());
     return;
   }
-  if (scheme == QLatin1String("https") || scheme == QLatin1String("http") || scheme == QLatin1String("mailto")) {
-    ui_.OpenUrlOrFile(url.toString());
-  }
+  if (const std::optional<QUrl> target = web::PanelLinkTarget(url)) ui_.OpenUrlOrFile(target->toString());
 }
 
 }  // namespace quillet
