@@ -5,6 +5,7 @@
 #include <cstring>
 #include <new>
 #include <stdexcept>
+#include <utility>
 
 #include "database/psw_image_guarantees.h"
 #include "random/process_random.h"
@@ -206,17 +207,17 @@ class NodeSink {
 
 class ListSink {
  public:
-  explicit ListSink(std::list<CategoryRecord>& categories) : categories_(categories) {}
+  ListSink(std::list<CategoryRecord>& categories, const TextAllocator& texts) : categories_(categories), texts_(texts) {}
 
   void Category(std::string_view name) {
-    CategoryRecord& category = categories_.emplace_back();
+    CategoryRecord& category = categories_.emplace_back(texts_);
     category.sequence = static_cast<std::int32_t>(categories_.size());
     category.name.assign(name.data(), name.size());
   }
 
   void Account(std::string_view name) {
     std::list<AccountRecord>& accounts = categories_.back().accounts;
-    account_ = &accounts.emplace_back();
+    account_ = &accounts.emplace_back(texts_);
     account_->sequence = static_cast<std::int32_t>(accounts.size());
     account_->name.assign(name.data(), name.size());
   }
@@ -229,6 +230,7 @@ class ListSink {
 
  private:
   std::list<CategoryRecord>& categories_;
+  TextAllocator texts_;
   AccountRecord* account_ = nullptr;
 };
 
@@ -320,17 +322,19 @@ class Walker {
 
 }  // namespace
 
-ImageBuffer::ImageBuffer(std::size_t capacity) : data_(new std::uint8_t[capacity]), capacity_(capacity) {}
+ImageBuffer::ImageBuffer(std::size_t capacity)
+    : data_(static_cast<std::uint8_t*>(AllocateUndumped(capacity))), capacity_(capacity) {}
 
 ImageBuffer::ImageBuffer(ImageBuffer&& other) noexcept
-    : data_(std::move(other.data_)), capacity_(other.capacity_), length_(other.length_), touched_(other.touched_) {
+    : data_(std::exchange(other.data_, nullptr)), capacity_(other.capacity_), length_(other.length_),
+      touched_(other.touched_) {
   other.capacity_ = other.length_ = other.touched_ = 0;
 }
 
 ImageBuffer& ImageBuffer::operator=(ImageBuffer&& other) noexcept {
   if (this != &other) {
     Release();
-    data_ = std::move(other.data_);
+    data_ = std::exchange(other.data_, nullptr);
     capacity_ = other.capacity_;
     length_ = other.length_;
     touched_ = other.touched_;
@@ -342,22 +346,23 @@ ImageBuffer& ImageBuffer::operator=(ImageBuffer&& other) noexcept {
 ImageBuffer::~ImageBuffer() { Release(); }
 
 void ImageBuffer::Release() noexcept {
-  SecureWipe(data_.get(), touched_);
-  data_.reset();
+  SecureWipe(data_, touched_);
+  ReleaseUndumped(data_, capacity_);
+  data_ = nullptr;
   capacity_ = length_ = touched_ = 0;
 }
 
 void ImageBuffer::MakeRoom(std::size_t n) {
   if (capacity_ - length_ >= n) return;
   ImageBuffer bigger(capacity_ + n + kGrowthHeadroom);
-  if (length_ != 0) std::memcpy(bigger.data_.get(), data_.get(), length_);
+  if (length_ != 0) std::memcpy(bigger.data_, data_, length_);
   bigger.length_ = bigger.touched_ = length_;
   *this = std::move(bigger);
 }
 
 void ImageBuffer::Append(const void* p, std::size_t n) {
   MakeRoom(n);
-  if (n != 0) std::memcpy(data_.get() + length_, p, n);
+  if (n != 0) std::memcpy(data_ + length_, p, n);
   length_ += n;
   touched_ = std::max(touched_, length_);
 }
@@ -381,7 +386,7 @@ void ImageBuffer::AppendPostFiller() {
 void ImageBuffer::ClearUpTo(std::size_t end) noexcept {
   end = std::min(end, capacity_);
   if (end <= length_) return;
-  std::memset(data_.get() + length_, 0, end - length_);
+  std::memset(data_ + length_, 0, end - length_);
   touched_ = std::max(touched_, end);
 }
 
@@ -410,10 +415,11 @@ int Read(const std::uint8_t* image, std::size_t length, NodeChain& chain) {
   }
 }
 
-int Read(const std::uint8_t* image, std::size_t length, std::list<CategoryRecord>& categories) {
+int Read(const std::uint8_t* image, std::size_t length, std::list<CategoryRecord>& categories,
+         const TextAllocator& texts) {
   categories.clear();
   try {
-    ListSink sink(categories);
+    ListSink sink(categories, texts);
     return Walker(image, length, sink).Run();
   } catch (const std::bad_alloc&) {
     categories.clear();

@@ -35,7 +35,9 @@ class CPswSerializer {
   // chain, without the fixed-size nodes in between (an open database reads and
   // writes its lists this way).
   static int Save(std::string_view keyText, const std::string& path, const std::list<CategoryRecord>& categories);
-  static int Load(std::string_view keyText, const std::string& path, std::list<CategoryRecord>& categories);
+  // The loaded records' texts come from `texts`.
+  static int Load(std::string_view keyText, const std::string& path, std::list<CategoryRecord>& categories,
+                  const TextAllocator& texts = {});
 
   // Releases a chain made by hand or taken out of a NodeChain.
   static void FreeNodes(PswCategoryNode* first) noexcept { FreeNodeChain(first); }

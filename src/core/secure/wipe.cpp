@@ -2,11 +2,19 @@
 
 #include <sys/mman.h>
 
+#include <cstdlib>
 #include <cstring>
 
 namespace quillet {
 namespace {
 constexpr std::size_t kHugePage = std::size_t{2} << 20;
+
+// The benchmarks measure as on a system without free huge pages by setting
+// QUILLET_BENCH_NO_HUGE_PAGES, which leaves the advice out.
+bool AdviseHugePages() noexcept {
+  static const bool advise = std::getenv("QUILLET_BENCH_NO_HUGE_PAGES") == nullptr;
+  return advise;
+}
 }  // namespace
 
 void SecureWipe(void* p, std::size_t n) noexcept {
@@ -21,7 +29,7 @@ void* AllocateUndumped(std::size_t bytes) {
   ::madvise(p, bytes, MADV_DONTDUMP);
   // A large block (the decrypted image of a large database) on huge pages where the
   // system offers them on request: one page fault per 2 MiB instead of per 4 KiB.
-  if (bytes >= kHugePage) ::madvise(p, bytes, MADV_HUGEPAGE);
+  if (bytes >= kHugePage && AdviseHugePages()) ::madvise(p, bytes, MADV_HUGEPAGE);
   return p;
 }
 
