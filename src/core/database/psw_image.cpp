@@ -1,5 +1,7 @@
 #include "database/psw_image.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -239,6 +241,9 @@ template <class Sink>
 class Walker {
  public:
   Walker(const std::uint8_t* image, std::size_t length, Sink& sink) : image_(image), length_(length), sink_(sink) {}
+  // The image may be discarded behind the reading (ReadDiscarding): `image` is the
+  // block it lies in.
+  void DiscardBehind(std::uint8_t* image) noexcept { discard_ = image; }
 
   int Run() {
     const std::size_t T = length_;
@@ -280,6 +285,7 @@ class Walker {
       if (!guarantee::IsSkipCount(s)) return kBadData;
       p_ += 2 + static_cast<std::size_t>(s);
       if (p_ >= T) return kBadData;
+      DiscardRead();
     }
   }
 
@@ -314,10 +320,24 @@ class Walker {
     return Take(2 + static_cast<std::size_t>(Spread(Signed(image_[p_ + 1]), 8)), n, room, text);
   }
 
+  // Hands back the pages before the one that holds the byte before p (the last that
+  // may still be read), a few at a time.
+  void DiscardRead() noexcept {
+    static const auto kPage = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+    constexpr std::size_t kStep = std::size_t{1} << 20;
+    if (discard_ == nullptr) return;
+    const std::size_t end = (p_ - 1) / kPage * kPage;
+    if (end < discarded_ + kStep) return;
+    WipeAndDiscardPages(discard_ + discarded_, end - discarded_);
+    discarded_ = end;
+  }
+
   const std::uint8_t* image_;
   std::size_t length_;
   Sink& sink_;
   std::size_t p_ = 0;
+  std::uint8_t* discard_ = nullptr;
+  std::size_t discarded_ = 0;
 };
 
 }  // namespace
@@ -421,6 +441,20 @@ int Read(const std::uint8_t* image, std::size_t length, std::list<CategoryRecord
   try {
     ListSink sink(categories, texts);
     return Walker(image, length, sink).Run();
+  } catch (const std::bad_alloc&) {
+    categories.clear();
+    return kNoMemory;
+  }
+}
+
+int ReadDiscarding(std::uint8_t* image, std::size_t length, std::list<CategoryRecord>& categories,
+                   const TextAllocator& texts) {
+  categories.clear();
+  try {
+    ListSink sink(categories, texts);
+    Walker walker(image, length, sink);
+    walker.DiscardBehind(image);
+    return walker.Run();
   } catch (const std::bad_alloc&) {
     categories.clear();
     return kNoMemory;

@@ -124,5 +124,11 @@ int Read(const std::uint8_t* image, std::size_t length, NodeChain& chain);
 // was read before the check.
 int Read(const std::uint8_t* image, std::size_t length, std::list<CategoryRecord>& categories,
          const TextAllocator& texts = {});
+// The same for an image in a block of AllocateUndumped (secure/wipe.h): what has been
+// read is wiped and its pages handed back while the reading goes on, so that the image
+// and the lists made of it are never both whole in memory. The bytes read are gone
+// afterwards, whatever the result.
+int ReadDiscarding(std::uint8_t* image, std::size_t length, std::list<CategoryRecord>& categories,
+                   const TextAllocator& texts);
 
 }  // namespace quillet::psw_image

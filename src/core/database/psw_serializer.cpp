@@ -26,6 +26,10 @@ int LoadImage(std::string_view keyText, const std::string& path, Records& record
   std::size_t length = 0;
   const int decrypted = CCipherEngine::DecryptFtoM(keyText, path, image, length);
   if (decrypted != CCipherEngine::kOk) return decrypted;
+  if constexpr (sizeof...(texts) != 0) {
+    // A large image is handed back while the lists are made of it (its own block).
+    if (image.capacity() >= kUndumpedBlockSize) return psw_image::ReadDiscarding(image.data(), length, records, texts...);
+  }
   return psw_image::Read(image.data(), length, records, texts...);
 }
 

@@ -26,6 +26,12 @@ inline constexpr std::size_t kUndumpedBlockSize = 64 * 1024;
 // mapping, marked to be left out of core files. Blocks of 2 MiB and more are advised
 // onto huge pages. Throws std::bad_alloc.
 void* AllocateUndumped(std::size_t bytes);
+// Wipes whole pages of a block of AllocateUndumped (p and n multiples of the page
+// size) and hands them back to the system; they read as zeros afterwards.
+void WipeAndDiscardPages(void* p, std::size_t n) noexcept;
+// Wipes the pages of a block of AllocateUndumped that hold anything (those never
+// touched or already handed back hold nothing and stay untouched), then gives it back.
+void WipeAndReleaseUndumped(void* p, std::size_t bytes) noexcept;
 // Gives back a block of AllocateUndumped with the same size.
 void ReleaseUndumped(void* p, std::size_t bytes) noexcept;
 
@@ -56,11 +62,10 @@ struct WipingAllocator {
     return std::allocator<T>{}.allocate(n);
   }
   void deallocate(T* p, std::size_t n) noexcept {
+    if (resource_ == nullptr && n * sizeof(T) >= kUndumpedBlockSize) return WipeAndReleaseUndumped(p, n * sizeof(T));
     SecureWipe(p, n * sizeof(T));
     if (resource_ != nullptr) {
       resource_->deallocate(p, n * sizeof(T), alignof(T));
-    } else if (n * sizeof(T) >= kUndumpedBlockSize) {
-      ReleaseUndumped(p, n * sizeof(T));
     } else {
       std::allocator<T>{}.deallocate(p, n);
     }
