@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -151,6 +152,30 @@ TEST_F(RecordMemory, NothingOfTheRecordsIsLeftInMemoryAfterClosing) {
     EXPECT_FALSE(InProcessMemory(kLongMark));
     EXPECT_FALSE(InProcessMemory(kShortMark));
   }
+}
+
+TEST(RecordArenaLoad, ALargeDatabaseReadsTheSameWhileItsImageIsHandedBack) {
+  // Several MiB of image: the reading hands back its pages a MiB at a time.
+  process_random::Seed(6);
+  std::list<CategoryRecord> lists;
+  for (int i = 0; i < 12000; ++i) {
+    if (i % 70 == 0) lists.emplace_back().name.assign("category " + std::to_string(i / 70));
+    AccountRecord& a = lists.back().accounts.emplace_back();
+    a.name.assign("account " + std::to_string(i));
+    a.password.assign("pw" + std::to_string(i * 7));
+    a.url.assign("https://example.org/" + std::to_string(i));
+    a.remark.assign(std::string(static_cast<std::size_t>(i % 300), 'r') + std::to_string(i));
+  }
+  test::TempDir dir;
+  const std::string path = dir.File("large.psw");
+  ASSERT_EQ(CPswSerializer::Save("key", path, lists), CPswSerializer::kOk);
+  ASSERT_GT(std::filesystem::file_size(path), std::uintmax_t{3} << 20);
+  PswDatabase db;
+  ASSERT_EQ(db.Open(path, SecureString("key")), 0);
+  EXPECT_EQ(test::Contents(db.Categories()), test::Contents(lists));
+  EXPECT_TRUE(Undumped(db.Categories().back().accounts.back().remark));
+  EXPECT_NE(db.Open(path, SecureString("other key")), database_message::kNone);
+  EXPECT_FALSE(db.IsOpen());
 }
 
 }  // namespace
