@@ -277,6 +277,7 @@ class Walker {
           sink_.Field(i, text);
           if (!StepOverPostFiller()) return kBadData;
         }
+        DiscardRead();
       }
 
       // End of accounts: the skip count follows the 0 and may not lie outside.
@@ -285,7 +286,6 @@ class Walker {
       if (!guarantee::IsSkipCount(s)) return kBadData;
       p_ += 2 + static_cast<std::size_t>(s);
       if (p_ >= T) return kBadData;
-      DiscardRead();
     }
   }
 
