@@ -15,6 +15,7 @@
 
 #include "database/psw_serializer.h"
 #include "database_test_support.h"
+#include "mapping_flags.h"
 #include "exchange/import_session.h"
 #include "random/process_random.h"
 
@@ -22,26 +23,7 @@ namespace quillet {
 namespace {
 
 using test::Texts;
-
-// The mapping that holds `address` in /proc/self/smaps: its VmFlags line, or empty
-// when nothing is mapped there.
-std::string VmFlagsAt(const void* address) {
-  const auto target = reinterpret_cast<std::uintptr_t>(address);
-  std::ifstream smaps("/proc/self/smaps");
-  std::string line;
-  bool inside = false;
-  while (std::getline(smaps, line)) {
-    std::uintptr_t begin = 0, end = 0;
-    char dash = 0;
-    std::istringstream head(line);
-    if (head >> std::hex >> begin >> dash >> end && dash == '-' && line.find(':') > line.find(' ')) {
-      inside = begin <= target && target < end;
-    } else if (inside && line.rfind("VmFlags:", 0) == 0) {
-      return line;
-    }
-  }
-  return {};
-}
+using test::VmFlagsAt;
 
 bool Undumped(const SecureString& text) { return VmFlagsAt(text.data()).find(" dd") != std::string::npos; }
 
