@@ -21,7 +21,6 @@
 #include "app/main_app.h"
 #include "mainwnd/commands.h"
 #include "mainwnd/main_dlg.h"
-#include "process/large_pages.h"
 
 namespace {
 
@@ -47,7 +46,6 @@ int AccountsInTree(const QTreeWidget& tree) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  quillet::process::UseLargePagesForHeap(argv);  // as the application starts
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QTemporaryDir settings;
   qputenv("QUILLET_SETTINGS_DIR", settings.path().toLocal8Bit());

@@ -203,44 +203,86 @@ section_file_tools() {
   "$(dirname "$0")/file_tools.sh" "$BUILD_DIR"
 }
 
+# Best wall time in ms (one decimal) of `rounds` runs of a command, its standard
+# input from file $2, its output discarded: best_ms ROUNDS INPUT COMMAND...
+best_ms() {
+  local rounds=$1 input=$2 i start end best=""
+  shift 2
+  for ((i = 0; i < rounds; i++)); do
+    start=$(date +%s%N)
+    "$@" <"$input" >/dev/null 2>&1
+    end=$(date +%s%N)
+    if [ -z "$best" ] || [ $((end - start)) -lt "$best" ]; then best=$((end - start)); fi
+  done
+  awk -v ns="$best" 'BEGIN { printf "%.1f", ns / 1e6 }'
+}
+
+# Start-up to a mapped window on Xvfb, best of 3: "<ms> <resident KiB>" of a program
+# whose visible window's name matches $1; the rest is the command. Empty on failure.
+startup_figures() {
+  local name=$1 i line best="" rss=""
+  shift
+  for ((i = 0; i < 3; i++)); do
+    line=$(WINDOW_NAME="$name" timeout 60 xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
+          export QT_QPA_PLATFORM=xcb
+          start=$(date +%s%N)
+          "$@" >/dev/null 2>&1 &
+          pid=$!
+          trap "kill $pid 2>/dev/null" EXIT
+          until xdotool search --onlyvisible --name "$WINDOW_NAME" >/dev/null 2>&1; do
+            [ $(( $(date +%s%N) - start )) -lt 20000000000 ] || exit 1
+          done
+          end=$(date +%s%N)
+          sleep 1
+          echo $(( (end - start) / 1000000 )) $(ps -o rss= -p "$pid")' bash "$@") || continue
+    read -r ms kib <<<"$line"
+    if [ -z "$best" ] || [ "$ms" -lt "$best" ]; then best=$ms; rss=$kib; fi
+  done
+  [ -n "$best" ] && echo "$best $rss"
+}
+
+# One row of the goals table: label, ours, the peer's, the goal for the ratio, and
+# the ratio measured with the huge-page advice left out (or empty).
+goal_row() {
+  printf "  %-50s %10s %10s %7s %7s %12s\n" "$1" "${2:-n/a}" "${3:-n/a}" "$(ratio "$2" "$3")" "$4" "${5:-}"
+}
+
 # Opening databases of 1 000, 10 000 and 100 000 accounts: `quillet-cli ls` and the
 # window on the offscreen platform (from the password's confirmation until the tree
-# is filled), with peak and resident memory; then the application's start-up.
+# is filled), with peak and resident memory; then the goals at 100 000 accounts as
+# ratios against peers measured in the same run, also as on a system without free
+# huge pages (QUILLET_BENCH_NO_HUGE_PAGES leaves the advice out).
 section_open() {
   local make="$BUILD_DIR/bin/make_database" cli="$BUILD_DIR/bin/quillet-cli"
   local window="$BUILD_DIR/bin/bench_window_open" quillet="$BUILD_DIR/bin/quillet"
+  local save_one="$BUILD_DIR/bin/bench_save_one" import="$BUILD_DIR/bin/bench_import"
   local rounds=${BENCH_ROUNDS:-5} key="open benchmark key" n
   if [ ! -x "$make" ] || [ ! -x "$cli" ]; then
     echo "make_database or quillet-cli is not built"
     return 0
   fi
+  printf '%s\n' "$key" >"$WORK/key"
   local sizes=(1000 10000 100000) dbs=()
   for n in "${sizes[@]}"; do
-    printf '%s\n' "$key" | "$make" "$n" "$WORK/open-$n.psw" || return 0
+    "$make" "$n" "$WORK/open-$n.psw" <"$WORK/key" || return 0
     dbs+=("$WORK/open-$n.psw")
   done
 
   # quillet-cli ls: best wall time of the rounds, and peak memory.
   declare -A cli_ms cli_peak file_kib
-  local i start end ms
   for n in "${sizes[@]}"; do
     file_kib[$n]=$(( $(stat -c %s "$WORK/open-$n.psw") / 1024 ))
-    for ((i = 0; i < rounds; i++)); do
-      start=$(date +%s%N)
-      printf '%s\n' "$key" | "$cli" --password-stdin ls "$WORK/open-$n.psw" >/dev/null
-      end=$(date +%s%N)
-      ms=$(( (end - start) / 1000 ))
-      if [ -z "${cli_ms[$n]:-}" ] || [ "$ms" -lt "${cli_ms[$n]}" ]; then cli_ms[$n]=$ms; fi
-    done
-    cli_peak[$n]=$(printf '%s\n' "$key" | /usr/bin/time -f %M "$cli" --password-stdin ls "$WORK/open-$n.psw" 2>&1 >/dev/null | tail -n 1)
+    cli_ms[$n]=$(best_ms "$rounds" "$WORK/key" "$cli" --password-stdin ls "$WORK/open-$n.psw")
+    cli_peak[$n]=$(/usr/bin/time -f %M "$cli" --password-stdin ls "$WORK/open-$n.psw" <"$WORK/key" 2>&1 >/dev/null | tail -n 1)
   done
 
-  # The window: every database opened and closed `rounds` times in one process.
+  # The window: every database opened and closed `rounds` times in one process;
+  # prints "<best ms at 100 000>" of the run with the environment given.
   declare -A win_ms win_cpu closed_delta
-  if [ -x "$window" ]; then
-    local args=()
+  window_run() {
+    local args=() accounts wall cpu before open after
     for ((i = 0; i < rounds; i++)); do args+=("${dbs[@]}"); done
-    local accounts wall cpu before open after
+    win_ms=() win_cpu=() closed_delta=()
     while read -r accounts wall cpu before open after; do
       n=$accounts
       if [ -z "${win_ms[$n]:-}" ] || awk -v a="$wall" -v b="${win_ms[$n]}" 'BEGIN { exit !(a < b) }'; then
@@ -248,7 +290,11 @@ section_open() {
         win_cpu[$n]=$cpu
       fi
       closed_delta[$n]=$(( after - before ))
-    done < <(printf '%s\n' "$key" | QT_QPA_PLATFORM=offscreen "$window" "${args[@]}" 2>/dev/null)
+    done < <(env "$@" QT_QPA_PLATFORM=offscreen "$window" "${args[@]}" <"$WORK/key" 2>/dev/null)
+  }
+  local i
+  if [ -x "$window" ]; then
+    window_run
   else
     echo "bench_window_open is not built (it needs the desktop application)"
   fi
@@ -257,52 +303,103 @@ section_open() {
   printf "  %-10s %16s %14s %18s %22s %10s %14s\n" "accounts" "quillet-cli ls" "peak MB" "peak / file size" \
     "window (CPU ms)" "window/ls" "closed: +MB"
   for n in "${sizes[@]}"; do
-    local ls_ms win=${win_ms[$n]:-}
-    ls_ms=$(awk -v us="${cli_ms[$n]}" 'BEGIN { printf "%.1f", us / 1000 }')
-    printf "  %-10s %9s (%5.2f) %14.1f %18s %13s (%6s) %10s %14s\n" "$n" "$ls_ms" \
-      "$(awk -v ms="$ls_ms" -v n="$n" 'BEGIN { print ms * 1000 / n }')" \
+    local win=${win_ms[$n]:-}
+    printf "  %-10s %9s (%5.2f) %14.1f %18s %13s (%6s) %10s %14s\n" "$n" "${cli_ms[$n]}" \
+      "$(awk -v ms="${cli_ms[$n]}" -v n="$n" 'BEGIN { print ms * 1000 / n }')" \
       "$(awk -v k="${cli_peak[$n]}" 'BEGIN { print k / 1024 }')" \
       "$(ratio "${cli_peak[$n]}" "${file_kib[$n]}")" "${win:-n/a}" "${win_cpu[$n]:-n/a}" \
-      "$(ratio "$win" "$ls_ms")" \
+      "$(ratio "$win" "${cli_ms[$n]}")" \
       "$(awk -v k="${closed_delta[$n]:-}" 'BEGIN { if (k == "") print "n/a"; else printf "%.1f", k / 1024 }')"
   done
-  local ls_small ls_large
-  ls_small=$(awk -v us="${cli_ms[1000]}" 'BEGIN { print us / 1000 / 1000 }')
-  ls_large=$(awk -v us="${cli_ms[100000]}" 'BEGIN { print us / 1000 / 100000 }')
-  echo "  time per account at 100 000 over 1 000: quillet-cli ls $(ratio "$ls_large" "$ls_small")," \
+  echo "  time per account at 100 000 over 1 000: quillet-cli ls" \
+    "$(ratio "$(awk -v m="${cli_ms[100000]}" 'BEGIN { print m / 100000 }')" "$(awk -v m="${cli_ms[1000]}" 'BEGIN { print m / 1000 }')")," \
     "window $(ratio "$(awk -v m="${win_ms[100000]:-}" 'BEGIN { if (m != "") print m / 100000 }')" \
                     "$(awk -v m="${win_ms[1000]:-}" 'BEGIN { if (m != "") print m / 1000 }')")"
-  echo "  goals at 100 000: window <= 500 ms and <= 5x ls; ls <= 100 ms; ls peak <= 3x the file;" \
-    "resident after closing within 20 MB of before"
+  local big="$WORK/open-100000.psw" win_big=${win_ms[100000]:-}
 
-  # Start-up: from the start of quillet to its mapped window, and its resident memory.
-  if [ -x "$quillet" ] && command -v xvfb-run >/dev/null && command -v xdotool >/dev/null; then
-    local settings best="" rss=""
-    settings=$(mktemp -d -p "$WORK")
-    local line
-    for ((i = 0; i < 3; i++)); do
-      line=$(QUILLET_SETTINGS_DIR="$settings" QUILLET_EXE="$quillet" timeout 60 xvfb-run -a \
-        -s "-screen 0 1024x768x24" bash -c '
-          export QT_QPA_PLATFORM=xcb
-          start=$(date +%s%N)
-          "$QUILLET_EXE" >/dev/null 2>&1 &
-          pid=$!
-          trap "kill $pid 2>/dev/null" EXIT
-          until xdotool search --onlyvisible --name "^Quillet " >/dev/null 2>&1; do
-            [ $(( $(date +%s%N) - start )) -lt 20000000000 ] || exit 1
-          done
-          end=$(date +%s%N)
-          sleep 1
-          echo $(( (end - start) / 1000000 )) $(ps -o rss= -p "$pid")') || continue
-      read -r ms kib <<<"$line"
-      if [ -z "$best" ] || [ "$ms" -lt "$best" ]; then best=$ms; rss=$kib; fi
-    done
-    echo
-    echo "Start-up to a mapped window (Xvfb), best of 3: ${best:-n/a} ms," \
-      "resident $(awk -v k="${rss:-0}" 'BEGIN { printf "%.1f", k / 1024 }') MB"
-  else
-    echo "quillet, xvfb-run or xdotool missing: no start-up figure"
+  # The same figures as on a system without free huge pages.
+  local nohuge=(QUILLET_BENCH_NO_HUGE_PAGES=1) ls_nh peak_nh win_nh=""
+  ls_nh=$(best_ms "$rounds" "$WORK/key" env "${nohuge[@]}" "$cli" --password-stdin ls "$big")
+  peak_nh=$(env "${nohuge[@]}" /usr/bin/time -f %M "$cli" --password-stdin ls "$big" <"$WORK/key" 2>&1 >/dev/null | tail -n 1)
+  if [ -x "$window" ]; then
+    window_run "${nohuge[@]}"
+    win_nh=${win_ms[100000]:-}
   fi
+
+  # openssl over the same file: the decryption alone, and an encryption of as many
+  # bytes written to a file and synced, as a save writes and syncs its file.
+  local hex_key hex_iv ssl_dec="" ssl_enc=""
+  hex_key=$(printf '%064d' 7)
+  hex_iv=$(printf '%032d' 7)
+  if command -v openssl >/dev/null; then
+    ssl_dec=$(best_ms "$rounds" /dev/null openssl enc -d -aes-256-cbc -nopad -K "$hex_key" -iv "$hex_iv" -in "$big" -out /dev/null)
+    ssl_enc=$(best_ms "$rounds" /dev/null bash -c 'openssl enc -e -aes-256-cbc -K "$1" -iv "$2" -in "$3" -out "$4" && sync "$4"' \
+      bash "$hex_key" "$hex_iv" "$big" "$WORK/openssl.out")
+  else
+    echo "openssl is not installed: no comparison with it"
+  fi
+
+  # A save after one change, in the process that opened the database.
+  local save="" save_nh=""
+  if [ -x "$save_one" ]; then
+    cp "$big" "$WORK/save.psw"
+    read -r save _ < <("$save_one" "$WORK/save.psw" "$rounds" <"$WORK/key")
+    read -r save_nh _ < <(env "${nohuge[@]}" "$save_one" "$WORK/save.psw" "$rounds" <"$WORK/key")
+  fi
+
+  # A small command against /bin/true, each started 20 times from this shell.
+  local small true_ms
+  small=$(best_ms 3 /dev/null bash -c 'for i in $(seq 20); do "$@" >/dev/null; done' bash "$cli" generate --count 1)
+  true_ms=$(best_ms 3 /dev/null bash -c 'for i in $(seq 20); do "$@" >/dev/null; done' bash /bin/true)
+
+  # Importing 10 000 accounts into 100 000 against one save (bench_import, in the core).
+  local import_ms="" import_save=""
+  if [ -x "$import" ]; then
+    local report
+    report=$("$import" 2>/dev/null)
+    import_save=$(awk '/one save of the database/ { print $NF }' <<<"$report")
+    import_ms=$(awk '/import through the core/ { for (i = 1; i <= NF; i++) if ($i ~ /^[0-9.]+$/) { print $i; exit } }' <<<"$report")
+  fi
+
+  # Start-up to a mapped window beside keepassxc's.
+  local ours_start="" peer_start=""
+  if [ -x "$quillet" ] && command -v xvfb-run >/dev/null && command -v xdotool >/dev/null; then
+    local settings
+    settings=$(mktemp -d -p "$WORK")
+    ours_start=$(QUILLET_SETTINGS_DIR="$settings" startup_figures "^Quillet " "$quillet")
+    if command -v keepassxc >/dev/null; then
+      local home
+      home=$(mktemp -d -p "$WORK")
+      peer_start=$(HOME="$home" XDG_CONFIG_HOME="$home/.config" XDG_DATA_HOME="$home/.local/share" \
+        XDG_CACHE_HOME="$home/.cache" startup_figures "KeePassXC" keepassxc)
+    else
+      echo "keepassxc is not installed (apt-get install keepassxc): no start-up comparison"
+    fi
+  else
+    echo "quillet, xvfb-run or xdotool missing: no start-up figures"
+  fi
+  local ours_ms ours_rss peer_ms peer_rss
+  read -r ours_ms ours_rss <<<"${ours_start:-}"
+  read -r peer_ms peer_rss <<<"${peer_start:-}"
+  mb() { [ -n "${1:-}" ] && awk -v k="$1" 'BEGIN { printf "%.1f", k / 1024 }'; }
+
+  echo
+  echo "Goals at 100 000 accounts: ours against a peer measured in this run, best of $rounds"
+  printf "  %-50s %10s %10s %7s %7s %12s\n" "" "ours" "peer" "ratio" "goal" "no huge pg."
+  goal_row "quillet-cli ls vs openssl enc -d of the file, ms" "${cli_ms[100000]}" "$ssl_dec" "<= 2.0" \
+    "$(ratio "$ls_nh" "$ssl_dec")"
+  goal_row "its peak memory vs the file's size, MB" "$(mb "${cli_peak[100000]}")" "$(mb "${file_kib[100000]}")" \
+    "<= 2.0" "$(ratio "$peak_nh" "${file_kib[100000]}")"
+  goal_row "window: open to the tree shown vs quillet-cli ls, ms" "$win_big" "${cli_ms[100000]}" "<= 1.5" \
+    "$(ratio "$win_nh" "$ls_nh")"
+  goal_row "start-up to a mapped window vs keepassxc, ms" "$ours_ms" "$peer_ms" "<= 0.35"
+  goal_row "start-up resident memory vs keepassxc, MB" "$(mb "$ours_rss")" "$(mb "$peer_rss")" "<= 0.35"
+  goal_row "generate --count 1 vs /bin/true, 20 starts, ms" "$small" "$true_ms" "<= 3.0"
+  goal_row "import 10 000 into 100 000 vs one save, ms" "$import_ms" "$import_save" "<= 1.5"
+  goal_row "save after one change vs openssl enc + sync, ms" "$save" "$ssl_enc" "<= 2.0" \
+    "$(ratio "$save_nh" "$ssl_enc")"
+  echo "  no huge pg.: the ratio with the huge-page advice left out (QUILLET_BENCH_NO_HUGE_PAGES);" \
+    "the goal allows 1.3x the goal there."
 }
 
 # The file tool's window (offscreen, the job on its worker, the caption updated)

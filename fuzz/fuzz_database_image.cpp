@@ -3,6 +3,7 @@
 // must give the same; a chain read in full must come back
 // the same when written as a new image and read again.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -62,6 +63,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::list<CategoryRecord> lists;
   if (psw_image::Read(data, size, lists) != result) std::abort();
   if (Describe(MakeNodeChain(lists).get()) != read) std::abort();
+
+  // So does reading a copy in a block of its own that is handed back behind the reading.
+  if (size != 0) {
+    SecureBytes block(std::max(size, kUndumpedBlockSize));
+    std::memcpy(block.data(), data, size);
+    std::list<CategoryRecord> discarding;
+    if (psw_image::ReadDiscarding(block.data(), size, discarding, {}) != result) std::abort();
+    if (Describe(MakeNodeChain(discarding).get()) != read) std::abort();
+  }
 
   if (result == psw_image::kOk && NamesWritable(chain.get())) {
     psw_image::ImageBuffer image;

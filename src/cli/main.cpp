@@ -9,12 +9,10 @@
 #include <iostream>
 
 #include "cli_context.h"
-#include "process/large_pages.h"
 #include "random/process_random.h"
 #include "secure/process_guard.h"
 
 int main(int argc, char** argv) {
-  quillet::process::UseLargePagesForHeap(argv);
   quillet::GuardProcess();
   using namespace quillet::cli;
   if (const std::string failure = quillet::GuardFailure(); !failure.empty()) return Fail(failure);

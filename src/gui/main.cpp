@@ -11,11 +11,9 @@
 #include <csignal>
 
 #include "app/main_app.h"
-#include "process/large_pages.h"
 #include "secure/process_guard.h"
 
 int main(int argc, char** argv) {
-  quillet::process::UseLargePagesForHeap(argv);  // may start the program again: first
   quillet::GuardProcess();
   // A file size limit (ulimit -f) makes a write fail with EFBIG and the usual
   // message, instead of killing the process in the middle of it.

@@ -5,16 +5,16 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdint>
-#include <fstream>
-#include <sstream>
 #include <string>
 
+#include "mapping_flags.h"
 #include "secure/process_guard.h"
 #include "secure/wipe.h"
 
 namespace quillet {
 namespace {
+
+using test::VmFlagsAt;
 
 TEST(ProcessGuard, LeavesTheProcessNonDumpableWithoutCoreFiles) {
   // Start from what a shell with core files enabled hands over.
@@ -72,25 +72,6 @@ TEST(ProcessGuard, FailureIsToldWhenDumpableOrTraced) {
   EXPECT_EQ(GuardFailureInChild(true, false), "ok");
   EXPECT_EQ(GuardFailureInChild(false, false), "this process");  // still dumpable
   EXPECT_EQ(GuardFailureInChild(true, true), "another program");
-}
-
-// The VmFlags of the mapping that holds `address`, from /proc/self/smaps.
-std::string VmFlagsAt(const void* address) {
-  const auto target = reinterpret_cast<std::uintptr_t>(address);
-  std::ifstream smaps("/proc/self/smaps");
-  std::string line;
-  bool inside = false;
-  while (std::getline(smaps, line)) {
-    std::uintptr_t begin = 0, end = 0;
-    char dash = 0;
-    std::istringstream head(line);
-    if (head >> std::hex >> begin >> dash >> end && dash == '-' && line.find(':') > line.find(' ')) {
-      inside = begin <= target && target < end;
-    } else if (inside && line.rfind("VmFlags:", 0) == 0) {
-      return line;
-    }
-  }
-  return {};
 }
 
 TEST(ProcessGuard, LargeSecretBuffersAreLeftOutOfCoreFiles) {

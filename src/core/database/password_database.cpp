@@ -129,12 +129,14 @@ int PswDatabase::SaveDatabase() {
 
 int PswDatabase::LoadDatabase() {
   if (!IsOpen()) return database_message::kNoFileName;
+  auto arena = std::make_unique<RecordArena>();
   std::list<CategoryRecord> read;
-  const int result = CPswSerializer::Load(keyText_, path_, read);
+  const int result = CPswSerializer::Load(keyText_, path_, read, arena->Texts());
   // With bad data the lists hold what was read before the failing check: records
   // that a wrong key may have made out of noise. They are dropped, never offered.
   if (result != CPswSerializer::kOk) return MessageForResult(result);
-  categories_ = std::move(read);
+  categories_ = std::move(read);  // the old records go while their arena is still there
+  arena_ = std::move(arena);
   return database_message::kNone;
 }
 
@@ -157,6 +159,7 @@ int PswDatabase::Open(std::string path, SecureString keyText) {
 void PswDatabase::Close() noexcept {
   const bool hadRecords = !categories_.empty();
   categories_.clear();
+  arena_.reset();
   path_.clear();
   WipeString(keyText_);
   // A large database leaves hundreds of thousands of small freed blocks behind; give
@@ -170,12 +173,17 @@ int PswDatabase::ChangePassword(SecureString newKeyText) {
   return SaveDatabase();
 }
 
+TextAllocator PswDatabase::RecordTexts() {
+  if (!arena_) arena_ = std::make_unique<RecordArena>();
+  return arena_->Texts();
+}
+
 // ---- Editing -----------------------------------------------------------------------
 
 Added<CategoryRecord> PswDatabase::AddCategory(std::string_view name) {
   ThrowIfRefused(CheckCategoryName(name));
   const std::int32_t sequence = NextSequence(categories_);
-  CategoryRecord& category = categories_.emplace_back();
+  CategoryRecord& category = categories_.emplace_back(RecordTexts());
   category.sequence = sequence;
   category.name.assign(name);
   return {&category, SaveDatabase()};
@@ -184,7 +192,7 @@ Added<CategoryRecord> PswDatabase::AddCategory(std::string_view name) {
 Added<AccountRecord> PswDatabase::AddAccount(const CategoryRecord& category, const AccountTexts& texts) {
   CategoryRecord& target = *LocateIn(categories_, category);
   ThrowIfRefused(CheckAccountTexts(texts));
-  AccountRecord record;
+  AccountRecord record(RecordTexts());
   TextsOf(record) = texts;
   record.sequence = NextSequence(target.accounts);
   AccountRecord& added = target.accounts.emplace_back(std::move(record));
@@ -244,7 +252,7 @@ Moved<CategoryRecord> PswDatabase::MoveCategory(const CategoryRecord& category, 
 
 Added<AccountRecord> PswDatabase::PasteAccount(const AccountRecord& source, const CategoryRecord& target) {
   CategoryRecord& owner = *LocateIn(categories_, target);
-  AccountRecord copy;
+  AccountRecord copy(RecordTexts());
   TextsOf(copy) = source;
   copy.sequence = NextSequence(owner.accounts);
   AccountRecord& added = owner.accounts.emplace_back(std::move(copy));
@@ -253,11 +261,11 @@ Added<AccountRecord> PswDatabase::PasteAccount(const AccountRecord& source, cons
 
 Added<CategoryRecord> PswDatabase::PasteCategory(const CategoryRecord& source) {
   const CategoryRecord& original = *LocateIn(categories_, source);
-  CategoryRecord copy;
+  CategoryRecord copy(RecordTexts());
   copy.name = original.name;
   copy.sequence = NextSequence(categories_);
   for (const AccountRecord& account : original.accounts) {
-    AccountRecord& duplicate = copy.accounts.emplace_back();
+    AccountRecord& duplicate = copy.accounts.emplace_back(RecordTexts());
     TextsOf(duplicate) = account;
     duplicate.sequence = account.sequence;
   }

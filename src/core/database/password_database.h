@@ -23,10 +23,12 @@
 
 #include <cstdint>
 #include <list>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "database/record_arena.h"
 #include "database/records.h"
 #include "secure/wipe.h"
 
@@ -214,6 +216,12 @@ class PswDatabase {
   // An import appends many records and saves once at its end (or takes them back).
   friend class exchange::ImportSession;
 
+  // The allocator for the texts of new records in the lists: the arena's.
+  TextAllocator RecordTexts();
+
+  // The records' texts live in the arena, which goes (wiped) when the lists are
+  // emptied or replaced; it is made when the first record needs it.
+  std::unique_ptr<RecordArena> arena_;
   std::list<CategoryRecord> categories_;
   std::list<AccountRecord> history_;
   std::string path_;

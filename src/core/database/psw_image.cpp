@@ -1,10 +1,13 @@
 #include "database/psw_image.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
 #include <cstring>
 #include <new>
 #include <stdexcept>
+#include <utility>
 
 #include "database/psw_image_guarantees.h"
 #include "random/process_random.h"
@@ -206,17 +209,17 @@ class NodeSink {
 
 class ListSink {
  public:
-  explicit ListSink(std::list<CategoryRecord>& categories) : categories_(categories) {}
+  ListSink(std::list<CategoryRecord>& categories, const TextAllocator& texts) : categories_(categories), texts_(texts) {}
 
   void Category(std::string_view name) {
-    CategoryRecord& category = categories_.emplace_back();
+    CategoryRecord& category = categories_.emplace_back(texts_);
     category.sequence = static_cast<std::int32_t>(categories_.size());
     category.name.assign(name.data(), name.size());
   }
 
   void Account(std::string_view name) {
     std::list<AccountRecord>& accounts = categories_.back().accounts;
-    account_ = &accounts.emplace_back();
+    account_ = &accounts.emplace_back(texts_);
     account_->sequence = static_cast<std::int32_t>(accounts.size());
     account_->name.assign(name.data(), name.size());
   }
@@ -229,6 +232,7 @@ class ListSink {
 
  private:
   std::list<CategoryRecord>& categories_;
+  TextAllocator texts_;
   AccountRecord* account_ = nullptr;
 };
 
@@ -237,6 +241,9 @@ template <class Sink>
 class Walker {
  public:
   Walker(const std::uint8_t* image, std::size_t length, Sink& sink) : image_(image), length_(length), sink_(sink) {}
+  // The image may be discarded behind the reading (ReadDiscarding): `image` is the
+  // block it lies in.
+  void DiscardBehind(std::uint8_t* image) noexcept { discard_ = image; }
 
   int Run() {
     const std::size_t T = length_;
@@ -270,6 +277,7 @@ class Walker {
           sink_.Field(i, text);
           if (!StepOverPostFiller()) return kBadData;
         }
+        DiscardRead();
       }
 
       // End of accounts: the skip count follows the 0 and may not lie outside.
@@ -312,25 +320,41 @@ class Walker {
     return Take(2 + static_cast<std::size_t>(Spread(Signed(image_[p_ + 1]), 8)), n, room, text);
   }
 
+  // Hands back the pages before the one that holds the byte before p (the last that
+  // may still be read), a few at a time.
+  void DiscardRead() noexcept {
+    static const auto kPage = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+    constexpr std::size_t kStep = std::size_t{1} << 20;
+    if (discard_ == nullptr) return;
+    const std::size_t end = (p_ - 1) / kPage * kPage;
+    if (end < discarded_ + kStep) return;
+    WipeAndDiscardPages(discard_ + discarded_, end - discarded_);
+    discarded_ = end;
+  }
+
   const std::uint8_t* image_;
   std::size_t length_;
   Sink& sink_;
   std::size_t p_ = 0;
+  std::uint8_t* discard_ = nullptr;
+  std::size_t discarded_ = 0;
 };
 
 }  // namespace
 
-ImageBuffer::ImageBuffer(std::size_t capacity) : data_(new std::uint8_t[capacity]), capacity_(capacity) {}
+ImageBuffer::ImageBuffer(std::size_t capacity)
+    : data_(static_cast<std::uint8_t*>(AllocateUndumped(capacity))), capacity_(capacity) {}
 
 ImageBuffer::ImageBuffer(ImageBuffer&& other) noexcept
-    : data_(std::move(other.data_)), capacity_(other.capacity_), length_(other.length_), touched_(other.touched_) {
+    : data_(std::exchange(other.data_, nullptr)), capacity_(other.capacity_), length_(other.length_),
+      touched_(other.touched_) {
   other.capacity_ = other.length_ = other.touched_ = 0;
 }
 
 ImageBuffer& ImageBuffer::operator=(ImageBuffer&& other) noexcept {
   if (this != &other) {
     Release();
-    data_ = std::move(other.data_);
+    data_ = std::exchange(other.data_, nullptr);
     capacity_ = other.capacity_;
     length_ = other.length_;
     touched_ = other.touched_;
@@ -342,22 +366,23 @@ ImageBuffer& ImageBuffer::operator=(ImageBuffer&& other) noexcept {
 ImageBuffer::~ImageBuffer() { Release(); }
 
 void ImageBuffer::Release() noexcept {
-  SecureWipe(data_.get(), touched_);
-  data_.reset();
+  SecureWipe(data_, touched_);
+  ReleaseUndumped(data_, capacity_);
+  data_ = nullptr;
   capacity_ = length_ = touched_ = 0;
 }
 
 void ImageBuffer::MakeRoom(std::size_t n) {
   if (capacity_ - length_ >= n) return;
   ImageBuffer bigger(capacity_ + n + kGrowthHeadroom);
-  if (length_ != 0) std::memcpy(bigger.data_.get(), data_.get(), length_);
+  if (length_ != 0) std::memcpy(bigger.data_, data_, length_);
   bigger.length_ = bigger.touched_ = length_;
   *this = std::move(bigger);
 }
 
 void ImageBuffer::Append(const void* p, std::size_t n) {
   MakeRoom(n);
-  if (n != 0) std::memcpy(data_.get() + length_, p, n);
+  if (n != 0) std::memcpy(data_ + length_, p, n);
   length_ += n;
   touched_ = std::max(touched_, length_);
 }
@@ -381,7 +406,7 @@ void ImageBuffer::AppendPostFiller() {
 void ImageBuffer::ClearUpTo(std::size_t end) noexcept {
   end = std::min(end, capacity_);
   if (end <= length_) return;
-  std::memset(data_.get() + length_, 0, end - length_);
+  std::memset(data_ + length_, 0, end - length_);
   touched_ = std::max(touched_, end);
 }
 
@@ -410,11 +435,26 @@ int Read(const std::uint8_t* image, std::size_t length, NodeChain& chain) {
   }
 }
 
-int Read(const std::uint8_t* image, std::size_t length, std::list<CategoryRecord>& categories) {
+int Read(const std::uint8_t* image, std::size_t length, std::list<CategoryRecord>& categories,
+         const TextAllocator& texts) {
   categories.clear();
   try {
-    ListSink sink(categories);
+    ListSink sink(categories, texts);
     return Walker(image, length, sink).Run();
+  } catch (const std::bad_alloc&) {
+    categories.clear();
+    return kNoMemory;
+  }
+}
+
+int ReadDiscarding(std::uint8_t* image, std::size_t length, std::list<CategoryRecord>& categories,
+                   const TextAllocator& texts) {
+  categories.clear();
+  try {
+    ListSink sink(categories, texts);
+    Walker walker(image, length, sink);
+    walker.DiscardBehind(image);
+    return walker.Run();
   } catch (const std::bad_alloc&) {
     categories.clear();
     return kNoMemory;

@@ -66,9 +66,10 @@ std::uint8_t FillerByte() noexcept;
 std::size_t EstimateCapacity(const PswCategoryNode* first) noexcept;
 
 // The image under construction: a block with a capacity and a length. When an append
-// does not fit, the content moves to a block larger by the append plus 64 KiB. Only
-// bytes that were written are ever touched, so the generous first capacity costs no
-// memory until it is used; those bytes are wiped when the block is released.
+// does not fit, the content moves to a block larger by the append plus 64 KiB. The
+// block is an undumped mapping (secure/wipe.h) and only bytes that were written are
+// ever touched, so the generous first capacity costs no memory until it is used;
+// those bytes are wiped when the block is released.
 class ImageBuffer {
  public:
   ImageBuffer() = default;
@@ -77,8 +78,8 @@ class ImageBuffer {
   ImageBuffer& operator=(ImageBuffer&& other) noexcept;
   ~ImageBuffer();
 
-  std::uint8_t* data() noexcept { return data_.get(); }
-  const std::uint8_t* data() const noexcept { return data_.get(); }
+  std::uint8_t* data() noexcept { return data_; }
+  const std::uint8_t* data() const noexcept { return data_; }
   std::size_t length() const noexcept { return length_; }
   std::size_t capacity() const noexcept { return capacity_; }
 
@@ -95,7 +96,7 @@ class ImageBuffer {
   void MakeRoom(std::size_t n);
   void Release() noexcept;
 
-  std::unique_ptr<std::uint8_t[]> data_;
+  std::uint8_t* data_ = nullptr;
   std::size_t capacity_ = 0;
   std::size_t length_ = 0;
   std::size_t touched_ = 0;  // bytes from the start that may hold image data
@@ -119,7 +120,15 @@ int Build(const std::list<CategoryRecord>& categories, ImageBuffer& image);
 // length longer than the node field it would fill, is bad data.
 int Read(const std::uint8_t* image, std::size_t length, NodeChain& chain);
 // The same straight into the lists, numbered 1, 2, 3 ... in image order, without the
-// fixed-size nodes in between; on bad data they hold what was read before the check.
-int Read(const std::uint8_t* image, std::size_t length, std::list<CategoryRecord>& categories);
+// fixed-size nodes in between, their texts from `texts`; on bad data they hold what
+// was read before the check.
+int Read(const std::uint8_t* image, std::size_t length, std::list<CategoryRecord>& categories,
+         const TextAllocator& texts = {});
+// The same for an image in a block of AllocateUndumped (secure/wipe.h): what has been
+// read is wiped and its pages handed back while the reading goes on, so that the image
+// and the lists made of it are never both whole in memory. The bytes read are gone
+// afterwards, whatever the result.
+int ReadDiscarding(std::uint8_t* image, std::size_t length, std::list<CategoryRecord>& categories,
+                   const TextAllocator& texts);
 
 }  // namespace quillet::psw_image

@@ -28,13 +28,17 @@ int SaveImage(std::string_view keyText, const std::string& path, const Records& 
 }
 
 // Decrypts the file and reads its image into `records` (emptied first).
-template <class Records>
-int LoadImage(std::string_view keyText, const std::string& path, Records& records) {
+template <class Records, class... Texts>
+int LoadImage(std::string_view keyText, const std::string& path, Records& records, const Texts&... texts) {
   SecureBytes image;
   std::size_t length = 0;
   const int decrypted = CCipherEngine::DecryptFtoM(keyText, path, image, length);
   if (decrypted != CCipherEngine::kOk) return decrypted;
-  return psw_image::Read(image.data(), length, records);
+  if constexpr (sizeof...(texts) != 0) {
+    // A large image is handed back while the lists are made of it (its own block).
+    if (image.capacity() >= kUndumpedBlockSize) return psw_image::ReadDiscarding(image.data(), length, records, texts...);
+  }
+  return psw_image::Read(image.data(), length, records, texts...);
 }
 
 }  // namespace
@@ -65,9 +69,10 @@ int CPswSerializer::Load(std::string_view keyText, const std::string& path, Node
   return LoadImage(keyText, path, first);
 }
 
-int CPswSerializer::Load(std::string_view keyText, const std::string& path, std::list<CategoryRecord>& categories) {
+int CPswSerializer::Load(std::string_view keyText, const std::string& path, std::list<CategoryRecord>& categories,
+                         const TextAllocator& texts) {
   categories.clear();
-  return LoadImage(keyText, path, categories);
+  return LoadImage(keyText, path, categories, texts);
 }
 
 }  // namespace quillet

@@ -38,7 +38,9 @@ class CPswSerializer {
   // chain, without the fixed-size nodes in between (an open database reads and
   // writes its lists this way).
   static int Save(std::string_view keyText, const std::string& path, const std::list<CategoryRecord>& categories);
-  static int Load(std::string_view keyText, const std::string& path, std::list<CategoryRecord>& categories);
+  // The loaded records' texts come from `texts`.
+  static int Load(std::string_view keyText, const std::string& path, std::list<CategoryRecord>& categories,
+                  const TextAllocator& texts = {});
 
   // Where an in-place save keeps the previous file: one copy per database path, in
   // the settings folder, replaced at each in-place save.

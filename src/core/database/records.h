@@ -41,7 +41,16 @@ struct AccountTexts {
   SecureString remark;    // 0 ... 768 bytes, may hold line breaks
 };
 
+// Where the texts of a record live: the heap by default; the open database makes
+// its records with the allocator of its arena (database/record_arena.h).
+using TextAllocator = WipingAllocator<char>;
+
 struct AccountRecord : AccountTexts {
+  AccountRecord() = default;
+  explicit AccountRecord(const TextAllocator& texts)
+      : AccountTexts{SecureString(texts), SecureString(texts), SecureString(texts), SecureString(texts),
+                     SecureString(texts)} {}
+
   // 1-based number within its category: a record appended to a list gets the tail's
   // number plus one (1 in an empty list); deletes and moves renumber nothing, loading
   // numbers 1, 2, 3 ... in file order. Not stored in the file.
@@ -54,6 +63,9 @@ struct AccountRecord : AccountTexts {
 };
 
 struct CategoryRecord {
+  CategoryRecord() = default;
+  explicit CategoryRecord(const TextAllocator& texts) : name(texts) {}
+
   std::int32_t sequence = 0;  // numbered like accounts, within the category list
   SecureString name;          // 1 ... 32 bytes
   std::list<AccountRecord> accounts;

@@ -57,7 +57,7 @@ ImportSession::CategoryIndex& ImportSession::IndexFor(std::string_view name) {
 
 ImportSession::CategoryIndex& ImportSession::AppendCategory(std::string_view name) {
   const std::int32_t sequence = categories_.empty() ? 1 : categories_.back().sequence + 1;
-  CategoryRecord& category = categories_.emplace_back();
+  CategoryRecord& category = categories_.emplace_back(db_.RecordTexts());
   category.sequence = sequence;
   category.name.assign(name);
   CategoryIndex& index = index_.try_emplace(category.name, MakeIndex(category)).first->second;
@@ -105,7 +105,7 @@ MergeResult ImportSession::MergeAccount(std::string_view category, const Account
   }
 
   std::list<AccountRecord>& accounts = index.category->accounts;
-  AccountRecord record;
+  AccountRecord record(db_.RecordTexts());
   static_cast<AccountTexts&>(record) = texts;
   record.name = std::move(name);
   record.sequence = accounts.empty() ? 1 : accounts.back().sequence + 1;
