@@ -29,10 +29,10 @@ fail() {
 KINDS=(add edit move import)
 # The kind of writer w (pair w/2): the two writers of the pairs run through all
 # sixteen combinations of kinds.
-kind_of() {
-  local pair=$(($1 / 2))
-  if [ $(($1 % 2)) = 0 ]; then echo "${KINDS[$((pair % 4))]}"; else echo "${KINDS[$(((pair / 4) % 4))]}"; fi
-}
+kind=()
+for ((pair = 0; pair < PAIRS; ++pair)); do
+  kind+=("${KINDS[$((pair % 4))]}" "${KINDS[$(((pair / 4) % 4))]}")
+done
 
 # The database before the writers: a category "Edit" with an account per editing
 # writer, and a category "M<w>" holding x then y per moving writer, made by one import.
@@ -41,10 +41,10 @@ setup=$WORK/setup.txt
   printf 'Added\r\n\tseed\t\t\t\t\r\n'
   printf 'Edit\r\n'
   for ((w = 0; w < 2 * PAIRS; ++w)); do
-    [ "$(kind_of "$w")" = edit ] && printf '\te%d\told\t\t\t\r\n' "$w"
+    if [ "${kind[w]}" = edit ]; then printf '\te%d\told\t\t\t\r\n' "$w"; fi
   done
   for ((w = 0; w < 2 * PAIRS; ++w)); do
-    [ "$(kind_of "$w")" = move ] && printf 'M%d\r\n\tx\t\t\t\t\r\n\ty\t\t\t\t\r\n' "$w"
+    if [ "${kind[w]}" = move ]; then printf 'M%d\r\n\tx\t\t\t\t\r\n\ty\t\t\t\t\r\n' "$w"; fi
   done
 } >"$setup"
 printf '%s\n%s\n' "$PW" "$PW" | "$CLI" --password-stdin new "$DB" 2>/dev/null || fail "cannot create the database"
@@ -53,7 +53,7 @@ printf '%s\n' "$PW" | "$CLI" --password-stdin import "$DB" "$setup" >/dev/null 2
 # Writer w's change.
 write() {
   local w=$1
-  case "$(kind_of "$w")" in
+  case "${kind[w]}" in
     add) "$CLI" --password-stdin add-account "$DB" Added "a$w" <<<"$PW" ;;
     edit) "$CLI" --password-stdin edit "$DB" Edit "e$w" --user "by$w" <<<"$PW" ;;
     move) "$CLI" --password-stdin move-down "$DB" "M$w" x <<<"$PW" ;;
@@ -79,18 +79,28 @@ for ((pair = 0; pair < PAIRS; ++pair)); do
   pids=()
 done
 
-# The file afterwards, as tab-separated text: "category" lines and "category<TAB>name<TAB>user" lines.
+# The file afterwards, as tab-separated text: "category" lines, then
+# "<TAB>name<TAB>user<TAB>password<TAB>url<TAB>remark" lines.
 printf '%s\n' "$PW" | "$CLI" --password-stdin export "$DB" "$WORK/after.txt" >/dev/null 2>&1 || fail "cannot export the result"
-contents=$(tr -d '\r' <"$WORK/after.txt" | awk -F'\t' '$1 != "" { c = $1; print c; next } { print c "\t" $2 "\t" $3 }')
+declare -A user order
+# (Tabs become a separator that is not white space, so that empty fields count.)
+while IFS=$'\037' read -r category name account _; do
+  if [ -n "$category" ]; then
+    current=$category
+  else
+    user["$current/$name"]=$account
+    order[$current]+="$name "
+  fi
+done < <(tr -d '\r' <"$WORK/after.txt" | tr '\t' '\037')
 
 # Whether writer w's change is in the file.
 applied() {
   local w=$1
-  case "$(kind_of "$w")" in
-    add) grep -qx $'Added\ta'"$w"$'\t' <<<"$contents" ;;
-    edit) grep -qx $'Edit\te'"$w"$'\tby'"$w" <<<"$contents" ;;
-    move) [ "$(grep "^M$w"$'\t' <<<"$contents" | cut -f2 | tr '\n' ' ')" = "y x " ] ;;
-    import) grep -qx "I$w"$'\ti'"$w"$'\tu' <<<"$contents" ;;
+  case "${kind[w]}" in
+    add) [ -n "${user[Added/a$w]+set}" ] ;;
+    edit) [ "${user[Edit/e$w]-}" = "by$w" ] ;;
+    move) [ "${order[M$w]-}" = "y x " ] ;;
+    import) [ "${user[I$w/i$w]-}" = u ] ;;
   esac
 }
 
@@ -99,16 +109,16 @@ for ((w = 0; w < 2 * PAIRS; ++w)); do
   if applied "$w"; then found=$((found + 1)); fi
   if [ "${status[$w]}" = 0 ]; then
     reported=$((reported + 1))
-    applied "$w" || { lost=$((lost + 1)); fail "writer $w ($(kind_of "$w")) reported success, its change is not in the file"; }
+    applied "$w" || { lost=$((lost + 1)); fail "writer $w (${kind[w]}) reported success, its change is not in the file"; }
   else
     busy=$((busy + 1))
-    applied "$w" && { phantom=$((phantom + 1)); fail "writer $w ($(kind_of "$w")) reported failure, its change is in the file: $(cat "$WORK/err$w")"; }
+    applied "$w" && { phantom=$((phantom + 1)); fail "writer $w (${kind[w]}) reported failure, its change is in the file: $(cat "$WORK/err$w")"; }
   fi
 done
 echo "pairs $PAIRS, writers $((2 * PAIRS)), successes reported $reported, changes found $found," \
   "lost $lost, failures reported $busy, failed but written $phantom"
 # The setup's own accounts are all still there.
-grep -qx $'Added\tseed\t' <<<"$contents" || fail "the seed account is gone"
+[ -n "${user[Added/seed]+set}" ] || fail "the seed account is gone"
 
 if [ "$failures" -ne 0 ]; then
   echo "$failures failure(s)" >&2

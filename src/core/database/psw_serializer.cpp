@@ -10,21 +10,24 @@ namespace {
 
 // Builds the image of `records` (a node chain or the lists) and writes it encrypted.
 template <class Records>
-int SaveImage(std::string_view keyText, const std::string& path, const Records& records) {
+int SaveImage(std::string_view keyText, const std::string& path, const Records& records,
+              fs::FileIdentity* identity = nullptr) {
   psw_image::ImageBuffer image;
   if (psw_image::Build(records, image) != psw_image::kOk) return CPswSerializer::kNoMemory;
   // The encryption pads in place when the capacity allows: the bytes it reads after
   // the image must be set.
   image.ClearUpTo(CBlockCipher::PaddedSize(image.length()));
-  return CCipherEngine::EncryptMtoF(keyText, image.data(), image.length(), image.capacity(), path);
+  return CCipherEngine::EncryptMtoF(keyText, image.data(), image.length(), image.capacity(), path,
+                                    fs::kPrivateFileMode, identity);
 }
 
 // Decrypts the file and reads its image into `records` (emptied first).
 template <class Records>
-int LoadImage(std::string_view keyText, const std::string& path, Records& records) {
+int LoadImage(std::string_view keyText, const std::string& path, Records& records,
+              fs::FileIdentity* identity = nullptr) {
   SecureBytes image;
   std::size_t length = 0;
-  const int decrypted = CCipherEngine::DecryptFtoM(keyText, path, image, length);
+  const int decrypted = CCipherEngine::DecryptFtoM(keyText, path, image, length, identity);
   if (decrypted != CCipherEngine::kOk) return decrypted;
   return psw_image::Read(image.data(), length, records);
 }
@@ -36,8 +39,8 @@ int CPswSerializer::Save(std::string_view keyText, const std::string& path, cons
 }
 
 int CPswSerializer::Save(std::string_view keyText, const std::string& path,
-                         const std::list<CategoryRecord>& categories) {
-  return SaveImage(keyText, path, categories);
+                         const std::list<CategoryRecord>& categories, fs::FileIdentity* identity) {
+  return SaveImage(keyText, path, categories, identity);
 }
 
 int CPswSerializer::Load(std::string_view keyText, const std::string& path, NodeChain& first) {
@@ -45,9 +48,10 @@ int CPswSerializer::Load(std::string_view keyText, const std::string& path, Node
   return LoadImage(keyText, path, first);
 }
 
-int CPswSerializer::Load(std::string_view keyText, const std::string& path, std::list<CategoryRecord>& categories) {
+int CPswSerializer::Load(std::string_view keyText, const std::string& path, std::list<CategoryRecord>& categories,
+                         fs::FileIdentity* identity) {
   categories.clear();
-  return LoadImage(keyText, path, categories);
+  return LoadImage(keyText, path, categories, identity);
 }
 
 }  // namespace quillet

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "database/psw_nodes.h"
+#include "fs/file_identity.h"
 
 namespace quillet {
 
@@ -33,9 +34,12 @@ class CPswSerializer {
 
   // The same for the lists themselves: the file's bytes are those of the lists' node
   // chain, without the fixed-size nodes in between (an open database reads and
-  // writes its lists this way).
-  static int Save(std::string_view keyText, const std::string& path, const std::list<CategoryRecord>& categories);
-  static int Load(std::string_view keyText, const std::string& path, std::list<CategoryRecord>& categories);
+  // writes its lists this way). `identity`, when given, receives the identity of the
+  // file written, or of the file read (once read, also when its data is refused).
+  static int Save(std::string_view keyText, const std::string& path, const std::list<CategoryRecord>& categories,
+                  fs::FileIdentity* identity = nullptr);
+  static int Load(std::string_view keyText, const std::string& path, std::list<CategoryRecord>& categories,
+                  fs::FileIdentity* identity = nullptr);
 
   // Releases a chain made by hand or taken out of a NodeChain.
   static void FreeNodes(PswCategoryNode* first) noexcept { FreeNodeChain(first); }
