@@ -33,7 +33,8 @@ int main(int argc, char** argv) {
   app.add_option("--wait", context.lockWaitSeconds,
                  "How many seconds a command that changes a database waits while another program writes it "
                  "(default 10); then it fails with exit status 3")
-      ->check(CLI::Range(0.0, 86400.0));
+      ->check(CLI::Range(0.0, 86400.0))
+      ->option_text("SECONDS");
 
   RegisterDatabaseCommands(app, context);
   RegisterExchangeCommands(app, context);
