@@ -1,6 +1,20 @@
 #include "database/file_change.h"
 
+#include <cerrno>
+
 namespace quillet {
+namespace {
+
+// Puts back, once everything of the change is dropped, the cause of a failed read or
+// write for the message that names it.
+struct KeptCause {
+  int value = 0;
+  ~KeptCause() {
+    if (value != 0) errno = value;
+  }
+};
+
+}  // namespace
 
 ChangeOutcome ChangeDatabaseFile(const std::string& path, const SecureString& keyText,
                                  const DatabaseChange& change,
@@ -8,6 +22,7 @@ ChangeOutcome ChangeDatabaseFile(const std::string& path, const SecureString& ke
   // No lock where none can be taken (a folder that takes no lock file, for a file that
   // does not exist yet, or a file system without locks): the check before the write
   // still guards against writers that do not lock.
+  KeptCause cause;
   fs::FileLock lock;
   if (lock.Acquire(path, lockWait) == fs::FileLock::Result::kBusy) return {ChangeStatus::kBusy};
 
@@ -16,6 +31,7 @@ ChangeOutcome ChangeDatabaseFile(const std::string& path, const SecureString& ke
     PswDatabase db;
     db.SetSaveGuard(SaveGuard::kUnchangedFile);
     if (const int message = db.Open(path, keyText); message != database_message::kNone) {
+      cause.value = errno;
       outcome.status = ChangeStatus::kOpenFailed;
       outcome.message = message;
       return outcome;
@@ -26,6 +42,7 @@ ChangeOutcome ChangeDatabaseFile(const std::string& path, const SecureString& ke
       return outcome;
     }
     if (*message != database_message::kChangedOnDisk) {
+      if (*message != database_message::kNone) cause.value = errno;
       outcome.status = *message == database_message::kNone ? ChangeStatus::kDone : ChangeStatus::kSaveFailed;
       outcome.message = *message;
       return outcome;
