@@ -146,6 +146,9 @@ test_released_after_errors() {
   expect 1
   q 'wrong'$'\n' add-category "$DB" X
   expect 1
+  q "$PW"$'\n' add-category "$WORK/mistyped.psw" X
+  expect 1
+  [ ! -e "$WORK/.mistyped.psw.lock" ] || fail "a lock file was left beside a database that does not exist"
   lock_is_free || fail "the lock outlived a failed command"
   q "$PW"$'\n' --wait 0 add-category "$DB" AfterErrors
   expect 0

@@ -1,5 +1,7 @@
 #include "database/file_change.h"
 
+#include <unistd.h>
+
 #include <cerrno>
 
 namespace quillet {
@@ -21,10 +23,12 @@ ChangeOutcome ChangeDatabaseFile(const std::string& path, const SecureString& ke
                                  std::chrono::milliseconds lockWait) {
   // No lock where none can be taken (a folder that takes no lock file, for a file that
   // does not exist yet, or a file system without locks): the check before the write
-  // still guards against writers that do not lock.
+  // still guards against writers that do not lock. A file that does not exist is not
+  // opened either, so no lock file is left beside a mistyped name.
   KeptCause cause;
   fs::FileLock lock;
-  if (lock.Acquire(path, lockWait) == fs::FileLock::Result::kBusy) return {ChangeStatus::kBusy};
+  const bool exists = ::access(path.c_str(), F_OK) == 0 || errno != ENOENT;
+  if (exists && lock.Acquire(path, lockWait) == fs::FileLock::Result::kBusy) return {ChangeStatus::kBusy};
 
   ChangeOutcome outcome;
   for (int attempt = 0; attempt < 2; ++attempt) {
