@@ -2,6 +2,7 @@
 // What every quillet-cli command shares: where passwords come from, and the exit
 // status the command leaves.
 
+#include <chrono>
 #include <iosfwd>
 #include <optional>
 #include <string>
@@ -18,6 +19,9 @@ namespace quillet::cli {
 inline constexpr int kExitOk = 0;
 inline constexpr int kExitFailure = 1;
 inline constexpr int kExitUsage = 2;
+// Another program kept the database locked for the whole wait, or changed it during
+// the command and again during its second try: nothing was written; try again later.
+inline constexpr int kExitBusy = 3;
 
 // Where secrets are read: the terminal without echo, or one line each from
 // standard input (--password-stdin) for scripts. Secrets are never arguments.
@@ -44,7 +48,13 @@ std::optional<SecureString> TypedKeyText(const SecureString& typed, bool mayBeEm
 struct CliContext {
   bool passwordFromStdin = false;
   PasswordSource passwords{passwordFromStdin};
+  // How long a command that changes a database waits for another writer (--wait).
+  double lockWaitSeconds = 10;
   int exitStatus = kExitOk;
+
+  std::chrono::milliseconds LockWait() const {
+    return std::chrono::milliseconds(static_cast<long long>(lockWaitSeconds * 1000));
+  }
 };
 
 // Prints "quillet-cli: <message>" on standard error and returns kExitFailure.

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "database_session.h"
+#include "fs/file_lock.h"
 #include "input_text.h"
 #include "text/code_page.h"
 
@@ -34,8 +35,13 @@ void RegisterNew(CLI::App& app, CliContext& context) {
       AddDatabaseCommand(app, "new", "Create an empty database, asking for its password twice", o->database);
   cmd->add_flag("--force", o->force, "Replace the file if it exists (its content is lost)");
   cmd->callback([o, &context] {
-    if (FileExists(o->database) && !o->force) {
-      context.exitStatus = Fail(o->database + " already exists; use --force to replace it");
+    const auto exists = [&] {
+      if (!FileExists(o->database) || o->force) return false;
+      Fail(o->database + " already exists; use --force to replace it");
+      return true;
+    };
+    if (exists()) {
+      context.exitStatus = kExitFailure;
       return;
     }
     const auto key = ReadDatabasePassword(context, "New password for " + o->database, true);
@@ -44,6 +50,17 @@ void RegisterNew(CLI::App& app, CliContext& context) {
       return;
     }
     ReportStrength(*key);
+    // Under the write lock, so that a database another program makes meanwhile is not
+    // replaced without --force.
+    fs::FileLock lock;
+    if (lock.Acquire(o->database, context.LockWait()) == fs::FileLock::Result::kBusy) {
+      context.exitStatus = ReportBusy(context, o->database);
+      return;
+    }
+    if (exists()) {
+      context.exitStatus = kExitFailure;
+      return;
+    }
     PswDatabase db;
     context.exitStatus = SaveOutcome(db.Create(o->database, *key), o->database);
   });
@@ -159,15 +176,20 @@ void RegisterPasswd(CLI::App& app, CliContext& context) {
   CLI::App* cmd =
       AddDatabaseCommand(app, "passwd", "Change the database's password (the whole file is rewritten)", o->database);
   cmd->callback([o, &context] {
-    PswDatabase db;
-    if ((context.exitStatus = OpenDatabase(context, db, o->database)) != kExitOk) return;
-    const auto key = ReadDatabasePassword(context, "New password for " + o->database, true);
-    if (!key) {
-      context.exitStatus = kExitFailure;
-      return;
+    context.exitStatus = kExitFailure;
+    const auto oldKey = ReadPasswordOf(context, o->database);
+    if (!oldKey) return;
+    {
+      // The current password is checked before the new one is asked for.
+      PswDatabase db;
+      if (OpenDatabase(db, o->database, *oldKey) != kExitOk) return;
     }
+    const auto key = ReadDatabasePassword(context, "New password for " + o->database, true);
+    if (!key) return;
     ReportStrength(*key);
-    context.exitStatus = SaveOutcome(db.ChangePassword(*key), o->database);
+    context.exitStatus = ChangeDatabase(context, o->database, *oldKey, [&](PswDatabase& db) -> std::optional<int> {
+      return db.ChangePassword(*key);
+    });
   });
 }
 

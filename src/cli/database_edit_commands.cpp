@@ -1,8 +1,8 @@
 // The database commands that change records: add-category, add-account, edit,
-// rename, rm, move-up, move-down. Each opens the database, makes its change and
-// writes the whole file at once. Texts are checked before the password is asked
-// for (a remark read from standard input once it is read); a refused text changes
-// nothing.
+// rename, rm, move-up, move-down. Each reads everything it needs first (texts are
+// checked before the password is asked for, a remark read from standard input once
+// it is read; a refused text changes nothing), then opens the database under its
+// write lock, makes its change and writes the whole file at once.
 
 #include <CLI/CLI.hpp>
 #include <iostream>
@@ -72,8 +72,22 @@ struct FieldOptions {
     return true;
   }
   bool setsRemark() const { return remarkOption->count() != 0 || askRemark; }
+  // Whether more input follows the database password.
+  bool asksInput() const { return askPassword || askRemark; }
   bool any() const { return userOption->count() + urlOption->count() != 0 || setsRemark() || askPassword; }
 };
+
+// Before more input is asked for (an account's password, a remark), whether the
+// database opens with `key` and holds the category (and account) named: a wrong
+// password or name is told before anything is typed. False after a message.
+bool CheckBeforeAsking(const FieldOptions& fields, const SecureString& key, const std::string& path,
+                       const std::string& category, const std::string* account = nullptr) {
+  if (!fields.asksInput()) return true;
+  PswDatabase db;
+  if (OpenDatabase(db, path, key) != kExitOk) return false;
+  const CategoryRecord* found = FindCategory(db, category);
+  return found != nullptr && (account == nullptr || FindAccount(*found, *account) != nullptr);
+}
 
 void RegisterAddCategory(CLI::App& app, CliContext& context) {
   struct Options {
@@ -84,12 +98,13 @@ void RegisterAddCategory(CLI::App& app, CliContext& context) {
   cmd->add_option("NAME", o->name, "Its name, 1 to 32 bytes (a Chinese character counts two)")->required();
   cmd->callback([o, &context] {
     SecureString name;
-    PswDatabase db;
     if (!TakeText(o->name, RecordField::kCategoryName, name)) {
       context.exitStatus = kExitFailure;
-    } else if ((context.exitStatus = OpenDatabase(context, db, o->database)) == kExitOk) {
-      context.exitStatus = SaveOutcome(db.AddCategory(name).message, o->database);
+      return;
     }
+    context.exitStatus = ChangeDatabase(context, o->database, [&](PswDatabase& db) -> std::optional<int> {
+      return db.AddCategory(name).message;
+    });
   });
 }
 
@@ -107,18 +122,19 @@ void RegisterAddAccount(CLI::App& app, CliContext& context) {
     context.exitStatus = kExitFailure;
     AccountTexts texts;
     if (!TakeText(o->name, RecordField::kName, texts.name) || !o->fields.Apply(texts)) return;
-    PswDatabase db;
-    if ((context.exitStatus = OpenDatabase(context, db, o->database)) != kExitOk) return;
-    context.exitStatus = kExitFailure;
-    const CategoryRecord* category = FindCategory(db, o->category);
-    if (category == nullptr) return;
+    const auto key = ReadPasswordOf(context, o->database);
+    if (!key || !CheckBeforeAsking(o->fields, *key, o->database, o->category)) return;
     if (o->fields.askPassword) {
       auto password = ReadAccountPassword(context, o->name);
       if (!password) return;
       texts.password = std::move(*password);
     }
     if (!o->fields.ReadAskedRemark(texts)) return;
-    context.exitStatus = SaveOutcome(db.AddAccount(*category, texts).message, o->database);
+    context.exitStatus = ChangeDatabase(context, o->database, *key, [&](PswDatabase& db) -> std::optional<int> {
+      const CategoryRecord* category = FindCategory(db, o->category);
+      if (category == nullptr) return std::nullopt;
+      return db.AddAccount(*category, texts).message;
+    });
   });
 }
 
@@ -146,25 +162,26 @@ void RegisterEdit(CLI::App& app, CliContext& context) {
         !o->fields.Apply(given)) {
       return;
     }
-    PswDatabase db;
-    if ((context.exitStatus = OpenDatabase(context, db, o->database)) != kExitOk) return;
-    context.exitStatus = kExitFailure;
-    const CategoryRecord* category = FindCategory(db, o->category);
-    const AccountRecord* account = category ? FindAccount(*category, o->account) : nullptr;
-    if (account == nullptr) return;
-
-    AccountTexts texts = *account;
-    if (o->nameOption->count() != 0) texts.name = given.name;
-    if (o->fields.userOption->count() != 0) texts.account = given.account;
-    if (o->fields.urlOption->count() != 0) texts.url = given.url;
-    if (o->fields.remarkOption->count() != 0) texts.remark = given.remark;
+    const auto key = ReadPasswordOf(context, o->database);
+    if (!key || !CheckBeforeAsking(o->fields, *key, o->database, o->category, &o->account)) return;
     if (o->fields.askPassword) {
       auto password = ReadAccountPassword(context, o->account);
       if (!password) return;
-      texts.password = std::move(*password);
+      given.password = std::move(*password);
     }
-    if (!o->fields.ReadAskedRemark(texts)) return;
-    context.exitStatus = SaveOutcome(db.EditAccount(*category, *account, texts), o->database);
+    if (!o->fields.ReadAskedRemark(given)) return;
+    context.exitStatus = ChangeDatabase(context, o->database, *key, [&](PswDatabase& db) -> std::optional<int> {
+      const CategoryRecord* category = FindCategory(db, o->category);
+      const AccountRecord* account = category ? FindAccount(*category, o->account) : nullptr;
+      if (account == nullptr) return std::nullopt;
+      AccountTexts texts = *account;
+      if (o->nameOption->count() != 0) texts.name = given.name;
+      if (o->fields.userOption->count() != 0) texts.account = given.account;
+      if (o->fields.urlOption->count() != 0) texts.url = given.url;
+      if (o->fields.setsRemark()) texts.remark = given.remark;
+      if (o->fields.askPassword) texts.password = given.password;
+      return db.EditAccount(*category, *account, texts);
+    });
   });
 }
 
@@ -180,10 +197,11 @@ void RegisterRename(CLI::App& app, CliContext& context) {
     context.exitStatus = kExitFailure;
     SecureString name;
     if (!TakeText(o->name, RecordField::kCategoryName, name)) return;
-    PswDatabase db;
-    if ((context.exitStatus = OpenDatabase(context, db, o->database)) != kExitOk) return;
-    const CategoryRecord* category = FindCategory(db, o->category);
-    context.exitStatus = category ? SaveOutcome(db.RenameCategory(*category, name), o->database) : kExitFailure;
+    context.exitStatus = ChangeDatabase(context, o->database, [&](PswDatabase& db) -> std::optional<int> {
+      const CategoryRecord* category = FindCategory(db, o->category);
+      if (category == nullptr) return std::nullopt;
+      return db.RenameCategory(*category, name);
+    });
   });
 }
 
@@ -197,18 +215,14 @@ void RegisterRemove(CLI::App& app, CliContext& context) {
   cmd->add_option("CATEGORY", o->category, "The category (the first of that name)")->required();
   cmd->add_option("ACCOUNT", o->account, "The account (the first of that name in the category)");
   cmd->callback([o, &context, cmd] {
-    PswDatabase db;
-    if ((context.exitStatus = OpenDatabase(context, db, o->database)) != kExitOk) return;
-    context.exitStatus = kExitFailure;
-    const CategoryRecord* category = FindCategory(db, o->category);
-    if (category == nullptr) return;
-    if (cmd->count("ACCOUNT") == 0) {
-      context.exitStatus = SaveOutcome(db.DeleteCategory(*category), o->database);
-      return;
-    }
-    if (const AccountRecord* account = FindAccount(*category, o->account)) {
-      context.exitStatus = SaveOutcome(db.DeleteAccount(*category, *account).message, o->database);
-    }
+    context.exitStatus = ChangeDatabase(context, o->database, [&](PswDatabase& db) -> std::optional<int> {
+      const CategoryRecord* category = FindCategory(db, o->category);
+      if (category == nullptr) return std::nullopt;
+      if (cmd->count("ACCOUNT") == 0) return db.DeleteCategory(*category);
+      const AccountRecord* account = FindAccount(*category, o->account);
+      if (account == nullptr) return std::nullopt;
+      return db.DeleteAccount(*category, *account).message;
+    });
   });
 }
 
@@ -225,30 +239,29 @@ void RegisterMove(CLI::App& app, CliContext& context, const char* name, MoveDire
   cmd->add_option("CATEGORY", o->category, "The category (the first of that name)")->required();
   cmd->add_option("ACCOUNT", o->account, "The account (the first of that name in the category)");
   cmd->callback([o, &context, cmd, direction, up] {
-    PswDatabase db;
-    if ((context.exitStatus = OpenDatabase(context, db, o->database)) != kExitOk) return;
-    context.exitStatus = kExitFailure;
-    const CategoryRecord* category = FindCategory(db, o->category);
-    if (category == nullptr) return;
-    bool moved = false;
-    int message = database_message::kNone;
-    std::string what;
-    if (cmd->count("ACCOUNT") == 0) {
-      const auto result = db.MoveCategory(*category, direction);
-      moved = result.moved;
-      message = result.message;
-      what = "category \"" + o->category + "\"";
-    } else {
-      const AccountRecord* account = FindAccount(*category, o->account);
-      if (account == nullptr) return;
-      const auto result = db.MoveAccount(*category, *account, direction);
-      moved = result.moved;
-      message = result.message;
-      what = "account \"" + o->account + "\"";
-    }
-    if (!moved)
-      std::cerr << "quillet-cli: the " << what << " is already " << (up ? "first" : "last") << "; nothing changed\n";
-    context.exitStatus = SaveOutcome(message, o->database);
+    context.exitStatus = ChangeDatabase(context, o->database, [&](PswDatabase& db) -> std::optional<int> {
+      const CategoryRecord* category = FindCategory(db, o->category);
+      if (category == nullptr) return std::nullopt;
+      bool moved = false;
+      int message = database_message::kNone;
+      std::string what;
+      if (cmd->count("ACCOUNT") == 0) {
+        const auto result = db.MoveCategory(*category, direction);
+        moved = result.moved;
+        message = result.message;
+        what = "category \"" + o->category + "\"";
+      } else {
+        const AccountRecord* account = FindAccount(*category, o->account);
+        if (account == nullptr) return std::nullopt;
+        const auto result = db.MoveAccount(*category, *account, direction);
+        moved = result.moved;
+        message = result.message;
+        what = "account \"" + o->account + "\"";
+      }
+      if (!moved)
+        std::cerr << "quillet-cli: the " << what << " is already " << (up ? "first" : "last") << "; nothing changed\n";
+      return message;
+    });
   });
 }
 

@@ -6,6 +6,8 @@
 
 #include <CLI/CLI.hpp>
 #include <iostream>
+#include <sstream>
+
 
 #include "fs/write_failure_text.h"
 #include "passwords/password_strength.h"
@@ -71,12 +73,58 @@ std::string DescribeFailure(int message, const std::string& path, bool saving) {
   return "the database operation failed";
 }
 
+std::optional<SecureString> ReadPasswordOf(const CliContext& context, const std::string& path) {
+  return ReadDatabasePassword(context, "Password for " + path, false);
+}
+
 int OpenDatabase(const CliContext& context, PswDatabase& db, const std::string& path) {
-  const auto key = ReadDatabasePassword(context, "Password for " + path, false);
-  if (!key) return kExitFailure;
-  const int message = db.Open(path, *key);
+  const auto key = ReadPasswordOf(context, path);
+  return key ? OpenDatabase(db, path, *key) : kExitFailure;
+}
+
+int OpenDatabase(PswDatabase& db, const std::string& path, const SecureString& key) {
+  const int message = db.Open(path, key);
   if (message != database_message::kNone) return Fail(DescribeFailure(message, path, false));
   return kExitOk;
+}
+
+int ReportBusy(const CliContext& context, const std::string& path) {
+  std::ostringstream wait;
+  wait << context.lockWaitSeconds;
+  Fail(path + " is in use: another program kept it locked for " + wait.str() +
+       " seconds; nothing was written (try again, or wait longer with --wait)");
+  return kExitBusy;
+}
+
+int ChangeDatabase(const CliContext& context, const std::string& path, const SecureString& key,
+                   const DatabaseChange& change) {
+  const ChangeOutcome outcome = ChangeDatabaseFile(path, key, change, context.LockWait());
+  if (outcome.retried && outcome.status != ChangeStatus::kKeptChanging) {
+    std::cerr << "quillet-cli: another program changed " << path
+              << " during the command; it was read again and the command made on that version\n";
+  }
+  switch (outcome.status) {
+    case ChangeStatus::kDone:
+      return kExitOk;
+    case ChangeStatus::kRefused:
+      return kExitFailure;
+    case ChangeStatus::kBusy:
+      return ReportBusy(context, path);
+    case ChangeStatus::kOpenFailed:
+      return Fail(DescribeFailure(outcome.message, path, false));
+    case ChangeStatus::kSaveFailed:
+      return Fail(DescribeFailure(outcome.message, path, true));
+    case ChangeStatus::kKeptChanging:
+      Fail("another program changed " + path +
+           " while this command ran, and again while it ran a second time; nothing was written (try again)");
+      return kExitBusy;
+  }
+  return kExitFailure;
+}
+
+int ChangeDatabase(const CliContext& context, const std::string& path, const DatabaseChange& change) {
+  const auto key = ReadPasswordOf(context, path);
+  return key ? ChangeDatabase(context, path, *key, change) : kExitFailure;
 }
 
 int SaveOutcome(int message, const std::string& path) {

@@ -1,13 +1,15 @@
 #pragma once
 // What the database commands share: converting texts between the terminal (UTF-8)
 // and the database (the code page), reading and checking passwords, opening a
-// database, finding records by name, and saying in English what went wrong.
+// database, changing it under its write lock, finding records by name, and saying in
+// English what went wrong.
 
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "cli_context.h"
+#include "database/file_change.h"
 #include "database/password_database.h"
 
 namespace CLI {
@@ -41,8 +43,24 @@ void ReportStrength(const SecureString& keyText);
 // database_message, about `path`; `saving` tells a write from a read.
 std::string DescribeFailure(int message, const std::string& path, bool saving);
 
+// Reads the password of the database at `path` (its key text); nullopt after a message.
+std::optional<SecureString> ReadPasswordOf(const CliContext& context, const std::string& path);
+
 // Reads the password and opens `path`: kExitOk, or kExitFailure after a message.
 int OpenDatabase(const CliContext& context, PswDatabase& db, const std::string& path);
+// Opens `path` with a key text already read: kExitOk, or kExitFailure after a message.
+int OpenDatabase(PswDatabase& db, const std::string& path, const SecureString& key);
+
+// Makes `change` (database/file_change.h: it says why it refuses, and it may run
+// twice, so it reads no input) on `path` with `key` under the database's write lock,
+// from the read to the rename of the new file, and says what went wrong: the exit
+// status.
+int ChangeDatabase(const CliContext& context, const std::string& path, const SecureString& key,
+                   const DatabaseChange& change);
+// The same, reading the password first.
+int ChangeDatabase(const CliContext& context, const std::string& path, const DatabaseChange& change);
+// Says that another program kept `path` locked for the whole wait: kExitBusy.
+int ReportBusy(const CliContext& context, const std::string& path);
 
 // Reports a failed save after a change (kExitFailure), or returns kExitOk for 0.
 int SaveOutcome(int message, const std::string& path);

@@ -100,6 +100,17 @@ void RegisterExport(CLI::App& app, CliContext& context) {
   });
 }
 
+// The counts of an import, and the categories that received "_NEW" accounts.
+void PrintImportReport(const exchange::ImportReport& report) {
+  std::cout << exchange::DescribeImportReport(report);
+  if (report.suffixedCategories.empty()) return;
+  std::cout << "categories with accounts added under \"_NEW\": ";
+  for (std::size_t i = 0; i < report.suffixedCategories.size(); ++i) {
+    std::cout << (i == 0 ? "" : ", ") << ToTerminal(report.suffixedCategories[i]);
+  }
+  std::cout << '\n';
+}
+
 void RegisterImport(CLI::App& app, CliContext& context) {
   struct Options {
     std::string database, file, format, category;
@@ -151,25 +162,18 @@ void RegisterImport(CLI::App& app, CliContext& context) {
       entries.erase(std::remove_if(entries.begin(), entries.end(), [&](const auto& e) { return e.category != category; }),
                     entries.end());
     }
-    PswDatabase db;
-    if ((context.exitStatus = OpenDatabase(context, db, o->database)) != kExitOk) return;
-    exchange::ImportSession session(db);
-    session.MergeAll(file);
-    const int message = session.Commit();
-    if (message != database_message::kNone) {
-      // The save's own message says what state the file is in.
-      context.exitStatus = Fail(DescribeFailure(message, o->database, true) + "; nothing was imported");
-      return;
-    }
-    const exchange::ImportReport& report = session.Report();
-    std::cout << exchange::DescribeImportReport(report);
-    if (!report.suffixedCategories.empty()) {
-      std::cout << "categories with accounts added under \"_NEW\": ";
-      for (std::size_t i = 0; i < report.suffixedCategories.size(); ++i) {
-        std::cout << (i == 0 ? "" : ", ") << ToTerminal(report.suffixedCategories[i]);
+    context.exitStatus = ChangeDatabase(context, o->database, [&](PswDatabase& db) -> std::optional<int> {
+      exchange::ImportSession session(db);
+      session.MergeAll(file);
+      const int message = session.Commit();
+      if (message == database_message::kNone) {
+        PrintImportReport(session.Report());
+      } else if (message != database_message::kChangedOnDisk) {
+        Fail(DescribeFailure(message, o->database, true) + "; nothing was imported");
+        return std::nullopt;
       }
-      std::cout << '\n';
-    }
+      return message;
+    });
   });
 }
 

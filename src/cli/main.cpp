@@ -1,6 +1,6 @@
 // quillet-cli: the command-line front end over Quillet's core, for scripts.
 // Data goes to standard output; prompts and errors to standard error. Exit status:
-// 0 success, 1 failure, 2 usage error.
+// 0 success, 1 failure, 2 usage error, 3 database busy.
 
 #include <CLI/CLI.hpp>
 
@@ -29,6 +29,11 @@ int main(int argc, char** argv) {
   CliContext context;
   app.add_flag("--password-stdin", context.passwordFromStdin,
                "Read passwords from standard input, one line each, instead of the terminal");
+  app.add_option("--wait", context.lockWaitSeconds,
+                 "How many seconds a command that changes a database waits while another program writes it "
+                 "(default 10); then it fails with exit status 3")
+      ->check(CLI::Range(0.0, 86400.0))
+      ->option_text("SECONDS");
 
   RegisterDatabaseCommands(app, context);
   RegisterExchangeCommands(app, context);

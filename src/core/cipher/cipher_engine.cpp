@@ -42,11 +42,20 @@ int CCipherEngine::EncryptMtoM(std::string_view keyText, std::uint8_t* in, std::
 
 int CCipherEngine::EncryptMtoF(std::string_view keyText, std::uint8_t* in, std::size_t length,
                                std::size_t capacity, const std::string& path, mode_t newFileMode,
-                               const fs::InPlaceCopy* inPlace) {
+                               const fs::InPlaceCopy* inPlace, fs::FileIdentity* written) {
   SecureBytes out;
   std::size_t size = 0;
   if (EncryptMtoM(keyText, in, length, capacity, out, size) != kOk) return kCipherFailed;
-  return fs::WriteFileAtomically(path, out.data(), size, newFileMode, inPlace) ? kOk : kFileFailed;
+  if (!fs::WriteFileAtomically(path, out.data(), size, newFileMode, inPlace)) return kFileFailed;
+  if (written != nullptr) {
+    // The bytes are those just written; the place and time are the file's now. Should
+    // another program replace it in between, the digest no longer matches its bytes,
+    // so its version is never taken for this one.
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) st = {};
+    *written = fs::IdentityOf(st, fs::DigestOf(out.data(), size));
+  }
+  return kOk;
 }
 
 int CCipherEngine::DecryptMtoM(std::string_view keyText, const std::uint8_t* in, std::size_t n, SecureBytes& out,
@@ -57,7 +66,7 @@ int CCipherEngine::DecryptMtoM(std::string_view keyText, const std::uint8_t* in,
 }
 
 int CCipherEngine::DecryptFtoM(std::string_view keyText, const std::string& path, SecureBytes& out,
-                               std::size_t& plainLength) {
+                               std::size_t& plainLength, fs::FileIdentity* read) {
   FileDescriptor file{::open(path.c_str(), O_RDONLY | O_CLOEXEC)};
   if (file.fd < 0) return kFileFailed;
   struct stat st {};
@@ -83,6 +92,7 @@ int CCipherEngine::DecryptFtoM(std::string_view keyText, const std::string& path
     out.clear();
     return kFileFailed;
   }
+  if (read != nullptr) *read = fs::IdentityOf(st, fs::DigestOf(out.data(), size));
 
   CBlockCipher cipher;
   cipher.SetKeyFromText(keyText);

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "fs/atomic_file.h"
+#include "fs/file_identity.h"
 #include "secure/wipe.h"
 
 namespace quillet {
@@ -28,17 +29,19 @@ class CCipherEngine {
   // 1 encryption failure, 2 file failure. The file is replaced only after a complete,
   // flushed write; a new file gets `newFileMode` (less the umask). With `inPlace`, a
   // file in a folder that takes no new file is written in place (see fs::WriteFileAtomically).
+  // On success `written`, when given, receives the identity of the file written.
   static int EncryptMtoF(std::string_view keyText, std::uint8_t* in, std::size_t length, std::size_t capacity,
                          const std::string& path, mode_t newFileMode = fs::kPrivateFileMode,
-                         const fs::InPlaceCopy* inPlace = nullptr);
+                         const fs::InPlaceCopy* inPlace = nullptr, fs::FileIdentity* written = nullptr);
   // Decrypts n bytes into `out` (n bytes) and finds the plain length: 0 success, 1 failure.
   static int DecryptMtoM(std::string_view keyText, const std::uint8_t* in, std::size_t n, SecureBytes& out,
                          std::size_t& plainLength);
   // Reads and decrypts a whole file: 0 success, 1 decryption failure (a size that is
   // not a multiple of 16), 2 file failure, 3 out of memory, 4 empty file or a final
-  // count byte that no encryption writes (a wrong key, damaged data).
+  // count byte that no encryption writes (a wrong key, damaged data). Once the file
+  // is read, `read`, when given, receives its identity (also when decryption fails).
   static int DecryptFtoM(std::string_view keyText, const std::string& path, SecureBytes& out,
-                         std::size_t& plainLength);
+                         std::size_t& plainLength, fs::FileIdentity* read = nullptr);
 };
 
 }  // namespace quillet

@@ -117,13 +117,39 @@ std::optional<KeyTextProblem> CheckKeyText(std::string_view keyText, bool mayBeE
 
 // ---- Lifecycle ---------------------------------------------------------------------
 
+void PswDatabase::SetSaveGuard(SaveGuard guard, std::chrono::milliseconds lockWait) noexcept {
+  saveGuard_ = guard;
+  lockWait_ = lockWait;
+}
+
+bool PswDatabase::LockForGuard(fs::FileLock& lock) const {
+  return saveGuard_ != SaveGuard::kLockedUnchangedFile ||
+         lock.Acquire(path_, lockWait_) != fs::FileLock::Result::kBusy;
+}
+
 int PswDatabase::SaveDatabase() {
   if (!IsOpen()) return database_message::kNoFileName;
+  fs::FileLock lock;
+  if (!LockForGuard(lock)) return database_message::kFileBusy;
+  if (saveGuard_ != SaveGuard::kNone && identity_) {
+    switch (fs::CompareWithFile(path_, *identity_)) {
+      case fs::FileComparison::kSame:
+        break;
+      case fs::FileComparison::kChanged:
+        return database_message::kChangedOnDisk;
+      case fs::FileComparison::kFailed:
+        return database_message::kFileFailed;
+    }
+  }
   int result = CPswSerializer::kNoMemory;
+  fs::FileIdentity written;
   try {
-    result = CPswSerializer::Save(keyText_, path_, categories_);
+    result = CPswSerializer::Save(keyText_, path_, categories_, &written);
   } catch (const std::bad_alloc&) {
   }
+  // After a failed save the file is the version it was (or, written in place, one
+  // that nobody made): the identity stays, so nothing is taken for this version.
+  if (result == CPswSerializer::kOk) identity_ = written;
   return MessageForResult(result);
 }
 
@@ -131,13 +157,24 @@ int PswDatabase::LoadDatabase() {
   if (!IsOpen()) return database_message::kNoFileName;
   auto arena = std::make_unique<RecordArena>();
   std::list<CategoryRecord> read;
-  const int result = CPswSerializer::Load(keyText_, path_, read, arena->Texts());
+  fs::FileIdentity identity;
+  const int result = CPswSerializer::Load(keyText_, path_, read, arena->Texts(), &identity);
   // With bad data the lists hold what was read before the failing check: records
   // that a wrong key may have made out of noise. They are dropped, never offered.
   if (result != CPswSerializer::kOk) return MessageForResult(result);
   categories_ = std::move(read);  // the old records go while their arena is still there
   arena_ = std::move(arena);
+  identity_ = identity;
   return database_message::kNone;
+}
+
+int PswDatabase::Reload() {
+  if (!IsOpen()) return database_message::kNoFileName;
+  fs::FileLock lock;
+  if (!LockForGuard(lock)) return database_message::kFileBusy;
+  const int message = LoadDatabase();
+  const bool undecipherable = message == database_message::kBadData || message == database_message::kCipherFailed;
+  return undecipherable ? database_message::kNoLongerOpens : message;
 }
 
 int PswDatabase::Create(std::string path, SecureString keyText) {
@@ -162,6 +199,7 @@ void PswDatabase::Close() noexcept {
   arena_.reset();
   path_.clear();
   WipeString(keyText_);
+  identity_.reset();
   // A large database leaves hundreds of thousands of small freed blocks behind; give
   // the pages back to the system rather than keep them for the life of the process.
   if (hadRecords) ::malloc_trim(0);

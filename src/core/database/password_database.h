@@ -17,10 +17,17 @@
 //
 // Lifetime of record pointers: a record stays at the same address until it is
 // deleted (deleting a category deletes its accounts) or the lists are emptied or
-// replaced (Create, Open, Close, LoadDatabase). Adding, renaming, editing, moving and
+// replaced (Create, Open, Close, LoadDatabase, Reload). Adding, renaming, editing, moving and
 // pasting never move other records in memory. The history lives apart from the lists
 // and survives closing and opening databases.
+//
+// Other programs writing the same file: the database remembers the identity of the
+// file it last read or wrote (fs/file_identity.h). With a save guard on (SetSaveGuard)
+// every save first makes sure that the file is still that version, under the file's
+// write lock (fs/file_lock.h), and writes nothing when another program changed it:
+// the caller then reads the file again (Reload) and makes its change on that.
 
+#include <chrono>
 #include <cstdint>
 #include <list>
 #include <memory>
@@ -30,6 +37,8 @@
 
 #include "database/record_arena.h"
 #include "database/records.h"
+#include "fs/file_identity.h"
+#include "fs/file_lock.h"
 #include "secure/wipe.h"
 
 namespace quillet {
@@ -47,6 +56,14 @@ inline constexpr int kCipherFailed = 10069;    // "加解密失败"
 inline constexpr int kFileFailed = 10070;      // "文件操作失败"
 inline constexpr int kNoMemory = 10071;        // "内存操作失败"
 inline constexpr int kBadData = 10072;         // "数据有误": also a wrong password
+// With a save guard: nothing was written, because another program held the file's
+// write lock for the whole wait ...
+inline constexpr int kFileBusy = 61840;
+// ... or changed the file since this database read or wrote it.
+inline constexpr int kChangedOnDisk = 61841;
+// Reload: the file on disk no longer opens with the database's password (another
+// program changed the password, or the file is damaged).
+inline constexpr int kNoLongerOpens = 61842;
 }  // namespace database_message
 
 // The message for a result of CPswSerializer::Save or Load.
@@ -71,6 +88,18 @@ std::optional<SecureString> KeyTextFromUtf8(std::string_view utf8);
 enum class SearchMode : int { kFromStart = 0, kPrevious = 1, kNext = 2 };
 
 enum class MoveDirection { kUp, kDown };
+
+// What a save makes sure of before it writes the file.
+enum class SaveGuard {
+  // Nothing: the file is written whatever it holds.
+  kNone,
+  // The file must still be the version this database last read or wrote; the caller
+  // holds the file's write lock from before the read (quillet-cli, for one command).
+  kUnchangedFile,
+  // The same, each save taking the write lock itself while it checks and writes (a
+  // program that keeps the database open, between changes).
+  kLockedUnchangedFile,
+};
 
 // A record an operation made, and the message of the save that followed.
 template <class Record>
@@ -118,16 +147,36 @@ class PswDatabase {
   const SecureString& KeyText() const noexcept { return keyText_; }
   // Categories in the user's order (also the order of the view and of the file).
   const std::list<CategoryRecord>& Categories() const noexcept { return categories_; }
+  // The identity of the file as this database last read or wrote it; none while
+  // nothing is open, and after Create until its first save succeeds.
+  const std::optional<fs::FileIdentity>& DiskIdentity() const noexcept { return identity_; }
+
+  // How saves treat a file that another program may have written (kNone by default);
+  // `lockWait` bounds the wait for the write lock with kLockedUnchangedFile. Kept
+  // across Close and Open.
+  void SetSaveGuard(SaveGuard guard, std::chrono::milliseconds lockWait = fs::kDefaultLockWait) noexcept;
+  SaveGuard Guard() const noexcept { return saveGuard_; }
 
   // ---- Lifecycle ---------------------------------------------------------------
 
   // Writes the lists to the current file under the key text. 10006 when no database
-  // is open; else 0 or the message of the failed save.
+  // is open; else 0 or the message of the failed save. With a save guard, first
+  // kFileBusy or kChangedOnDisk, and nothing written, when another program holds the
+  // write lock or has changed the file (the identity known before Create's first save
+  // succeeds checks nothing: Create replaces the file).
   int SaveDatabase();
   // Reads the current file. On success the loaded lists replace the lists (no view
   // handles set yet); on failure the lists are left as they were and whatever was
   // read is dropped. 10006 when no database is open.
   int LoadDatabase();
+  // Reads the current file again with the key text held, after another program
+  // changed it: on success as LoadDatabase (the old lists and their records are
+  // gone). When the file no longer decrypts to a database with this key (its
+  // password was changed elsewhere, or it is damaged) kNoLongerOpens, and nothing
+  // changes: the lists stay, and so does the identity, so a guarded save still
+  // refuses to write over that file; the caller closes the database. With
+  // kLockedUnchangedFile the file is read under its write lock (kFileBusy).
+  int Reload();
 
   // Closes what is open, then makes `path` the open database with an empty list and
   // writes it at once (replacing a file of that name). The database stays open even
@@ -216,6 +265,10 @@ class PswDatabase {
   // An import appends many records and saves once at its end (or takes them back).
   friend class exchange::ImportSession;
 
+  // With kLockedUnchangedFile, takes the file's write lock into `lock`: false when
+  // another process held it for the whole wait. True at once for the other guards.
+  bool LockForGuard(fs::FileLock& lock) const;
+
   // The allocator for the texts of new records in the lists: the arena's.
   TextAllocator RecordTexts();
 
@@ -227,6 +280,9 @@ class PswDatabase {
   std::string path_;
   SecureString keyText_;
   bool recordHistory_ = false;
+  std::optional<fs::FileIdentity> identity_;
+  SaveGuard saveGuard_ = SaveGuard::kNone;
+  std::chrono::milliseconds lockWait_ = fs::kDefaultLockWait;
 };
 
 }  // namespace quillet

@@ -16,7 +16,8 @@ namespace {
 
 // Builds the image of `records` (a node chain or the lists) and writes it encrypted.
 template <class Records>
-int SaveImage(std::string_view keyText, const std::string& path, const Records& records) {
+int SaveImage(std::string_view keyText, const std::string& path, const Records& records,
+              fs::FileIdentity* identity = nullptr) {
   psw_image::ImageBuffer image;
   if (psw_image::Build(records, image) != psw_image::kOk) return CPswSerializer::kNoMemory;
   // The encryption pads in place when the capacity allows: the bytes it reads after
@@ -24,15 +25,16 @@ int SaveImage(std::string_view keyText, const std::string& path, const Records& 
   image.ClearUpTo(CBlockCipher::PaddedSize(image.length()));
   const fs::InPlaceCopy copy{CPswSerializer::InPlaceCopyPath(path)};
   return CCipherEngine::EncryptMtoF(keyText, image.data(), image.length(), image.capacity(), path,
-                                    fs::kPrivateFileMode, &copy);
+                                    fs::kPrivateFileMode, &copy, identity);
 }
 
 // Decrypts the file and reads its image into `records` (emptied first).
 template <class Records, class... Texts>
-int LoadImage(std::string_view keyText, const std::string& path, Records& records, const Texts&... texts) {
+int LoadImage(std::string_view keyText, const std::string& path, Records& records, fs::FileIdentity* identity,
+              const Texts&... texts) {
   SecureBytes image;
   std::size_t length = 0;
-  const int decrypted = CCipherEngine::DecryptFtoM(keyText, path, image, length);
+  const int decrypted = CCipherEngine::DecryptFtoM(keyText, path, image, length, identity);
   if (decrypted != CCipherEngine::kOk) return decrypted;
   if constexpr (sizeof...(texts) != 0) {
     // A large image is handed back while the lists are made of it (its own block).
@@ -60,8 +62,8 @@ int CPswSerializer::Save(std::string_view keyText, const std::string& path, cons
 }
 
 int CPswSerializer::Save(std::string_view keyText, const std::string& path,
-                         const std::list<CategoryRecord>& categories) {
-  return SaveImage(keyText, path, categories);
+                         const std::list<CategoryRecord>& categories, fs::FileIdentity* identity) {
+  return SaveImage(keyText, path, categories, identity);
 }
 
 int CPswSerializer::Load(std::string_view keyText, const std::string& path, NodeChain& first) {
@@ -70,9 +72,9 @@ int CPswSerializer::Load(std::string_view keyText, const std::string& path, Node
 }
 
 int CPswSerializer::Load(std::string_view keyText, const std::string& path, std::list<CategoryRecord>& categories,
-                         const TextAllocator& texts) {
+                         const TextAllocator& texts, fs::FileIdentity* identity) {
   categories.clear();
-  return LoadImage(keyText, path, categories, texts);
+  return LoadImage(keyText, path, categories, identity, texts);
 }
 
 }  // namespace quillet

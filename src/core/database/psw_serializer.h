@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "database/psw_nodes.h"
+#include "fs/file_identity.h"
 
 namespace quillet {
 
@@ -36,11 +37,13 @@ class CPswSerializer {
 
   // The same for the lists themselves: the file's bytes are those of the lists' node
   // chain, without the fixed-size nodes in between (an open database reads and
-  // writes its lists this way).
-  static int Save(std::string_view keyText, const std::string& path, const std::list<CategoryRecord>& categories);
+  // writes its lists this way). `identity`, when given, receives the identity of the
+  // file written, or of the file read (once read, also when its data is refused).
+  static int Save(std::string_view keyText, const std::string& path, const std::list<CategoryRecord>& categories,
+                  fs::FileIdentity* identity = nullptr);
   // The loaded records' texts come from `texts`.
   static int Load(std::string_view keyText, const std::string& path, std::list<CategoryRecord>& categories,
-                  const TextAllocator& texts = {});
+                  const TextAllocator& texts = {}, fs::FileIdentity* identity = nullptr);
 
   // Where an in-place save keeps the previous file: one copy per database path, in
   // the settings folder, replaced at each in-place save.
