@@ -3,10 +3,14 @@
 #include <algorithm>
 #include <cctype>
 
+#include "database/records.h"
 #include "exchange/csv_reader.h"
+#include "exchange/keepass_xml_reader.h"
 #include "exchange/read_file.h"
 #include "exchange/tab_reader.h"
 #include "exchange/xml_reader.h"
+#include "exchange/xml_text_nodes.h"
+#include "text/code_page.h"
 
 namespace quillet::exchange {
 
@@ -21,16 +25,35 @@ ImportFormat FormatFromExtension(const std::string& path) {
   return ImportFormat::kTabSeparated;
 }
 
-ReadStatus ReadImportFile(const std::string& path, ImportFormat format, const SecureString& csvCategory,
-                          ParsedFile& out) {
+SecureString CategoryNamedAfter(const std::string& path) {
+  std::string base = path.substr(path.find_last_of('/') + 1);
+  if (const std::size_t dot = base.find_last_of('.'); dot != std::string::npos && dot > 0) base.resize(dot);
+  std::string ansi = text::Utf8ToAnsi(base).value_or(std::string());
+  std::size_t end = 0;
+  while (end < ansi.size()) {
+    const std::size_t next = end + text::CharLength(ansi, end);
+    if (next > kMaxCategoryNameLength) break;
+    end = next;
+  }
+  ansi.resize(end);
+  return SecureString(ansi.empty() ? "Imported" : ansi.c_str());
+}
+
+ReadStatus ReadImportFile(const std::string& path, ImportFormat format, const FolderRule& folders, ParsedFile& out) {
   out = {};
   SecureString bytes;
   if (!ReadWholeFile(path, bytes)) return ReadStatus::kCannotOpen;
   switch (format) {
-    case ImportFormat::kXml:
-      return ParseXml(bytes, out);
+    case ImportFormat::kXml: {
+      WipedXmlDocument doc;
+      const ReadStatus loaded = LoadXmlDocument(bytes, doc);
+      if (loaded != ReadStatus::kOk) return loaded;
+      return IsKeePassDocument(doc) ? ReadKeePassDocument(doc, folders, out) : ReadExchangeDocument(doc, out);
+    }
+    case ImportFormat::kKeePassXml:
+      return ParseKeePassXml(bytes, folders, out);
     case ImportFormat::kCsv:
-      return ParseCsv(bytes, csvCategory, out);
+      return ParseCsv(bytes, folders, out);
     default:
       return ParseTabSeparated(bytes, out);
   }
@@ -55,6 +78,7 @@ const char* DescribeNotTaken(NotTakenReason reason) noexcept {
 
 std::string DescribeImportReport(const ImportReport& report) {
   std::string out = "added: " + std::to_string(report.added) + "\n";
+
   out += "skipped as identical: " + std::to_string(report.identical) + "\n";
   out += "added with \"_NEW\": " + std::to_string(report.suffixed) + "\n";
   out += "not taken: " + std::to_string(report.NotTakenTotal()) + "\n";
@@ -63,6 +87,12 @@ std::string DescribeImportReport(const ImportReport& report) {
       out += "  " + std::to_string(report.notTaken[r]) + ": " + DescribeNotTaken(static_cast<NotTakenReason>(r)) + "\n";
     }
   }
+  if (report.folderTooLong != 0) {
+    out += "put in the file's category, their folder name being longer than 32 bytes: " +
+           std::to_string(report.folderTooLong) + "\n";
+  }
+  if (report.history != 0) out += "older versions left out (history): " + std::to_string(report.history) + "\n";
+  if (report.recycled != 0) out += "left out from the recycle bin: " + std::to_string(report.recycled) + "\n";
   return out;
 }
 

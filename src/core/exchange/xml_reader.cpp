@@ -120,8 +120,7 @@ void ReadCategories(pugi::xml_node root, ParsedFile& out) {
 
 }  // namespace
 
-ReadStatus ParseXml(std::string_view bytes, ParsedFile& out) {
-  out = {};
+ReadStatus LoadXmlDocument(std::string_view bytes, pugi::xml_document& doc) {
   SecureString converted;
   pugi::xml_encoding encoding = pugi::encoding_auto;
   const std::string declared = DeclaredEncoding(bytes);
@@ -131,21 +130,27 @@ ReadStatus ParseXml(std::string_view bytes, ParsedFile& out) {
     encoding = pugi::encoding_utf8;
   }
   // White space is kept: a text of spaces is a text, and other tools' indentation
-  // between elements is never read as part of one.
-  pugi::xml_document doc;
+  // between elements is never read as part of one. Entity declarations are never
+  // expanded (the parser knows only the five predefined entities).
   const unsigned flags = pugi::parse_default | pugi::parse_ws_pcdata;
   const pugi::xml_parse_result parsed = doc.load_buffer(bytes.data(), bytes.size(), flags, encoding);
   WipeString(converted);
-  ReadStatus status = ReadStatus::kOk;
-  if (!parsed) {
-    status = ReadStatus::kCannotLoad;
-  } else if (const pugi::xml_node root = FindRoot(doc)) {
-    ReadCategories(root, out);
-  } else {
-    status = ReadStatus::kNotExchangeFile;
-  }
-  WipeDocumentTexts(doc);
-  return status;
+  return parsed ? ReadStatus::kOk : ReadStatus::kCannotLoad;
+}
+
+ReadStatus ReadExchangeDocument(const pugi::xml_document& doc, ParsedFile& out) {
+  out = {};
+  const pugi::xml_node root = FindRoot(doc);
+  if (!root) return ReadStatus::kNotExchangeFile;
+  ReadCategories(root, out);
+  return ReadStatus::kOk;
+}
+
+ReadStatus ParseXml(std::string_view bytes, ParsedFile& out) {
+  out = {};
+  WipedXmlDocument doc;
+  const ReadStatus status = LoadXmlDocument(bytes, doc);
+  return status == ReadStatus::kOk ? ReadExchangeDocument(doc, out) : status;
 }
 
 }  // namespace quillet::exchange
