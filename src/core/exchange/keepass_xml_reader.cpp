@@ -143,8 +143,6 @@ class Reader {
   }
 
   void ReadEntries(pugi::xml_node group, bool recycled) {
-    std::optional<SecureString> category;
-    bool categoryKnown = false;
     for (pugi::xml_node entry : group.children("Entry")) {
       if (recycled) {
         ++out_.recycled;
@@ -154,11 +152,7 @@ class Reader {
         (void)old;
         ++out_.history;
       }
-      if (!categoryKnown) {
-        category = CategoryOfGroup();
-        categoryKnown = true;
-      }
-      ReadEntry(entry, category);
+      ReadEntry(entry, CategoryOfGroup());
     }
   }
 
