@@ -22,6 +22,9 @@ struct ParsedFile {
   // six fields, an ITEM or CLASS without one of its elements, a table row with fewer
   // cells than the header, a text that is not valid in its file's encoding.
   std::size_t incomplete = 0;
+  // Entries not taken because a text is far longer than any field may be, found
+  // before the text was even copied (a hostile file's huge strings).
+  std::size_t tooLong = 0;
   // Entries of KeePass files left out on purpose: older versions kept in an entry's
   // history, and entries in the recycle bin.
   std::size_t history = 0;

@@ -24,6 +24,17 @@ constexpr std::string_view kNullUuid = "AAAAAAAAAAAAAAAAAAAAAA==";
 // paths are not built beyond it: a deeply nested file costs no more memory for them.
 constexpr std::size_t kPathLimit = 2 * kMaxCategoryNameLength;
 
+// A text of more UTF-8 bytes than this is longer than the longest field (the remark)
+// in the code page too, so it is never copied.
+constexpr std::size_t kTextLimit = kMaxRemarkLength * 3 / 2;
+
+// The length of all the text inside an element.
+std::size_t TextSize(pugi::xml_node element) {
+  std::size_t size = 0;
+  ForEachTextNode(element, [&size](pugi::xml_node text) { size += std::strlen(text.value()); });
+  return size;
+}
+
 // All the text inside an element, UTF-8 as the document holds it.
 SecureString TextOf(pugi::xml_node element) {
   SecureString utf8;
@@ -169,11 +180,21 @@ class Reader {
     bool valid = category.has_value();
     for (pugi::xml_node string : entry.children("String")) {
       const pugi::xml_node valueNode = string.child("Value");
+      const std::size_t keySize = TextSize(string.child("Key"));
+      const std::size_t valueSize = TextSize(valueNode);
+      if (keySize > kTextLimit || valueSize > kTextLimit) {
+        ++out_.tooLong;
+        return;
+      }
       SecureString key = TextOf(string.child("Key"));
-      SecureString value = TextOf(valueNode);
-      if (valueNode.attribute("Protected").as_bool()) protected_.Look(value);
       std::size_t k = 0;
       while (k < std::size(kTextKeys) && (seen[k] || kTextKeys[k] != std::string_view(key))) ++k;
+      if (k == std::size(kTextKeys) && extra.size() + keySize + valueSize > kTextLimit) {
+        ++out_.tooLong;  // the remark could not hold the extra strings
+        return;
+      }
+      SecureString value = TextOf(valueNode);
+      if (valueNode.attribute("Protected").as_bool()) protected_.Look(value);
       if (k < std::size(kTextKeys)) {
         seen[k] = true;
         texts[k] = std::move(value);
