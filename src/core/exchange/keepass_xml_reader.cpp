@@ -111,7 +111,7 @@ class Reader {
 
   void ReadTree(pugi::xml_node root, std::string_view recycleBin) {
     // The root group's own entries go to its name.
-    AppendToPath(TextOf(root.child("Name")), false);
+    AppendToPath(root.child("Name"), false);
     ReadEntries(root, false);
     path_.clear();
     pathTooLong_ = false;
@@ -134,7 +134,7 @@ class Reader {
       top.nextChild = group.next_sibling("Group");
       const bool recycled = top.recycled || (!recycleBin.empty() && recycleBin == group.child_value("UUID"));
       const Frame frame{group.child("Group"), path_.size(), pathTooLong_, recycled};
-      AppendToPath(TextOf(group.child("Name")), stack.size() > 1);
+      AppendToPath(group.child("Name"), stack.size() > 1);
       ReadEntries(group, recycled);
       stack.push_back(frame);
     }
@@ -143,14 +143,14 @@ class Reader {
   const ProtectedValues& Protected() const { return protected_; }
 
  private:
-  void AppendToPath(std::string_view name, bool separator) {
+  void AppendToPath(pugi::xml_node name, bool separator) {
     if (pathTooLong_) return;
-    if (path_.size() + name.size() + 1 > kPathLimit) {
+    if (path_.size() + TextSize(name) + 1 > kPathLimit) {
       pathTooLong_ = true;
       return;
     }
     if (separator) path_ += '/';
-    path_ += name;
+    path_ += TextOf(name);
   }
 
   void ReadEntries(pugi::xml_node group, bool recycled) {
