@@ -44,14 +44,14 @@ ReadStatus ReadImportFile(const std::string& path, ImportFormat format, const Fo
   SecureString bytes;
   if (!ReadWholeFile(path, bytes)) return ReadStatus::kCannotOpen;
   switch (format) {
-    case ImportFormat::kXml: {
-      WipedXmlDocument doc;
-      const ReadStatus loaded = LoadXmlDocument(bytes, doc);
+    case ImportFormat::kXml:
+    case ImportFormat::kKeePassXml: {
+      WipedXmlDocument doc;  // its texts live in `bytes`, which outlives it
+      const ReadStatus loaded = LoadXmlDocumentInPlace(bytes, doc);
       if (loaded != ReadStatus::kOk) return loaded;
-      return IsKeePassDocument(doc) ? ReadKeePassDocument(doc, folders, out) : ReadExchangeDocument(doc, out);
+      if (format == ImportFormat::kKeePassXml || IsKeePassDocument(doc)) return ReadKeePassDocument(doc, folders, out);
+      return ReadExchangeDocument(doc, out);
     }
-    case ImportFormat::kKeePassXml:
-      return ParseKeePassXml(bytes, folders, out);
     case ImportFormat::kCsv:
       return ParseCsv(bytes, folders, out);
     default:
