@@ -346,7 +346,7 @@ section_keepass() {
     ms=$(( (end - start) / 1000000 ))
     if [ -z "${best[$name]:-}" ] || [ "$ms" -lt "${best[$name]}" ]; then best[$name]=$ms; fi
   }
-  ours_export() { printf '%s\n' "$key" | "$cli" --password-stdin export "$WORK/kp.psw" "$WORK/kp.xml" --format keepass-xml; }
+  ours_export() { printf '%s\n' "$key" | "$cli" --password-stdin export "$WORK/kp.psw" "$WORK/kp.xml" --format keepass-xml --force; }
   ours_import() {
     rm -f "$WORK/in.psw"
     printf '%s\n%s\n' "$key" "$key" | "$cli" --password-stdin new "$WORK/in.psw" &&

@@ -2,6 +2,8 @@
 // XML and comma-separated tables. An import merges with the "_NEW" rule and writes
 // the database once, at its end; a failed write leaves the file as it was.
 
+#include <sys/stat.h>
+
 #include <CLI/CLI.hpp>
 #include <algorithm>
 #include <iostream>
@@ -43,6 +45,7 @@ ExportFormat ExportFormatFromExtension(const std::string& path) {
 void RegisterExport(CLI::App& app, CliContext& context) {
   struct Options {
     std::string database, file, format, category, account;
+    bool force = false;
   };
   auto o = std::make_shared<Options>();
   CLI::App* cmd = AddDatabaseCommand(
@@ -50,7 +53,8 @@ void RegisterExport(CLI::App& app, CliContext& context) {
       "Write the accounts in the clear to FILE (tab-separated text, XML, KeePass XML or a comma-separated table), "
       "readable by you only",
       o->database);
-  cmd->add_option("FILE", o->file, "The file to write (replaced whole if it exists)")->required();
+  cmd->add_option("FILE", o->file, "The file to write; an existing one only with --force")->required();
+  cmd->add_flag("--force", o->force, "Replace FILE if it exists (its content is lost)");
   cmd->add_option("--format", o->format,
                   "tsv, xml, keepass-xml (for other password keepers) or csv; by default xml for a name ending in "
                   ".xml, csv for .csv, else tsv")
@@ -58,6 +62,12 @@ void RegisterExport(CLI::App& app, CliContext& context) {
   CLI::Option* category = cmd->add_option("--category", o->category, "Only this category (the first of that name)");
   cmd->add_option("--account", o->account, "Only this account of the category")->needs(category);
   cmd->callback([o, &context, cmd] {
+    // Refused before the password is asked for: nothing is opened, nothing written.
+    struct stat st {};
+    if (!o->force && ::lstat(o->file.c_str(), &st) == 0) {
+      context.exitStatus = Fail(o->file + " already exists; use --force to replace it");
+      return;
+    }
     const ExportFormat format =
         o->format.empty() ? ExportFormatFromExtension(o->file) : kExportFormats.at(o->format);
     PswDatabase db;
@@ -104,13 +114,14 @@ void RegisterImport(CLI::App& app, CliContext& context) {
   cmd->add_option("FILE", o->file, "The file to read")->required();
   cmd->add_option("--format", o->format,
                   "tsv, xml, csv (a table with a header row) or keepass-xml; by default from the name's extension, "
-                  "else tsv; xml whose root element is KeePassFile is read as keepass-xml")
+                  "else xml for a file that starts with '<', else tsv; xml whose root element is KeePassFile is read "
+                  "as keepass-xml")
       ->check(CLI::IsMember({"tsv", "xml", "csv", "keepass-xml"}));
   cmd->add_option("--category", o->category,
                   "csv and keepass-xml: the category that receives every account (default: each account's folder, "
                   "else the file's name); tsv and xml: import only the accounts of this category");
   cmd->callback([o, &context, cmd] {
-    const ImportFormat format = o->format.empty() ? exchange::FormatFromExtension(o->file) : kImportFormats.at(o->format);
+    const ImportFormat format = o->format.empty() ? exchange::DetectImportFormat(o->file) : kImportFormats.at(o->format);
     // Tables and KeePass files sort accounts into folders; a named category takes them all.
     exchange::FolderRule folders;
     const bool oneCategory = cmd->count("--category") != 0;

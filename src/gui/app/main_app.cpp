@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QLibraryInfo>
 #include <QLocale>
 
@@ -14,6 +15,7 @@
 #include "qt_ui_services.h"
 #include "settings/module_path.h"
 #include "settings/settings.h"
+#include "user_folders.h"
 
 namespace quillet {
 
@@ -64,6 +66,7 @@ void CMainApp::InstallFrameworkTranslation() {
 
 void CMainApp::PrepareServices() {
   InstallControlProtection();
+  KeepFrameworkSettingsIn(QFile::decodeName(QByteArray::fromStdString(CSettings::SettingsDirectory())));
   SetIntrusionReporter(&WarnOfIntrusion);
   QApplication::setFont(DialogFont(resources_->DialogFont(CMainDlg::kId)));
   if (!ui_) {

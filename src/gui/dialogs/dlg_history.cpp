@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include "clipboard.h"
 #include "dialogs/dialog_template.h"
 #include "own_access.h"
 #include "protected_controls.h"
@@ -58,6 +59,7 @@ void CDlgHistory::OnCopy() {
   if (!edit_->textCursor().hasSelection()) return;
   OwnAccessScope own;
   edit_->copy();
+  MarkClipboardSecret();  // the history holds passwords
 }
 
 void CDlgHistory::OnClear() {

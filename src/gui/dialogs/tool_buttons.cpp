@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QDialog>
 #include <QEvent>
+#include <QPointer>
 
 #include "mainwnd/commands.h"
 #include "mainwnd/main_dlg.h"
@@ -10,18 +11,25 @@
 namespace quillet {
 namespace {
 
-// Makes each watched field the keyboard's target when it takes the focus.
+// Makes each watched field the keyboard's target when it takes the focus, and
+// remembers the dialog's field that had it last.
 class FocusToKeyboard : public QObject {
  public:
-  using QObject::QObject;
+  FocusToKeyboard(QDialog* dialog, QWidget* firstField) : QObject(dialog), lastField_(firstField) {}
+
+  QWidget* LastField() const { return lastField_; }
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() == QEvent::FocusIn && g_pMainDlg != nullptr) {
-      g_pMainDlg->SetKeyboardTarget(static_cast<QWidget*>(watched));
+    if (event->type() == QEvent::FocusIn) {
+      lastField_ = static_cast<QWidget*>(watched);
+      if (g_pMainDlg != nullptr) g_pMainDlg->SetKeyboardTarget(lastField_);
     }
     return false;
   }
+
+ private:
+  QPointer<QWidget> lastField_;
 };
 
 }  // namespace
@@ -33,10 +41,14 @@ void WireGenerator(QAbstractButton* generateButton) {
 }
 
 void WireKeyboard(QDialog* dialog, QAbstractButton* keyboardButton, const QList<QWidget*>& fields) {
-  auto* focus = new FocusToKeyboard(dialog);
+  auto* focus = new FocusToKeyboard(dialog, fields.isEmpty() ? nullptr : fields.front());
   for (QWidget* field : fields) field->installEventFilter(focus);
-  QObject::connect(keyboardButton, &QAbstractButton::clicked, dialog, [] {
-    if (g_pMainDlg != nullptr) g_pMainDlg->ShowKeyboard();
+  // The keyboard serves the dialog whose button opened it, whatever another dialog
+  // (the remark editor opened from this one) did with the target meanwhile.
+  QObject::connect(keyboardButton, &QAbstractButton::clicked, dialog, [focus] {
+    if (g_pMainDlg == nullptr) return;
+    g_pMainDlg->SetKeyboardTarget(focus->LastField());
+    g_pMainDlg->ShowKeyboard();
   });
   QObject::connect(dialog, &QDialog::finished, dialog, [] {
     if (g_pMainDlg == nullptr) return;

@@ -6,9 +6,10 @@
 //
 // "构造密码" runs the main window's generator command, as its menu item does; the
 // generator stacks on the dialog. For the keyboard, each listed field becomes its
-// target when it takes the focus, the button shows it under the dialog (or hides it
-// when it shows), and when the dialog closes the target is cleared and the keyboard
-// hidden. Without a main window (a dialog run on its own) the buttons do nothing.
+// target when it takes the focus, the button aims it at the dialog's field that had
+// the focus last and shows it under the dialog (or hides it when it shows), and when
+// the dialog closes the target is cleared and the keyboard hidden. Without a main
+// window (a dialog run on its own) the buttons do nothing.
 
 #include <QList>
 

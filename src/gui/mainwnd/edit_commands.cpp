@@ -16,6 +16,26 @@ namespace {
 QTreeWidgetItem* ItemOf(const AccountRecord& record) { return static_cast<QTreeWidgetItem*>(record.treeItem); }
 QTreeWidgetItem* ItemOf(const CategoryRecord& record) { return static_cast<QTreeWidgetItem*>(record.treeItem); }
 
+// The record the copy mark was set on, taken before a move and marked again after
+// it: moves exchange the records that items show, and the mark follows its record.
+class MarkedRecord {
+ public:
+  explicit MarkedRecord(const CMainDlg& w) {
+    if (QTreeWidgetItem* mark = w.CopyMark()) {
+      if (IsAccountItem(mark)) account_ = AccountOf(mark);
+      else category_ = CategoryRecordOf(mark);
+    }
+  }
+  void MarkAgain(CMainDlg& w) const {
+    if (account_ != nullptr) w.SetCopyMark(ItemOf(*account_));
+    if (category_ != nullptr) w.SetCopyMark(ItemOf(*category_));
+  }
+
+ private:
+  const AccountRecord* account_ = nullptr;
+  const CategoryRecord* category_ = nullptr;
+};
+
 // The sibling after `item`, else the one before it, else null.
 QTreeWidgetItem* NeighbourOf(QTreeWidgetItem* item) {
   QTreeWidget* tree = item->treeWidget();
@@ -232,11 +252,13 @@ void EditCommands::OnMoveAccount(MoveDirection direction) {
   const std::optional<AccountChoice> chosen = SelectedAccount();
   if (!chosen) return;
   const auto [item, category, account] = *chosen;
+  const MarkedRecord marked(w_);
   const Moved<AccountRecord> moved =
       Saving([&] { return w_.Database().MoveAccount(*category, *account, direction); });
   if (!moved.moved) return;
   w_.ShowRecordAt(ItemOf(*account), *account);
   w_.ShowRecordAt(ItemOf(*moved.neighbour), *moved.neighbour);
+  marked.MarkAgain(w_);
   w_.SelectItem(ItemOf(*account));
   w_.ShowDatabaseMessage(moved.message);
 }
@@ -247,6 +269,7 @@ void EditCommands::OnMoveCategory(MoveDirection direction) {
   const std::optional<CategoryChoice> chosen = SelectedCategory();
   if (!chosen) return;
   const CategoryRecord* category = chosen->record;
+  const MarkedRecord marked(w_);
   const Moved<CategoryRecord> moved = Saving([&] { return w_.Database().MoveCategory(*category, direction); });
   if (!moved.moved) return;
   for (const CategoryRecord* record : {category, moved.neighbour}) {
@@ -254,6 +277,7 @@ void EditCommands::OnMoveCategory(MoveDirection direction) {
     w_.ShowRecordAt(item, *record);
     w_.RebuildAccountItems(item, *record);
   }
+  marked.MarkAgain(w_);
   w_.SelectItem(ItemOf(*category));
   w_.OnHideAccounts();
   w_.ShowDatabaseMessage(moved.message);
@@ -263,7 +287,7 @@ void EditCommands::OnMoveCategory(MoveDirection direction) {
 
 void EditCommands::OnCopy() { w_.SetCopyMark(w_.Selection()); }
 
-// The marked item's record is read now: what it shows at this moment is pasted.
+// The copied record is pasted, wherever a move has put it since.
 void EditCommands::OnPaste() {
   QTreeWidgetItem* mark = w_.CopyMark();
   if (mark == nullptr) {

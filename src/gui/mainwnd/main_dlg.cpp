@@ -2,6 +2,8 @@
 
 #include "mainwnd/main_dlg.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QTreeWidget>
 
 #include "html_view.h"
@@ -53,7 +55,9 @@ void CMainDlg::OnInitDialog() {
   OnTopmost();
   OnShowWarnings();
 
-  rememberedFolder_ = UserDocumentsFolder();
+  // The folder of the last run's file dialogs, while it is there.
+  const QString lastFolder = QFile::decodeName(QByteArray::fromStdString(CSettings().GetLastFolder()));
+  rememberedFolder_ = !lastFolder.isEmpty() && QFileInfo(lastFolder).isDir() ? lastFolder : UserDocumentsFolder();
   pendingFilePath_.clear();
 
   SetUpTree();

@@ -235,11 +235,13 @@ class CMainDlg : public QDialog {
   // and with both flags set the remembered folder becomes its folder. Empty when
   // cancelled; nothing changes then.
   QString SelectFile(bool inRememberedFolder, bool updateFolder, bool databaseFilter);
-  // The same dialog with the caller's file name and filter; the default file name
-  // stays as it is.
+  // The same dialog with the caller's file name and filter, in its save form for a
+  // file to be written; the default file name stays as it is.
   QString SelectFileWithFilter(bool inRememberedFolder, bool updateFolder, const QString& fileName = {},
-                               const QString& filter = kAllFilesFilter);
+                               const QString& filter = kAllFilesFilter, bool save = false);
 
+  // Asks for the password of `path` (again after a wrong one) and opens it.
+  void OpenWithPassword(const QString& path);
   void OnFileNew();
   void OnFileOpen();
   void OnFileClose();
@@ -290,6 +292,10 @@ class CMainDlg : public QDialog {
   CDlgFileCrypt* FileTool() const;
   // The MD5 tool, run modally.
   void OnMd5();
+
+ public slots:
+  // "退出" and the close box: a running file job is stopped first, if the user agrees.
+  void reject() override;
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -415,6 +421,7 @@ class CMainDlg : public QDialog {
   // Files.
   QString title_;              // the normal window title
   QString rememberedFolder_;   // where file dialogs start
+  int loadMessage_ = 0;        // the database message of the last LoadDatabase
   QString defaultFileName_;    // the name the file dialog proposes
   QString pendingFilePath_;    // a dropped file, for the next open
 

@@ -1,6 +1,7 @@
 // Export (32803) and import (32801): the two dialogs, the scope rules, and the
 // messages; the formats and the merge are the core's.
 
+#include <QFileInfo>
 #include <QTreeWidget>
 
 #include "app/file_paths.h"
@@ -21,42 +22,51 @@ void CMainDlg::RegisterExchangeCommands() {
   commands_[command::kImport] = [this] { OnImport(); };
 }
 
-// "浏览" in the exchange dialogs: the file dialog in the remembered folder, proposing
-// the format's default name, which the window's own default name does not become.
-static ExchangeDialog::FileChooser ChooserFor(CMainDlg& window) {
-  return [&window](const QString& fileName) {
-    return window.SelectFileWithFilter(true, true, fileName, CMainDlg::kAllFilesFilter);
+// "浏览" in the exchange dialogs: the file dialog in the remembered folder (its save
+// form for an export), proposing the format's default name, which the window's own
+// default name does not become.
+static ExchangeDialog::FileChooser ChooserFor(CMainDlg& window, bool save) {
+  return [&window, save](const QString& fileName) {
+    return window.SelectFileWithFilter(true, true, fileName, CMainDlg::kAllFilesFilter, save);
   };
 }
 
 void CMainDlg::OnExport() {
-  CDlgOutput dialog(res_, ChooserFor(*this), this);
+  CDlgOutput dialog(res_, ChooserFor(*this, true), this);
+  exchange::ExportContent content;
+  // The scope and an existing file are settled before the dialog closes: a refused
+  // scope, or a file the user keeps, leaves the dialog open and nothing written.
+  dialog.SetAcceptCheck([&] {
+    const auto fail = [&](int id) {
+      ui_.MessageBox(&dialog, id, res_.String(id));
+      return false;
+    };
+    switch (dialog.ChosenScope()) {
+      case CDlgOutput::kScopeAll:
+        content = exchange::WholeDatabase(db_);
+        break;
+      case CDlgOutput::kScopeCategory: {
+        if (selection_ == nullptr) return fail(10020);
+        const CategoryRecord* category = CategoryRecordOf(CategoryItemOf(selection_));
+        if (category == nullptr) return fail(10021);
+        content = exchange::OneCategory(*category);
+        break;
+      }
+      case CDlgOutput::kScopeAccount: {
+        if (selection_ == nullptr || !IsAccountItem(selection_)) return fail(10023);
+        const CategoryRecord* category = CategoryRecordOf(selection_->parent());
+        const AccountRecord* account = AccountOf(selection_);
+        if (category == nullptr || account == nullptr) return fail(10021);
+        content = exchange::OneAccount(*category, *account);
+        break;
+      }
+    }
+    return !QFileInfo(dialog.Path()).isFile() ||
+           ui_.AskOkCancel(&dialog, exchange_text::kReplaceFile, res_.String(exchange_text::kReplaceFile));
+  });
   if (dialog.exec() != QDialog::Accepted) return;
   WaitCursor wait(ui_);
 
-  // The scope is checked before anything is written: a refused export leaves no file.
-  exchange::ExportContent content;
-  const auto fail = [this](int id) { ui_.MessageBox(this, id, res_.String(id)); };
-  switch (dialog.ChosenScope()) {
-    case CDlgOutput::kScopeAll:
-      content = exchange::WholeDatabase(db_);
-      break;
-    case CDlgOutput::kScopeCategory: {
-      if (selection_ == nullptr) return fail(10020);
-      const CategoryRecord* category = CategoryRecordOf(CategoryItemOf(selection_));
-      if (category == nullptr) return fail(10021);
-      content = exchange::OneCategory(*category);
-      break;
-    }
-    case CDlgOutput::kScopeAccount: {
-      if (selection_ == nullptr || !IsAccountItem(selection_)) return fail(10023);
-      const CategoryRecord* category = CategoryRecordOf(selection_->parent());
-      const AccountRecord* account = AccountOf(selection_);
-      if (category == nullptr || account == nullptr) return fail(10021);
-      content = exchange::OneAccount(*category, *account);
-      break;
-    }
-  }
   const auto format =
       dialog.ChosenFormat() == ExchangeDialog::kXmlFormat ? exchange::ExportFormat::kXml : exchange::ExportFormat::kTabSeparated;
   if (!exchange::WriteExportFile(ToFileSystem(dialog.Path()), content, format)) {
@@ -67,7 +77,7 @@ void CMainDlg::OnExport() {
 }
 
 void CMainDlg::OnImport() {
-  CDlgInput dialog(res_, ChooserFor(*this), this);
+  CDlgInput dialog(res_, ChooserFor(*this, false), this);
   if (dialog.exec() != QDialog::Accepted) return;
   WaitCursor wait(ui_);
 
@@ -90,7 +100,11 @@ void CMainDlg::OnImport() {
       break;
   }
   if (failure != 0) {
-    ui_.MessageBox(this, failure, FormatMessage(res_.String(failure), {dialog.Path()}));
+    QString text = FormatMessage(res_.String(failure), {dialog.Path()});
+    if (status != exchange::ReadStatus::kCannotOpen)
+      text += FormatMessage(res_.String(exchange_text::kReadAs),
+                            {ExchangeDialog::FormatName(res_, CDlgInput::kId, dialog.ChosenFormat())});
+    ui_.MessageBox(this, failure, text);
     return;
   }
 

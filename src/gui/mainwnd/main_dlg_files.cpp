@@ -13,6 +13,7 @@
 #include <QTreeWidget>
 
 #include "app/file_paths.h"
+#include "dialogs/database_password_prompt.h"
 #include "dialogs/dlg_password.h"
 #include "html_view.h"
 #include "mainwnd/commands.h"
@@ -60,7 +61,7 @@ bool CMainDlg::SaveDatabase() {
 bool CMainDlg::LoadDatabase(std::string path, SecureString keyText) {
   OnHideAccounts();
   EmptyTree();
-  int message = database_message::kNone;
+  int& message = loadMessage_;
   {
     WaitCursor wait(ui_);
     message = db_.Open(std::move(path), std::move(keyText));
@@ -86,14 +87,18 @@ QString CMainDlg::SelectFile(bool inRememberedFolder, bool updateFolder, bool da
 }
 
 QString CMainDlg::SelectFileWithFilter(bool inRememberedFolder, bool updateFolder, const QString& fileName,
-                                       const QString& filter) {
+                                       const QString& filter, bool save) {
   FileRequest request;
   request.title = res_.String(10035);
   request.folder = inRememberedFolder ? rememberedFolder_ : UserDocumentsFolder();
   request.fileName = fileName;
   request.filter = filter;
+  request.save = save;
   const QString path = ui_.SelectFile(this, request);
-  if (!path.isEmpty() && inRememberedFolder && updateFolder) rememberedFolder_ = DirectoryPart(path);
+  if (!path.isEmpty() && inRememberedFolder && updateFolder) {
+    rememberedFolder_ = DirectoryPart(path);
+    CSettings().SetLastFolder(ToFileSystem(rememberedFolder_));
+  }
   return path;
 }
 
@@ -141,17 +146,20 @@ void CMainDlg::OnFileOpen() {
     path = SelectFile(true, true, true);
     if (path.isEmpty()) return;
   }
-  CDlgPassword dialog(res_, ui_, CDlgPassword::kPlain, res_.String(10011), this);
-  if (dialog.exec() != QDialog::Accepted) return;
-  LoadDatabase(ToFileSystem(path), dialog.Password());
+  OpenWithPassword(path);
 }
 
 void CMainDlg::OnOpenAtStart() {
-  std::string path = CSettings().GetPwFile();
+  const std::string path = CSettings().GetPwFile();
   if (path.empty()) return;
-  CDlgPassword dialog(res_, ui_, CDlgPassword::kPlain, res_.String(10011), this);
-  if (dialog.exec() != QDialog::Accepted) return;
-  LoadDatabase(std::move(path), dialog.Password());
+  OpenWithPassword(QFile::decodeName(QByteArray::fromStdString(path)));
+}
+
+void CMainDlg::OpenWithPassword(const QString& path) {
+  AskPasswordAndOpen(res_, ui_, this, path, [this, &path](const SecureString& keyText) {
+    LoadDatabase(ToFileSystem(path), keyText);
+    return loadMessage_;
+  });
 }
 
 // The edit history stays: it belongs to the run, not to the database.

@@ -22,6 +22,10 @@ void CMainDlg::OnFileTool() {
 
 CDlgFileCrypt* CMainDlg::FileTool() const { return fileTool_.data(); }
 
+void CMainDlg::reject() {
+  if (fileTool_ == nullptr || fileTool_->MayEnd()) QDialog::reject();
+}
+
 void CMainDlg::OnMd5() {
   CDlgMd5 dialog(res_, ui_, this);
   dialog.exec();
