@@ -9,14 +9,15 @@
 # Environment: BENCH_SECTIONS (the sections to run, separated by spaces; default all),
 # BENCH_REPETITIONS (default 3; our figures are the median),
 # OPENSSL_SECONDS (default 3, the length of each openssl speed run),
-# BENCH_WINDOW_MIB and BENCH_WINDOW_ROUNDS (the file tool window's job: 1024 MiB, 3 rounds).
+# BENCH_WINDOW_MIB and BENCH_WINDOW_ROUNDS (the file tool window's job: 1024 MiB, 3 rounds),
+# BENCH_ROUNDS (rounds of the open and keepass sections, 5 and 3).
 
 set -u
 
 BUILD_DIR=${1:?usage: bench/run.sh BUILD_DIR}
 REPETITIONS=${BENCH_REPETITIONS:-3}
 OPENSSL_SECONDS=${OPENSSL_SECONDS:-3}
-read -r -a SECTIONS <<<"${BENCH_SECTIONS:-cipher database window_edits import file_tools file_tool_window open}"
+read -r -a SECTIONS <<<"${BENCH_SECTIONS:-cipher database window_edits import file_tools file_tool_window open keepass}"
 
 WORK=$(mktemp -d)
 trap 'rm -rf "$WORK"' EXIT
@@ -411,6 +412,74 @@ section_file_tool_window() {
     return 0
   fi
   QT_QPA_PLATFORM=offscreen "$exe" "${BENCH_WINDOW_MIB:-1024}" "${BENCH_WINDOW_ROUNDS:-3}" 2>/dev/null
+}
+
+# KeePass XML of 100 000 accounts: quillet-cli's export and its import into an empty
+# database, beside keepassxc-cli importing the same file into a new database and
+# exporting it again. Both sides open or write an encrypted file; the peer's key
+# derivation is set to its shortest (100 ms), ours takes no noticeable time.
+section_keepass() {
+  local make="$BUILD_DIR/bin/make_database" cli="$BUILD_DIR/bin/quillet-cli"
+  local rounds=${BENCH_ROUNDS:-3} key="keepass benchmark key" n=100000 i
+  if [ ! -x "$make" ] || [ ! -x "$cli" ]; then
+    echo "make_database or quillet-cli is not built"
+    return 0
+  fi
+  printf '%s\n' "$key" | "$make" "$n" "$WORK/kp.psw" || return 0
+  local peer=""
+  command -v keepassxc-cli >/dev/null 2>&1 && peer=keepassxc-cli
+  [ -n "$peer" ] || echo "keepassxc-cli is not installed: no comparison (scripts/install-deps.sh installs it)"
+  local home
+  home=$(mktemp -d -p "$WORK")
+
+  # best_ms NAME COMMAND...: runs the command `rounds` times, keeps the best wall time in best[NAME].
+  declare -A best peak
+  timed() {
+    local name=$1 start end ms
+    shift
+    start=$(date +%s%N)
+    "$@" >/dev/null 2>&1 || { echo "  ($name failed)"; return 1; }
+    end=$(date +%s%N)
+    ms=$(( (end - start) / 1000000 ))
+    if [ -z "${best[$name]:-}" ] || [ "$ms" -lt "${best[$name]}" ]; then best[$name]=$ms; fi
+  }
+  ours_export() { printf '%s\n' "$key" | "$cli" --password-stdin export "$WORK/kp.psw" "$WORK/kp.xml" --format keepass-xml --force; }
+  ours_import() {
+    rm -f "$WORK/in.psw"
+    printf '%s\n%s\n' "$key" "$key" | "$cli" --password-stdin new "$WORK/in.psw" &&
+      printf '%s\n' "$key" | "$cli" --password-stdin import "$WORK/in.psw" "$WORK/kp.xml"
+  }
+  ours_new() { rm -f "$WORK/in.psw"; printf '%s\n%s\n' "$key" "$key" | "$cli" --password-stdin new "$WORK/in.psw"; }
+  peer_import() {
+    rm -f "$WORK/kp.kdbx"
+    printf '%s\n%s\n' "$key" "$key" | HOME="$home" QT_QPA_PLATFORM=offscreen "$peer" import -q -p -t 100 "$WORK/kp.xml" "$WORK/kp.kdbx"
+  }
+  peer_export() {
+    printf '%s\n' "$key" | HOME="$home" QT_QPA_PLATFORM=offscreen "$peer" export -q -f xml "$WORK/kp.kdbx" >"$WORK/peer.xml"
+  }
+  for ((i = 0; i < rounds; i++)); do
+    timed export ours_export || return 0
+    timed new ours_new
+    timed import ours_import || return 0
+    if [ -n "$peer" ]; then
+      timed peer_import peer_import && timed peer_export peer_export
+    fi
+  done
+  peak[import]=$(printf '%s\n' "$key" | /usr/bin/time -f %M "$cli" --password-stdin import "$WORK/in.psw" "$WORK/kp.xml" 2>&1 >/dev/null | tail -n 1)
+  [ -n "$peer" ] && [ -f "$WORK/kp.kdbx" ] && rm -f "$WORK/kp.kdbx" && peak[peer_import]=$(printf '%s\n%s\n' "$key" "$key" |
+    HOME="$home" QT_QPA_PLATFORM=offscreen /usr/bin/time -f %M "$peer" import -q -p -t 100 "$WORK/kp.xml" "$WORK/kp.kdbx" 2>&1 >/dev/null | tail -n 1)
+  local mib
+  mib=$(awk -v b="$(stat -c %s "$WORK/kp.xml")" 'BEGIN { printf "%.1f", b / 1048576 }')
+
+  echo "KeePass XML of $n accounts ($mib MiB), best of $rounds, ms"
+  printf "  %-44s %10s %14s %8s\n" "" "ours" "keepassxc-cli" "ratio"
+  compare_row2() { printf "  %-44s %10s %14s %8s\n" "$1" "${2:-n/a}" "${3:-n/a}" "$(ratio "${2:-}" "${3:-}")"; }
+  compare_row2 "import into a new database" "${best[import]}" "${best[peer_import]:-}"
+  compare_row2 "  of which creating the empty database (ours)" "${best[new]}" ""
+  compare_row2 "export of that database" "${best[export]}" "${best[peer_export]:-}"
+  compare_row2 "import, peak memory (MB)" "$(awk -v k="${peak[import]:-0}" 'BEGIN { printf "%.0f", k / 1024 }')" \
+    "$(awk -v k="${peak[peer_import]:-}" 'BEGIN { if (k != "") printf "%.0f", k / 1024 }')"
+  echo "  (the peer's import includes its shortest key derivation, about 100 ms)"
 }
 
 # ---------------------------------------------------------------------------

@@ -1,4 +1,5 @@
-// Feeds arbitrary bytes to the comma-separated table reader and merges what it takes.
+// Feeds arbitrary bytes to the comma-separated table reader (folders taken as
+// categories) and merges what it takes.
 
 #include <cstddef>
 #include <cstdint>
@@ -11,6 +12,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   using namespace quillet;
   exchange::ParsedFile file;
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
-  if (exchange::ParseCsv(bytes, SecureString("Imported"), file) == exchange::ReadStatus::kOk) fuzz::MergeAndCheck(file);
+  if (exchange::ParseCsv(bytes, exchange::FolderRule{SecureString("Imported")}, file) == exchange::ReadStatus::kOk) fuzz::MergeAndCheck(file);
   return 0;
 }

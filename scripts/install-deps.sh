@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building, running and testing Quillet need.
 # Only packages that are missing are installed, so a second run costs nothing.
+# keepassxc is a test peer only: its command-line tool checks our KeePass XML and CSV
+# against a real password keeper (about 9 MB to download, with Qt 5's base libraries).
 set -euo pipefail
 
 packages=(
@@ -13,6 +15,7 @@ packages=(
   qt6-translations-l10n dpkg-dev appstream lintian man-db bsdextrautils
   ibus ibus-libpinyin
   libzxcvbn-dev
+  keepassxc
 )
 
 missing=()

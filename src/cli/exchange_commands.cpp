@@ -1,6 +1,6 @@
-// The exchange commands: export to and import from tab-separated text, XML and
-// (import only) comma-separated tables. An import merges with the "_NEW" rule and
-// writes the database once, at its end; a failed write leaves the file as it was.
+// The exchange commands: export to and import from tab-separated text, XML, KeePass
+// XML and comma-separated tables. An import merges with the "_NEW" rule and writes
+// the database once, at its end; a failed write leaves the file as it was.
 
 #include <sys/stat.h>
 
@@ -23,24 +23,24 @@ using exchange::ExportFormat;
 using exchange::ImportFormat;
 
 const std::map<std::string, ExportFormat> kExportFormats = {{"tsv", ExportFormat::kTabSeparated},
-                                                            {"xml", ExportFormat::kXml}};
-const std::map<std::string, ImportFormat> kImportFormats = {
-    {"tsv", ImportFormat::kTabSeparated}, {"xml", ImportFormat::kXml}, {"csv", ImportFormat::kCsv}};
+                                                            {"xml", ExportFormat::kXml},
+                                                            {"keepass-xml", ExportFormat::kKeePassXml},
+                                                            {"csv", ExportFormat::kCsv}};
+const std::map<std::string, ImportFormat> kImportFormats = {{"tsv", ImportFormat::kTabSeparated},
+                                                            {"xml", ImportFormat::kXml},
+                                                            {"csv", ImportFormat::kCsv},
+                                                            {"keepass-xml", ImportFormat::kKeePassXml}};
 
-// The category a table goes to when none is named: the file's name without its
-// extension, cut to the limit at a character boundary.
-SecureString CategoryNamedAfter(const std::string& path) {
-  std::string base = path.substr(path.find_last_of('/') + 1);
-  if (const std::size_t dot = base.find_last_of('.'); dot != std::string::npos && dot > 0) base.resize(dot);
-  std::string ansi = text::Utf8ToAnsi(base).value_or(std::string());
-  std::size_t end = 0;
-  while (end < ansi.size()) {
-    const std::size_t next = end + text::CharLength(ansi, end);
-    if (next > kMaxCategoryNameLength) break;
-    end = next;
+// The export format a file name suggests: XML for ".xml", a table for ".csv", else tab-separated text.
+ExportFormat ExportFormatFromExtension(const std::string& path) {
+  switch (exchange::FormatFromExtension(path)) {
+    case ImportFormat::kXml:
+      return ExportFormat::kXml;
+    case ImportFormat::kCsv:
+      return ExportFormat::kCsv;
+    default:
+      return ExportFormat::kTabSeparated;
   }
-  ansi.resize(end);
-  return SecureString(ansi.empty() ? "Imported" : ansi.c_str());
 }
 
 void RegisterExport(CLI::App& app, CliContext& context) {
@@ -50,12 +50,16 @@ void RegisterExport(CLI::App& app, CliContext& context) {
   };
   auto o = std::make_shared<Options>();
   CLI::App* cmd = AddDatabaseCommand(
-      app, "export", "Write the accounts in the clear to FILE (tab-separated text or XML), readable by you only",
+      app, "export",
+      "Write the accounts in the clear to FILE (tab-separated text, XML, KeePass XML or a comma-separated table), "
+      "readable by you only",
       o->database);
   cmd->add_option("FILE", o->file, "The file to write; an existing one only with --force")->required();
   cmd->add_flag("--force", o->force, "Replace FILE if it exists (its content is lost)");
-  cmd->add_option("--format", o->format, "tsv or xml; by default xml for a name ending in .xml, else tsv")
-      ->check(CLI::IsMember({"tsv", "xml"}));
+  cmd->add_option("--format", o->format,
+                  "tsv, xml, keepass-xml (for other password keepers) or csv; by default xml for a name ending in "
+                  ".xml, csv for .csv, else tsv")
+      ->check(CLI::IsMember({"tsv", "xml", "keepass-xml", "csv"}));
   CLI::Option* category = cmd->add_option("--category", o->category, "Only this category (the first of that name)");
   cmd->add_option("--account", o->account, "Only this account of the category")->needs(category);
   cmd->callback([o, &context, cmd] {
@@ -65,10 +69,8 @@ void RegisterExport(CLI::App& app, CliContext& context) {
       context.exitStatus = Fail(o->file + " already exists; use --force to replace it");
       return;
     }
-    const ExportFormat format = o->format.empty() ? (exchange::FormatFromExtension(o->file) == ImportFormat::kXml
-                                                         ? ExportFormat::kXml
-                                                         : ExportFormat::kTabSeparated)
-                                                  : kExportFormats.at(o->format);
+    const ExportFormat format =
+        o->format.empty() ? ExportFormatFromExtension(o->file) : kExportFormats.at(o->format);
     PswDatabase db;
     if ((context.exitStatus = OpenDatabase(context, db, o->database)) != kExitOk) return;
     exchange::ExportContent content;
@@ -123,28 +125,32 @@ void RegisterImport(CLI::App& app, CliContext& context) {
       o->database);
   cmd->add_option("FILE", o->file, "The file to read")->required();
   cmd->add_option("--format", o->format,
-                  "tsv, xml or csv (a table with a header row); by default from the name's extension, else xml "
-                  "for a file that starts with '<', else tsv")
-      ->check(CLI::IsMember({"tsv", "xml", "csv"}));
+                  "tsv, xml, csv (a table with a header row) or keepass-xml; by default from the name's extension, "
+                  "else xml for a file that starts with '<', else tsv; xml whose root element is KeePassFile is read "
+                  "as keepass-xml")
+      ->check(CLI::IsMember({"tsv", "xml", "csv", "keepass-xml"}));
   cmd->add_option("--category", o->category,
-                  "csv: the category that receives the accounts (default: the file's name); tsv and xml: import "
-                  "only the accounts of this category");
+                  "csv and keepass-xml: the category that receives every account (default: each account's folder, "
+                  "else the file's name); tsv and xml: import only the accounts of this category");
   cmd->callback([o, &context, cmd] {
     const ImportFormat format = o->format.empty() ? exchange::DetectImportFormat(o->file) : kImportFormats.at(o->format);
-    SecureString category;
-    if (cmd->count("--category") != 0) {
+    // Tables and KeePass files sort accounts into folders; a named category takes them all.
+    exchange::FolderRule folders;
+    const bool oneCategory = cmd->count("--category") != 0;
+    if (oneCategory) {
       const auto ansi = FromTerminal(o->category, "category name");
       if (!ansi || !CheckText(RecordField::kCategoryName, *ansi)) {
         context.exitStatus = kExitFailure;
         return;
       }
-      category.assign(*ansi);
-    } else if (format == ImportFormat::kCsv) {
-      category = CategoryNamedAfter(o->file);
+      folders.fileCategory.assign(*ansi);
+      folders.useFolders = false;
+    } else {
+      folders.fileCategory = exchange::CategoryNamedAfter(o->file);
     }
     // The file is read before the password is asked for, so that a wrong file costs nothing.
     exchange::ParsedFile file;
-    switch (exchange::ReadImportFile(o->file, format, category, file)) {
+    switch (exchange::ReadImportFile(o->file, format, folders, file)) {
       case exchange::ReadStatus::kOk:
         break;
       case exchange::ReadStatus::kCannotOpen:
@@ -156,10 +162,18 @@ void RegisterImport(CLI::App& app, CliContext& context) {
       case exchange::ReadStatus::kNotExchangeFile:
         context.exitStatus = Fail(o->file + " is not an exchange file in this format, or holds no accounts; nothing was imported");
         return;
+      case exchange::ReadStatus::kEncryptedValues:
+        context.exitStatus = Fail(o->file +
+                                  " holds passwords still enciphered by the database it came from; export it again "
+                                  "as plain XML; nothing was imported");
+        return;
     }
-    if (format != ImportFormat::kCsv && !category.empty()) {
+    // Tab-separated text and XML name their categories: --category picks one of them.
+    // (A KeePass file read as XML has put every account there already.)
+    if (oneCategory && (format == ImportFormat::kTabSeparated || format == ImportFormat::kXml)) {
       auto& entries = file.entries;
-      entries.erase(std::remove_if(entries.begin(), entries.end(), [&](const auto& e) { return e.category != category; }),
+      entries.erase(std::remove_if(entries.begin(), entries.end(),
+                                   [&](const auto& e) { return e.category != folders.fileCategory; }),
                     entries.end());
     }
     context.exitStatus = ChangeDatabase(context, o->database, [&](PswDatabase& db) -> std::optional<int> {

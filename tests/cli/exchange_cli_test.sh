@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs quillet-cli's export and import on real files: the exact bytes of tab-separated
-# text, XML that xmllint accepts, export then import adding nothing, the "_NEW" rule
-# over three imports, a comma-separated table, and files that are no exchange files.
+# text and comma-separated tables, XML and KeePass XML that xmllint accepts, export
+# then import adding nothing, the "_NEW" rule over three imports, tables and KeePass
+# files with folders, and files that are no exchange files.
 # Usage: exchange_cli_test.sh QUILLET_CLI
 set -u
 
@@ -108,6 +109,66 @@ test_reimport_adds_nothing() {
   unchanged
 }
 
+test_other_keepers_formats() {
+  q export "$DB" "$WORK/all.csv"
+  expect 0 "exported 2 categories and 2 accounts to $WORK/all.csv"
+  expect_err "in the clear"
+  printf 'folder,name,url,username,password,note\r\n邮箱,home,http://m.example/?a=1&b=2,me,p@ss<1>,"R&D ""team"""\r\n邮箱,work,,,,\r\n' >"$WORK/expected"
+  cmp "$WORK/all.csv" "$WORK/expected" || fail "csv bytes differ"
+  q export "$DB" "$WORK/all.kdbx.xml" --format keepass-xml
+  expect 0 "exported 2 categories and 2 accounts to $WORK/all.kdbx.xml"
+  [ "$(stat -c %a "$WORK/all.kdbx.xml")" = 600 ] || fail "the KeePass export is not owner-only"
+  xmllint --noout "$WORK/all.kdbx.xml" || fail "xmllint refuses the KeePass export"
+  [ "$(xmllint --xpath 'count(/KeePassFile/Root/Group/Group[Name="邮箱"]/Entry)' "$WORK/all.kdbx.xml")" = 2 ] ||
+    fail "KeePass export: entries of the category"
+  [ "$(xmllint --xpath 'string(//Meta/Generator)' "$WORK/all.kdbx.xml")" = Quillet ] || fail "KeePass export: generator"
+  snapshot
+  local f
+  for f in "all.csv" "all.kdbx.xml" "all.kdbx.xml --format keepass-xml"; do
+    q import "$DB" "$WORK"/$f
+    expect 0 "$(counts 0 2 0 0)"
+    unchanged
+  done
+}
+
+test_folders_become_categories() {
+  local long=$(printf 'f%.0s' $(seq 33))
+  printf 'name,login_password,folder\nsite,pw,Work\nbare,pw,\nfar,pw,%s\n' "$long" >"$WORK/bw.csv"
+  q import "$DB" "$WORK/bw.csv"
+  expect 0 "$(counts 3 0 0 0)"$'\nput in the file\'s category, their folder name being longer than 32 bytes: 1'
+  q ls "$DB" bw
+  expect 0 $'bare\nfar'
+  q ls "$DB" Work
+  expect 0 site
+  cat >"$WORK/keeper.xml" <<'XML'
+<?xml version="1.0" encoding="UTF-8"?>
+<KeePassFile><Meta><RecycleBinUUID>YmluYmluYmluYmluYmluYg==</RecycleBinUUID></Meta><Root><Group><Name>Vault</Name>
+<Group><Name>网银</Name><Group><Name>Sub</Name><Entry>
+<String><Key>Title</Key><Value>card</Value></String><String><Key>Password</Key><Value ProtectInMemory="True">pin</Value></String>
+<String><Key>Notes</Key><Value>a
+b</Value></String><String><Key>PIN2</Key><Value>99</Value></String>
+<History><Entry><String><Key>Title</Key><Value>card</Value></String></Entry></History></Entry></Group></Group>
+<Group><UUID>YmluYmluYmluYmluYmluYg==</UUID><Name>Recycle Bin</Name><Entry><String><Key>Title</Key><Value>old</Value></String></Entry></Group>
+</Group></Root></KeePassFile>
+XML
+  q import "$DB" "$WORK/keeper.xml"
+  expect 0 "$(counts 1 0 0 0)"$'\nolder versions left out (history): 1\nleft out from the recycle bin: 1'
+  q show "$DB" 网银/Sub card --show-password
+  case "$OUT" in *'Password: pin'*'Remark:   a'*'b'*'PIN2: 99'*) ;; *) fail "KeePass entry: $OUT" ;; esac
+  q import "$DB" "$WORK/keeper.xml" --format keepass-xml --category Moved
+  expect 0 "$(counts 1 0 0 0)"$'\nolder versions left out (history): 1\nleft out from the recycle bin: 1'
+  q ls "$DB" Moved
+  expect 0 card
+  # The XML inside an encrypted database: protected values still enciphered.
+  sed 's|<Value ProtectInMemory="True">pin</Value>|<Value Protected="True">x5f0lNV2Zb8=</Value>|' "$WORK/keeper.xml" >"$WORK/inner.xml"
+  snapshot
+  q import "$DB" "$WORK/inner.xml"
+  expect 1 ""
+  expect_err "still enciphered"
+  expect_err "nothing was imported"
+  unchanged
+}
+
 test_new_suffix_over_three_imports() {
   local v
   for v in 1 2 2 3; do
@@ -152,7 +213,8 @@ test_refused_files() {
   printf '<html><body><p>not a vault</p></body></html>\n' >"$WORK/page.html"
   head -c 200 "$WORK/all.xml" >"$WORK/truncated.xml"
   local f fmt
-  for f in "random.bin tsv" "random.bin xml" "vault.psw tsv" "page.html tsv" "page.html xml" "truncated.xml xml" "page.html csv"; do
+  for f in "random.bin tsv" "random.bin xml" "vault.psw tsv" "page.html tsv" "page.html xml" "truncated.xml xml" \
+    "page.html csv" "page.html keepass-xml" "all.xml keepass-xml" "all.kdbx.xml tsv"; do
     set -- $f
     q import "$DB" "$WORK/$1" --format "$2"
     expect 1 ""
@@ -176,6 +238,8 @@ test_export_tsv_bytes
 test_export_keeps_an_existing_file_without_force
 test_export_xml_is_well_formed
 test_reimport_adds_nothing
+test_other_keepers_formats
+test_folders_become_categories
 test_new_suffix_over_three_imports
 test_suffixed_category_order
 test_csv_table

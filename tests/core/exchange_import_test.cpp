@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "database_test_support.h"
+#include "exchange_test_support.h"
 #include "test_support.h"
 #include "exchange/csv_reader.h"
 #include "exchange/import_file.h"
@@ -16,26 +17,13 @@ namespace quillet::exchange {
 namespace {
 
 using test::Contents;
+using test::Entries;
 using test::Str;
 using test::Texts;
 
 std::string Join(const std::vector<SecureString>& parts) {
   std::string out;
   for (const SecureString& p : parts) out += "[" + Str(p) + "]";
-  return out;
-}
-
-// "category|name|account|password|url|remark" per entry, then "+n" incomplete.
-std::string Entries(const ParsedFile& file) {
-  std::string out;
-  for (const ImportEntry& e : file.entries) {
-    out += Str(e.category);
-    for (const SecureString* t : {&e.texts.name, &e.texts.account, &e.texts.password, &e.texts.url, &e.texts.remark}) {
-      out += "|" + Str(*t);
-    }
-    out += "\n";
-  }
-  if (file.incomplete != 0) out += "+" + std::to_string(file.incomplete);
   return out;
 }
 
@@ -215,7 +203,7 @@ TEST(CsvImport, ColumnsByHeaderInAnyOrderWithQuoting) {
        "name,url,username,password,note\r\nmail,https://m.example/login,me,\"p,w\"\"x\",\"line1\nline2\"\r\n",
        "Web|mail|me|p,w\"x|https://m.example/login|line1\nline2\n"},
       {"other order, other names, byte-order mark, LF rows, extra columns",
-       "\xEF\xBB\xBFPassword,Extra,Login,Title,Website,Grouping\nsecret,,user,Bank,http://b,x\n",
+       "\xEF\xBB\xBFPassword,Extra,Login,Title,Website,Other\nsecret,,user,Bank,http://b,x\n",
        "Web|Bank|user|secret|http://b|\n"},
       {"no name column: the URL's host, else the user name",
        "url,username,password\nhttps://a.example:8080/x?y,u1,p1\n,u2,p2\n",
@@ -228,7 +216,7 @@ TEST(CsvImport, ColumnsByHeaderInAnyOrderWithQuoting) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     ParsedFile file;
-    EXPECT_EQ(ParseCsv(c.csv, category, file), c.status);
+    EXPECT_EQ(ParseCsv(c.csv, FolderRule{category}, file), c.status);
     if (c.status == ReadStatus::kOk) {
       EXPECT_EQ(Entries(file), c.entries);
     }

@@ -299,6 +299,32 @@ class ExchangeCommandsTest : public QObject {
     QVERIFY(!f.s.Ui().messages[2].text.contains("读取"));
     QCOMPARE(f.TreeLabels(), before);
 
+    // KeePass XML through the XML button: groups become categories and the counts say
+    // what was left out; a file whose passwords are still enciphered imports nothing.
+    const QString keepass = f.dir.filePath("keeper.xml");
+    const QByteArray entry = "<Entry><String><Key>Title</Key><Value>card</Value></String><String><Key>Password</Key>"
+                             "<Value Protected=\"True\">x5f0lNV2Zb8=</Value></String></Entry>";
+    QFile kp(keepass);
+    QVERIFY(kp.open(QIODevice::WriteOnly));
+    kp.write("<KeePassFile><Root><Group><Name>R</Name><Group><Name>Keys</Name>" + entry + "</Group></Group></Root></KeePassFile>");
+    kp.close();
+    f.Import(ExchangeDialog::kXml, keepass);
+    QCOMPARE(f.s.Ui().MessageIds().last(), 61836);
+    QVERIFY(f.s.Ui().messages.last().text.contains(keepass));
+    QCOMPARE(f.TreeLabels(), before);
+    QVERIFY(kp.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    kp.write("<KeePassFile><Root><Group><Name>R</Name><Group><Name>Keys</Name>" +
+             QByteArray(entry).replace("Protected", "ProtectInMemory") +
+             "<Entry><String><Key>Title</Key><Value>x</Value></String><History><Entry/></History></Entry>"
+             "</Group></Group></Root></KeePassFile>");
+    kp.close();
+    f.Import(ExchangeDialog::kXml, keepass);
+    QCOMPARE(f.s.Ui().MessageIds().last(), 61822);
+    QVERIFY(f.s.Ui().messages.last().text.contains("未导入的历史版本：1"));
+    QCOMPARE(f.TreeLabels(), before + QStringList({"Keys", "  card", "  x"}));
+    QVERIFY(std::string_view(f.s.Window().Database().Categories().back().accounts.front().password) == "x5f0lNV2Zb8=");
+    const QStringList withKeePass = f.TreeLabels();
+
     // The database's folder disappears: the save fails, and the import is taken back.
     const QString in = f.dir.filePath("in.txt");
     QFile tsv(in);
@@ -310,8 +336,8 @@ class ExchangeCommandsTest : public QObject {
     QVERIFY(f.dir.remove());
     f.Import(ExchangeDialog::kTabSeparated, elsewhere.filePath("in.txt"));
     QCOMPARE(f.s.Ui().MessageIds().last(), 61835);
-    QCOMPARE(f.TreeLabels(), before);
-    QCOMPARE(f.s.Window().Database().Categories().size(), 2u);
+    QCOMPARE(f.TreeLabels(), withKeePass);
+    QCOMPARE(f.s.Window().Database().Categories().size(), 3u);
   }
 };
 

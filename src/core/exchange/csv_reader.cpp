@@ -7,12 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "exchange/folder_category.h"
 #include "text/code_page.h"
 
 namespace quillet::exchange {
 namespace {
 
-enum Column { kName, kUrl, kUser, kPassword, kNote, kColumns };
+enum Column { kName, kUrl, kUser, kPassword, kNote, kFolder, kGroupPath, kColumns };
 
 std::optional<Column> ColumnOf(std::string_view header) {
   std::string h;
@@ -25,6 +26,8 @@ std::optional<Column> ColumnOf(std::string_view header) {
       {"login", kUser},          {"user", kUser},           {"login_username", kUser},
       {"password", kPassword},   {"login_password", kPassword}, {"note", kNote},
       {"notes", kNote},          {"extra", kNote},          {"comments", kNote},
+      {"folder", kFolder},       {"grouping", kFolder},     {"vault", kFolder},
+      {"category", kFolder},     {"group", kGroupPath},
   };
   for (const auto& [name, column] : kNames) {
     if (h == name) return column;
@@ -91,9 +94,16 @@ std::string_view HostOf(std::string_view url) {
   return url.substr(0, url.find_first_of("/?#"));
 }
 
+// A group path below its root group: "Root/Work/Sub" is "Work/Sub"; a path of the
+// root group alone is the root group's name.
+std::string_view BelowRoot(std::string_view path) {
+  const std::size_t slash = path.find('/');
+  return slash == std::string_view::npos ? path : path.substr(slash + 1);
+}
+
 }  // namespace
 
-ReadStatus ParseCsv(std::string_view bytes, const SecureString& category, ParsedFile& out) {
+ReadStatus ParseCsv(std::string_view bytes, const FolderRule& rule, ParsedFile& out) {
   out = {};
   if (bytes.substr(0, 3) == "\xEF\xBB\xBF") bytes.remove_prefix(3);
   if (bytes.find('\0') != std::string_view::npos) return ReadStatus::kNotExchangeFile;
@@ -105,7 +115,7 @@ ReadStatus ParseCsv(std::string_view bytes, const SecureString& category, Parsed
     const auto column = ColumnOf(rows[0][i]);
     if (column && !index[*column]) index[*column] = i;
   }
-  if (std::none_of(index.begin(), index.end(), [](const auto& i) { return i.has_value(); })) {
+  if (std::none_of(index.begin(), index.begin() + kFolder, [](const auto& i) { return i.has_value(); })) {
     return ReadStatus::kNotExchangeFile;
   }
   std::size_t needed = 0;
@@ -119,21 +129,26 @@ ReadStatus ParseCsv(std::string_view bytes, const SecureString& category, Parsed
       ++out.incomplete;
       continue;
     }
-    std::array<SecureString, kColumns> cells;
+    std::array<SecureString, kFolder> cells;
     bool valid = true;
-    for (int c = 0; c < kColumns && valid; ++c) {
+    for (int c = 0; c < kFolder && valid; ++c) {
       if (!index[c]) continue;
       auto ansi = text::Utf8ToAnsiSecret(row[*index[c]]);
       valid = ansi.has_value();
       if (valid) cells[c] = std::move(*ansi);
     }
-    if (!valid) {
+    std::string_view folder;
+    if (index[kFolder]) folder = row[*index[kFolder]];
+    if (index[kGroupPath] && folder.empty()) folder = BelowRoot(row[*index[kGroupPath]]);
+    std::optional<SecureString> category;
+    if (valid) category = CategoryForFolder(folder, rule, out);
+    if (!category) {
       ++out.incomplete;
       continue;
     }
     if (cells[kName].empty()) cells[kName].assign(cells[kUrl].empty() ? std::string_view(cells[kUser]) : HostOf(cells[kUrl]));
     ImportEntry& entry = out.entries.emplace_back();
-    entry.category = category;
+    entry.category = std::move(*category);
     entry.texts = {std::move(cells[kName]), std::move(cells[kUser]), std::move(cells[kPassword]),
                    std::move(cells[kUrl]), std::move(cells[kNote])};
   }

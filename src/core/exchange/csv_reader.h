@@ -11,6 +11,10 @@
 //
 // A row without a name takes the host of its URL as name (browsers' tables often
 // have no name column), else its user name; a row with neither has an empty name.
+//
+// A folder column names the row's category: folder, grouping, vault or category,
+// taken as it is, or group, a path whose first part is the root group and is left
+// out ("Root/Work/Sub" files under "Work/Sub"; "Root" alone under "Root").
 
 #include <string_view>
 
@@ -18,9 +22,9 @@
 
 namespace quillet::exchange {
 
-// The accounts of a table's bytes, all in `category`. kNotExchangeFile when the
+// The accounts of a table's bytes, in categories as `rule` says. kNotExchangeFile when the
 // header names none of the columns above, when the table is not UTF-8 text, or when
 // a quoted field is never closed.
-ReadStatus ParseCsv(std::string_view bytes, const SecureString& category, ParsedFile& out);
+ReadStatus ParseCsv(std::string_view bytes, const FolderRule& rule, ParsedFile& out);
 
 }  // namespace quillet::exchange

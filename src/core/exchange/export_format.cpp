@@ -1,7 +1,11 @@
 #include "exchange/export_format.h"
 
+#include <ctime>
+
 #include <pugixml.hpp>
 
+#include "exchange/csv_writer.h"
+#include "exchange/keepass_xml_writer.h"
 #include "exchange/xml_text_nodes.h"
 #include "fs/atomic_file.h"
 #include "text/code_page.h"
@@ -9,53 +13,19 @@
 namespace quillet::exchange {
 namespace {
 
-// Calls f(account) for the accounts of one exported category.
-template <class F>
-void ForEachAccount(const ExportedCategory& part, F&& f) {
-  if (part.account != nullptr) {
-    f(*part.account);
-    return;
-  }
-  for (const AccountRecord& account : part.category->accounts) f(account);
-}
-
-// A record text in UTF-8 for the XML document. Record texts come from the code
-// page; a byte that is not valid there (which the front ends never store) becomes
-// U+FFFD rather than stopping the export.
-SecureString ToUtf8(const SecureString& ansi) {
-  if (auto utf8 = text::AnsiToUtf8Secret(ansi)) return std::move(*utf8);
-  const std::string lossy = text::AnsiToUtf8Lossy(ansi);
-  return SecureString(lossy.begin(), lossy.end());
-}
-
 void AppendText(pugi::xml_node parent, const char* name, const SecureString& ansi) {
-  const SecureString utf8 = ToUtf8(ansi);
+  const SecureString utf8 = ExportedUtf8(ansi);
   pugi::xml_node element = parent.append_child(name);
   if (!utf8.empty()) element.append_child(pugi::node_pcdata).set_value(utf8.c_str());
 }
 
-// Collects the writer's output in wiped memory. A CR inside a text goes out as a
-// character reference: raw, every XML reader would turn CR LF into LF, and a remark
-// would not come back byte for byte. The writer emits no CR of its own.
-class SecureXmlWriter : public pugi::xml_writer {
- public:
-  explicit SecureXmlWriter(SecureString& out) : out_(out) {}
-  void write(const void* data, size_t size) override {
-    const auto* p = static_cast<const char*>(data);
-    for (size_t i = 0; i < size; ++i) {
-      if (p[i] == '\r') {
-        out_ += "&#13;";
-      } else {
-        out_ += p[i];
-      }
-    }
-  }
-
- private:
-  SecureString& out_;
-};
-
 }  // namespace
+
+SecureString ExportedUtf8(const SecureString& ansi) {
+  if (auto utf8 = text::AnsiToUtf8Secret(ansi)) return std::move(*utf8);
+  const std::string lossy = text::AnsiToUtf8Lossy(ansi);
+  return SecureString(lossy.begin(), lossy.end());
+}
 
 ExportContent WholeDatabase(const PswDatabase& db) {
   ExportContent content;
@@ -127,8 +97,21 @@ ExportSummary Summarize(const ExportContent& content) {
   return summary;
 }
 
+SecureString FormatExport(const ExportContent& content, ExportFormat format) {
+  switch (format) {
+    case ExportFormat::kXml:
+      return FormatXml(content);
+    case ExportFormat::kKeePassXml:
+      return FormatKeePassXml(content, std::time(nullptr));
+    case ExportFormat::kCsv:
+      return FormatCsv(content);
+    default:
+      return FormatTabSeparated(content);
+  }
+}
+
 bool WriteExportFile(const std::string& path, const ExportContent& content, ExportFormat format) {
-  const SecureString bytes = format == ExportFormat::kXml ? FormatXml(content) : FormatTabSeparated(content);
+  const SecureString bytes = FormatExport(content, format);
   fs::AtomicFileWriter writer;
   if (!writer.Open(path, fs::kPrivateFileMode)) return false;
   // Every secret is in this file in the clear: owner only, whatever the file it replaces allowed.

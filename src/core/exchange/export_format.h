@@ -1,6 +1,7 @@
 #pragma once
 // Export of categories and accounts into an exchange file, as tab-separated text or
-// XML. Both formats hold every text in the clear.
+// XML, or for other password keepers as KeePass XML or a comma-separated table. All
+// formats hold every text in the clear.
 //
 // Tab-separated text: one line per category (its name alone) followed by one line
 // per account (TAB name TAB account TAB password TAB URL TAB remark); every line ends
@@ -21,7 +22,7 @@
 
 namespace quillet::exchange {
 
-enum class ExportFormat : int { kTabSeparated = 0, kXml = 1 };
+enum class ExportFormat : int { kTabSeparated = 0, kXml = 1, kKeePassXml = 2, kCsv = 3 };
 
 // The XML vocabulary of the exchange format.
 namespace xml_names {
@@ -46,6 +47,21 @@ struct ExportedCategory {
 };
 using ExportContent = std::vector<ExportedCategory>;
 
+// Calls f(account) for the accounts of one exported category.
+template <class F>
+void ForEachAccount(const ExportedCategory& part, F&& f) {
+  if (part.account != nullptr) {
+    f(*part.account);
+    return;
+  }
+  for (const AccountRecord& account : part.category->accounts) f(account);
+}
+
+// A record text in UTF-8 for a file of another program. Record texts come from the
+// code page; a byte that is not valid there (which the front ends never store)
+// becomes U+FFFD rather than stopping the export.
+SecureString ExportedUtf8(const SecureString& ansi);
+
 // The three scopes of an export.
 ExportContent WholeDatabase(const PswDatabase& db);
 ExportContent OneCategory(const CategoryRecord& category);
@@ -54,6 +70,8 @@ ExportContent OneAccount(const CategoryRecord& category, const AccountRecord& ac
 // The file's bytes.
 SecureString FormatTabSeparated(const ExportContent& content);
 SecureString FormatXml(const ExportContent& content);
+// The bytes in any of the formats (KeePass XML and comma-separated: see their writers).
+SecureString FormatExport(const ExportContent& content, ExportFormat format);
 
 // What an export wrote.
 struct ExportSummary {

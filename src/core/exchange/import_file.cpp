@@ -5,10 +5,14 @@
 #include <fstream>
 #include <string_view>
 
+#include "database/records.h"
 #include "exchange/csv_reader.h"
+#include "exchange/keepass_xml_reader.h"
 #include "exchange/read_file.h"
 #include "exchange/tab_reader.h"
 #include "exchange/xml_reader.h"
+#include "exchange/xml_text_nodes.h"
+#include "text/code_page.h"
 
 namespace quillet::exchange {
 
@@ -33,6 +37,20 @@ ImportFormat FormatFromExtension(const std::string& path) {
   return ImportFormat::kTabSeparated;
 }
 
+SecureString CategoryNamedAfter(const std::string& path) {
+  std::string base = path.substr(path.find_last_of('/') + 1);
+  if (const std::size_t dot = base.find_last_of('.'); dot != std::string::npos && dot > 0) base.resize(dot);
+  std::string ansi = text::Utf8ToAnsi(base).value_or(std::string());
+  std::size_t end = 0;
+  while (end < ansi.size()) {
+    const std::size_t next = end + text::CharLength(ansi, end);
+    if (next > kMaxCategoryNameLength) break;
+    end = next;
+  }
+  ansi.resize(end);
+  return SecureString(ansi.empty() ? "Imported" : ansi.c_str());
+}
+
 ImportFormat DetectImportFormat(const std::string& path) {
   const std::string ext = LowerExtension(path);
   if (ext == "xml" || ext == "csv" || ext == "txt" || ext == "tsv") return FormatFromExtension(path);
@@ -44,16 +62,21 @@ ImportFormat DetectImportFormat(const std::string& path) {
   return got > first && head[first] == '<' ? ImportFormat::kXml : ImportFormat::kTabSeparated;
 }
 
-ReadStatus ReadImportFile(const std::string& path, ImportFormat format, const SecureString& csvCategory,
-                          ParsedFile& out) {
+ReadStatus ReadImportFile(const std::string& path, ImportFormat format, const FolderRule& folders, ParsedFile& out) {
   out = {};
   SecureString bytes;
   if (!ReadWholeFile(path, bytes)) return ReadStatus::kCannotOpen;
   switch (format) {
     case ImportFormat::kXml:
-      return ParseXml(bytes, out);
+    case ImportFormat::kKeePassXml: {
+      WipedXmlDocument doc;  // its texts live in `bytes`, which outlives it
+      const ReadStatus loaded = LoadXmlDocumentInPlace(bytes, doc);
+      if (loaded != ReadStatus::kOk) return loaded;
+      if (format == ImportFormat::kKeePassXml || IsKeePassDocument(doc)) return ReadKeePassDocument(doc, folders, out);
+      return ReadExchangeDocument(doc, out);
+    }
     case ImportFormat::kCsv:
-      return ParseCsv(bytes, csvCategory, out);
+      return ParseCsv(bytes, folders, out);
     default:
       return ParseTabSeparated(bytes, out);
   }
@@ -78,6 +101,7 @@ const char* DescribeNotTaken(NotTakenReason reason) noexcept {
 
 std::string DescribeImportReport(const ImportReport& report) {
   std::string out = "added: " + std::to_string(report.added) + "\n";
+
   out += "skipped as identical: " + std::to_string(report.identical) + "\n";
   out += "added with \"_NEW\": " + std::to_string(report.suffixed) + "\n";
   out += "not taken: " + std::to_string(report.NotTakenTotal()) + "\n";
@@ -86,6 +110,12 @@ std::string DescribeImportReport(const ImportReport& report) {
       out += "  " + std::to_string(report.notTaken[r]) + ": " + DescribeNotTaken(static_cast<NotTakenReason>(r)) + "\n";
     }
   }
+  if (report.folderTooLong != 0) {
+    out += "put in the file's category, their folder name being longer than 32 bytes: " +
+           std::to_string(report.folderTooLong) + "\n";
+  }
+  if (report.history != 0) out += "older versions left out (history): " + std::to_string(report.history) + "\n";
+  if (report.recycled != 0) out += "left out from the recycle bin: " + std::to_string(report.recycled) + "\n";
   return out;
 }
 

@@ -10,7 +10,7 @@
 
 namespace quillet::exchange {
 
-enum class ImportFormat { kTabSeparated, kXml, kCsv };
+enum class ImportFormat { kTabSeparated, kXml, kCsv, kKeePassXml };
 
 // The format a file name's extension suggests: ".xml" XML, ".csv" a table, anything
 // else tab-separated text (the letter case of the extension does not matter).
@@ -20,9 +20,15 @@ ImportFormat FormatFromExtension(const std::string& path);
 // byte order mark, is XML, anything else (an unreadable file too) tab-separated text.
 ImportFormat DetectImportFormat(const std::string& path);
 
-// Reads and parses the file at `path`. A table's accounts all go to `csvCategory`.
-ReadStatus ReadImportFile(const std::string& path, ImportFormat format, const SecureString& csvCategory,
-                          ParsedFile& out);
+// The category named after a file: its name without folder and extension, in the
+// code page, cut to a category name's limit between characters ("Imported" when
+// nothing is left).
+SecureString CategoryNamedAfter(const std::string& path);
+
+// Reads and parses the file at `path`. XML whose document element is KeePassFile is
+// read as KeePass XML. Tables and KeePass files file their accounts as `folders`
+// says; tab-separated text and XML name their categories themselves.
+ReadStatus ReadImportFile(const std::string& path, ImportFormat format, const FolderRule& folders, ParsedFile& out);
 
 // The counts of an import, one per line: added, skipped as identical, added with
 // "_NEW", and the entries not taken with their reasons.

@@ -125,6 +125,10 @@ MergeResult ImportSession::MergeAccount(std::string_view category, const Account
 void ImportSession::MergeAll(const ParsedFile& file) {
   for (const ImportEntry& entry : file.entries) MergeAccount(entry.category, entry.texts);
   report_.notTaken[static_cast<int>(NotTakenReason::kIncomplete)] += file.incomplete;
+  report_.notTaken[static_cast<int>(NotTakenReason::kTooLong)] += file.tooLong;
+  report_.folderTooLong += file.folderTooLong;
+  report_.history += file.history;
+  report_.recycled += file.recycled;
 }
 
 int ImportSession::Commit() {

@@ -47,6 +47,12 @@ struct ImportReport {
   // their first such account, each once.
   std::vector<SecureString> suffixedCategories;
   const AccountRecord* lastAdded = nullptr;  // the last account added, for the view to select
+  // From the file, as its reader counted them (see ParsedFile): entries put in the
+  // file's category for a folder name over the limit, history versions and recycled
+  // entries left out.
+  std::size_t folderTooLong = 0;
+  std::size_t history = 0;
+  std::size_t recycled = 0;
 
   std::size_t NotTakenTotal() const noexcept;
   std::size_t AddedTotal() const noexcept { return added + suffixed; }

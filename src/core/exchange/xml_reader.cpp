@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <optional>
 #include <string>
 
 #include <pugixml.hpp>
@@ -118,34 +119,58 @@ void ReadCategories(pugi::xml_node root, ParsedFile& out) {
   }
 }
 
+// White space is kept: a text of spaces is a text, and other tools' indentation
+// between elements is never read as part of one. Entity declarations are never
+// expanded (the parser knows only the five predefined entities).
+constexpr unsigned kParseFlags = pugi::parse_default | pugi::parse_ws_pcdata;
+
+// The encoding to hand the parser; a declared encoding it does not read itself is
+// converted to UTF-8 into `converted`, and `bytes` then views that. Nothing when the
+// conversion fails.
+std::optional<pugi::xml_encoding> PrepareEncoding(std::string_view& bytes, SecureString& converted) {
+  const std::string declared = DeclaredEncoding(bytes);
+  if (ParserReads(declared)) return pugi::encoding_auto;
+  if (!ConvertToUtf8(declared, bytes, converted)) return std::nullopt;
+  bytes = converted;
+  return pugi::encoding_utf8;
+}
+
 }  // namespace
+
+ReadStatus LoadXmlDocument(std::string_view bytes, pugi::xml_document& doc) {
+  SecureString converted;
+  const std::optional<pugi::xml_encoding> encoding = PrepareEncoding(bytes, converted);
+  const bool loaded = encoding && doc.load_buffer(bytes.data(), bytes.size(), kParseFlags, *encoding);
+  WipeString(converted);
+  return loaded ? ReadStatus::kOk : ReadStatus::kCannotLoad;
+}
+
+ReadStatus LoadXmlDocumentInPlace(SecureString& bytes, pugi::xml_document& doc) {
+  SecureString converted;
+  std::string_view view = bytes;
+  const std::optional<pugi::xml_encoding> encoding = PrepareEncoding(view, converted);
+  if (!encoding) return ReadStatus::kCannotLoad;
+  if (!converted.empty()) {
+    WipeString(bytes);
+    bytes.swap(converted);
+  }
+  return doc.load_buffer_inplace(bytes.data(), bytes.size(), kParseFlags, *encoding) ? ReadStatus::kOk
+                                                                                    : ReadStatus::kCannotLoad;
+}
+
+ReadStatus ReadExchangeDocument(const pugi::xml_document& doc, ParsedFile& out) {
+  out = {};
+  const pugi::xml_node root = FindRoot(doc);
+  if (!root) return ReadStatus::kNotExchangeFile;
+  ReadCategories(root, out);
+  return ReadStatus::kOk;
+}
 
 ReadStatus ParseXml(std::string_view bytes, ParsedFile& out) {
   out = {};
-  SecureString converted;
-  pugi::xml_encoding encoding = pugi::encoding_auto;
-  const std::string declared = DeclaredEncoding(bytes);
-  if (!ParserReads(declared)) {
-    if (!ConvertToUtf8(declared, bytes, converted)) return ReadStatus::kCannotLoad;
-    bytes = converted;
-    encoding = pugi::encoding_utf8;
-  }
-  // White space is kept: a text of spaces is a text, and other tools' indentation
-  // between elements is never read as part of one.
-  pugi::xml_document doc;
-  const unsigned flags = pugi::parse_default | pugi::parse_ws_pcdata;
-  const pugi::xml_parse_result parsed = doc.load_buffer(bytes.data(), bytes.size(), flags, encoding);
-  WipeString(converted);
-  ReadStatus status = ReadStatus::kOk;
-  if (!parsed) {
-    status = ReadStatus::kCannotLoad;
-  } else if (const pugi::xml_node root = FindRoot(doc)) {
-    ReadCategories(root, out);
-  } else {
-    status = ReadStatus::kNotExchangeFile;
-  }
-  WipeDocumentTexts(doc);
-  return status;
+  WipedXmlDocument doc;
+  const ReadStatus status = LoadXmlDocument(bytes, doc);
+  return status == ReadStatus::kOk ? ReadExchangeDocument(doc, out) : status;
 }
 
 }  // namespace quillet::exchange

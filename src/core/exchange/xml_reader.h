@@ -15,9 +15,22 @@
 
 #include <string_view>
 
+#include <pugixml.hpp>
+
 #include "exchange/import_entries.h"
+#include "secure/wipe.h"
 
 namespace quillet::exchange {
+
+// Loads an XML file's bytes into `doc`, in any of the encodings above. kOk, or
+// kCannotLoad when the document is not well-formed or its encoding cannot be read.
+ReadStatus LoadXmlDocument(std::string_view bytes, pugi::xml_document& doc);
+// The same without a copy of the file: `doc` keeps its texts inside `bytes` (which a
+// declared encoding's conversion replaces), so `bytes` must outlive `doc`.
+ReadStatus LoadXmlDocumentInPlace(SecureString& bytes, pugi::xml_document& doc);
+
+// The accounts of a loaded document; kNotExchangeFile without the root.
+ReadStatus ReadExchangeDocument(const pugi::xml_document& doc, ParsedFile& out);
 
 // The accounts of an XML file's bytes. kCannotLoad when the document is not
 // well-formed or its encoding cannot be read; kNotExchangeFile without the root.

@@ -28,6 +28,10 @@ QString ImportResultText(const ResourceSet& res, const exchange::ImportReport& r
     const std::size_t n = report.notTaken[reason];
     if (n != 0) text += FormatMessage(res.String(exchange_text::kFirstReason + reason), {Number(n)});
   }
+  const std::size_t counted[] = {report.folderTooLong, report.history, report.recycled};
+  for (int i = 0; i < 3; ++i) {
+    if (counted[i] != 0) text += FormatMessage(res.String(exchange_text::kFolderTooLong + i), {Number(counted[i])});
+  }
   if (!report.suffixedCategories.empty()) {
     QStringList names;
     for (const SecureString& name : report.suffixedCategories) names << FromAnsi(name);

@@ -17,6 +17,8 @@ inline constexpr int kImported = 61822;           // the four counts
 inline constexpr int kFirstReason = 61823;        // 61823 ... 61828: a line per reason
 inline constexpr int kNotAnExchangeFile = 61829;  // with the path; nothing imported
 inline constexpr int kImportTakenBack = 61835;    // the save's message; nothing imported
+inline constexpr int kEncryptedValues = 61836;    // with the path; a KeePass file still enciphered
+inline constexpr int kFolderTooLong = 61837;      // then history (61838) and recycled (61839) entries
 inline constexpr int kReadAs = 61850;            // the format a refused file was read as
 inline constexpr int kReplaceFile = 10075;        // the file tool's "replace the target?"
 }  // namespace exchange_text
@@ -27,6 +29,7 @@ QString ExportResultText(const ResourceSet& res, const exchange::ExportSummary& 
                          exchange::ExportFormat format);
 
 // 61822 with the counts, a line per reason for entries not taken (61823 ... 61828),
+// lines for accounts put in the file's category and entries left out (61837 ... 61839),
 // and 10049 with the categories that received suffixed accounts, joined by ", ".
 QString ImportResultText(const ResourceSet& res, const exchange::ImportReport& report);
 

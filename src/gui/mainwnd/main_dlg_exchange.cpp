@@ -84,8 +84,11 @@ void CMainDlg::OnImport() {
 
   const bool xml = dialog.ChosenFormat() == ExchangeDialog::kXmlFormat;
   exchange::ParsedFile file;
-  const exchange::ReadStatus status = exchange::ReadImportFile(
-      ToFileSystem(dialog.Path()), xml ? exchange::ImportFormat::kXml : exchange::ImportFormat::kTabSeparated, {}, file);
+  // A KeePass file (read through XML) files accounts by their groups, or under the file's name.
+  const std::string path = ToFileSystem(dialog.Path());
+  const exchange::ReadStatus status =
+      exchange::ReadImportFile(path, xml ? exchange::ImportFormat::kXml : exchange::ImportFormat::kTabSeparated,
+                               exchange::FolderRule{exchange::CategoryNamedAfter(path)}, file);
   int failure = 0;
   switch (status) {
     case exchange::ReadStatus::kOk:
@@ -98,6 +101,9 @@ void CMainDlg::OnImport() {
       break;
     case exchange::ReadStatus::kNotExchangeFile:
       failure = exchange_text::kNotAnExchangeFile;
+      break;
+    case exchange::ReadStatus::kEncryptedValues:
+      failure = exchange_text::kEncryptedValues;
       break;
   }
   if (failure != 0) {

@@ -1,0 +1,19 @@
+#pragma once
+// The category an account of a file with folders goes to (tables and KeePass
+// files name folders, not categories).
+
+#include <optional>
+#include <string_view>
+
+#include "exchange/import_entries.h"
+
+namespace quillet::exchange {
+
+// The category for an account filed under the folder `utf8Folder`: the folder's
+// name in the code page; the rule's file category when the rule takes no folders or
+// the folder is empty; also the file category when the name is longer than a
+// category name may be (names are data, never cut), counted in `out`. Nothing when
+// the name is not UTF-8.
+std::optional<SecureString> CategoryForFolder(std::string_view utf8Folder, const FolderRule& rule, ParsedFile& out);
+
+}  // namespace quillet::exchange

@@ -1,0 +1,265 @@
+#include "exchange/keepass_xml_reader.h"
+
+#include <array>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "database/records.h"
+#include "exchange/folder_category.h"
+#include "exchange/xml_reader.h"
+#include "exchange/xml_text_nodes.h"
+#include "text/code_page.h"
+
+namespace quillet::exchange {
+namespace {
+
+constexpr std::string_view kRootElement = "KeePassFile";
+constexpr std::string_view kTextKeys[] = {"Title", "UserName", "Password", "URL", "Notes"};
+constexpr std::string_view kNullUuid = "AAAAAAAAAAAAAAAAAAAAAA==";
+
+// A group path of more UTF-8 bytes than this is longer than a category name in the
+// code page too (no character takes less than 2/3 of its UTF-8 bytes there), so
+// paths are not built beyond it: a deeply nested file costs no more memory for them.
+constexpr std::size_t kPathLimit = 2 * kMaxCategoryNameLength;
+
+// A text of more UTF-8 bytes than this is longer than the longest field (the remark)
+// in the code page too, so it is never copied.
+constexpr std::size_t kTextLimit = kMaxRemarkLength * 3 / 2;
+
+// The length of all the text inside an element.
+std::size_t TextSize(pugi::xml_node element) {
+  std::size_t size = 0;
+  ForEachTextNode(element, [&size](pugi::xml_node text) { size += std::strlen(text.value()); });
+  return size;
+}
+
+// All the text inside an element, UTF-8 as the document holds it.
+SecureString TextOf(pugi::xml_node element) {
+  SecureString utf8;
+  ForEachTextNode(element, [&utf8](pugi::xml_node text) { utf8 += text.value(); });
+  return utf8;
+}
+
+int Base64Digit(char c) {
+  if (c >= 'A' && c <= 'Z') return c - 'A';
+  if (c >= 'a' && c <= 'z') return c - 'a' + 26;
+  if (c >= '0' && c <= '9') return c - '0' + 52;
+  if (c == '+') return 62;
+  if (c == '/') return 63;
+  return -1;
+}
+
+// The bytes a base64 text stands for; nothing when the text is not base64.
+std::optional<SecureString> DecodeBase64(std::string_view text) {
+  if (text.empty() || text.size() % 4 != 0) return std::nullopt;
+  std::size_t padding = 0;
+  while (padding < 2 && text[text.size() - 1 - padding] == '=') ++padding;
+  SecureString bytes;
+  std::uint32_t bits = 0;
+  int count = 0;
+  for (std::size_t i = 0; i < text.size() - padding; ++i) {
+    const int digit = Base64Digit(text[i]);
+    if (digit < 0) return std::nullopt;
+    bits = (bits << 6) | static_cast<std::uint32_t>(digit);
+    if (++count == 4) {
+      bytes += static_cast<char>(bits >> 16);
+      bytes += static_cast<char>(bits >> 8);
+      bytes += static_cast<char>(bits);
+      bits = 0;
+      count = 0;
+    }
+  }
+  if (count == 3) {
+    bytes += static_cast<char>(bits >> 10);
+    bytes += static_cast<char>(bits >> 2);
+  } else if (count == 2) {
+    bytes += static_cast<char>(bits >> 4);
+  }
+  return bytes;
+}
+
+// Whether bytes read as text: UTF-8 without control characters other than line breaks and TAB.
+bool IsText(std::string_view bytes) {
+  for (const char c : bytes) {
+    const auto b = static_cast<unsigned char>(c);
+    if ((b < 0x20 && b != '\t' && b != '\r' && b != '\n') || b == 0x7F) return false;
+  }
+  return text::Utf8ToAnsiSecret(bytes).has_value();
+}
+
+// What the Protected="True" values of a file look like.
+struct ProtectedValues {
+  bool anyNotBase64 = false;   // a value that no inner stream could have written: the file is in the clear
+  bool anyCipherLike = false;  // base64 of bytes that are not text
+  void Look(std::string_view value) {
+    if (value.empty() || anyNotBase64) return;
+    const std::optional<SecureString> bytes = DecodeBase64(value);
+    if (!bytes) {
+      anyNotBase64 = true;
+    } else if (!IsText(*bytes)) {
+      anyCipherLike = true;
+    }
+  }
+  bool Enciphered() const { return anyCipherLike && !anyNotBase64; }
+};
+
+class Reader {
+ public:
+  Reader(const FolderRule& rule, ParsedFile& out) : rule_(rule), out_(out) {}
+
+  void ReadTree(pugi::xml_node root, std::string_view recycleBin) {
+    // The root group's own entries go to its name.
+    AppendToPath(root.child("Name"), false);
+    ReadEntries(root, false);
+    path_.clear();
+    pathTooLong_ = false;
+    struct Frame {
+      pugi::xml_node nextChild;  // the next subgroup to visit
+      std::size_t pathSize;      // the path as it was before this group's name was added
+      bool pathTooLong;
+      bool recycled;
+    };
+    std::vector<Frame> stack{{root.child("Group"), 0, false, false}};
+    while (!stack.empty()) {
+      Frame& top = stack.back();
+      const pugi::xml_node group = top.nextChild;
+      if (!group) {
+        path_.resize(top.pathSize);
+        pathTooLong_ = top.pathTooLong;
+        stack.pop_back();
+        continue;
+      }
+      top.nextChild = group.next_sibling("Group");
+      const bool recycled = top.recycled || (!recycleBin.empty() && recycleBin == group.child_value("UUID"));
+      const Frame frame{group.child("Group"), path_.size(), pathTooLong_, recycled};
+      AppendToPath(group.child("Name"), stack.size() > 1);
+      ReadEntries(group, recycled);
+      stack.push_back(frame);
+    }
+  }
+
+  const ProtectedValues& Protected() const { return protected_; }
+
+ private:
+  void AppendToPath(pugi::xml_node name, bool separator) {
+    if (pathTooLong_) return;
+    if (path_.size() + TextSize(name) + 1 > kPathLimit) {
+      pathTooLong_ = true;
+      return;
+    }
+    if (separator) path_ += '/';
+    path_ += TextOf(name);
+  }
+
+  void ReadEntries(pugi::xml_node group, bool recycled) {
+    for (pugi::xml_node entry : group.children("Entry")) {
+      if (recycled) {
+        ++out_.recycled;
+        continue;
+      }
+      for (pugi::xml_node old : entry.child("History").children("Entry")) {
+        (void)old;
+        ++out_.history;
+      }
+      ReadEntry(entry, CategoryOfGroup());
+    }
+  }
+
+  std::optional<SecureString> CategoryOfGroup() {
+    if (!pathTooLong_) return CategoryForFolder(path_, rule_, out_);
+    if (rule_.useFolders) ++out_.folderTooLong;
+    return rule_.fileCategory;
+  }
+
+  void ReadEntry(pugi::xml_node entry, const std::optional<SecureString>& category) {
+    std::array<SecureString, std::size(kTextKeys)> texts;
+    std::array<bool, std::size(kTextKeys)> seen{};
+    SecureString extra;  // "Key: Value" lines of the other strings
+    bool valid = category.has_value();
+    for (pugi::xml_node string : entry.children("String")) {
+      const pugi::xml_node valueNode = string.child("Value");
+      const std::size_t keySize = TextSize(string.child("Key"));
+      const std::size_t valueSize = TextSize(valueNode);
+      if (keySize > kTextLimit || valueSize > kTextLimit) {
+        ++out_.tooLong;
+        return;
+      }
+      SecureString key = TextOf(string.child("Key"));
+      std::size_t k = 0;
+      while (k < std::size(kTextKeys) && (seen[k] || kTextKeys[k] != std::string_view(key))) ++k;
+      if (k == std::size(kTextKeys) && extra.size() + keySize + valueSize > kTextLimit) {
+        ++out_.tooLong;  // the remark could not hold the extra strings
+        return;
+      }
+      SecureString value = TextOf(valueNode);
+      if (valueNode.attribute("Protected").as_bool()) protected_.Look(value);
+      if (k < std::size(kTextKeys)) {
+        seen[k] = true;
+        texts[k] = std::move(value);
+      } else {
+        if (!extra.empty()) extra += '\n';
+        extra += key;
+        extra += ": ";
+        extra += value;
+      }
+    }
+    SecureString& notes = texts[4];
+    if (!extra.empty()) {
+      if (!notes.empty()) notes += '\n';
+      notes += extra;
+    }
+    ImportEntry result;
+    SecureString* fields[] = {&result.texts.name, &result.texts.account, &result.texts.password, &result.texts.url,
+                              &result.texts.remark};
+    for (std::size_t i = 0; i < texts.size() && valid; ++i) {
+      auto ansi = text::Utf8ToAnsiSecret(texts[i]);
+      valid = ansi.has_value();
+      if (valid) *fields[i] = std::move(*ansi);
+    }
+    if (!valid) {
+      ++out_.incomplete;
+      return;
+    }
+    result.category = *category;
+    out_.entries.push_back(std::move(result));
+  }
+
+  const FolderRule& rule_;
+  ParsedFile& out_;
+  SecureString path_;
+  bool pathTooLong_ = false;
+  ProtectedValues protected_;
+};
+
+}  // namespace
+
+bool IsKeePassDocument(const pugi::xml_document& doc) {
+  return std::string_view(doc.document_element().name()) == kRootElement;
+}
+
+ReadStatus ReadKeePassDocument(const pugi::xml_document& doc, const FolderRule& rule, ParsedFile& out) {
+  out = {};
+  const pugi::xml_node file = doc.document_element();
+  const pugi::xml_node root = file.child("Root").child("Group");
+  if (!IsKeePassDocument(doc) || !root) return ReadStatus::kNotExchangeFile;
+  std::string_view recycleBin = file.child("Meta").child_value("RecycleBinUUID");
+  if (recycleBin == kNullUuid) recycleBin = {};
+  Reader reader(rule, out);
+  reader.ReadTree(root, recycleBin);
+  if (reader.Protected().Enciphered()) {
+    out = {};
+    return ReadStatus::kEncryptedValues;
+  }
+  return ReadStatus::kOk;
+}
+
+ReadStatus ParseKeePassXml(std::string_view bytes, const FolderRule& rule, ParsedFile& out) {
+  out = {};
+  WipedXmlDocument doc;
+  const ReadStatus status = LoadXmlDocument(bytes, doc);
+  return status == ReadStatus::kOk ? ReadKeePassDocument(doc, rule, out) : status;
+}
+
+}  // namespace quillet::exchange

@@ -1,0 +1,117 @@
+#include "exchange/keepass_xml_writer.h"
+
+#include <array>
+#include <cstdint>
+
+#include <pugixml.hpp>
+
+#include "exchange/xml_text_nodes.h"
+#include "random/system_random.h"
+
+namespace quillet::exchange {
+namespace {
+
+// 16 random bytes in base64, as KeePass files write their UUIDs.
+std::string RandomUuid(SystemRandom& random) {
+  static constexpr char kDigits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::array<std::uint8_t, 18> bytes{};  // 16 random, 2 zero to complete the last group of three
+  for (std::size_t i = 0; i < 16; ++i) bytes[i] = static_cast<std::uint8_t>(random.NextByte());
+  std::string out;
+  for (std::size_t i = 0; i < bytes.size(); i += 3) {
+    const std::uint32_t bits = (bytes[i] << 16) | (bytes[i + 1] << 8) | bytes[i + 2];
+    for (int shift = 18; shift >= 0; shift -= 6) out += kDigits[(bits >> shift) & 63];
+  }
+  out.resize(22);
+  return out + "==";
+}
+
+std::string IsoTime(std::time_t t) {
+  std::tm utc{};
+  gmtime_r(&t, &utc);
+  char text[32];
+  std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc);
+  return text;
+}
+
+class Writer {
+ public:
+  explicit Writer(std::time_t now) : time_(IsoTime(now)) {}
+
+  pugi::xml_node Group(pugi::xml_node parent, const char* utf8Name) {
+    pugi::xml_node group = parent.append_child("Group");
+    Text(group, "UUID", RandomUuid(random_).c_str());
+    Text(group, "Name", utf8Name);
+    Times(group);
+    Text(group, "IsExpanded", "True");
+    return group;
+  }
+
+  void Entry(pugi::xml_node group, const AccountRecord& account) {
+    pugi::xml_node entry = group.append_child("Entry");
+    Text(entry, "UUID", RandomUuid(random_).c_str());
+    Times(entry);
+    const std::pair<const char*, const SecureString*> strings[] = {{"Title", &account.name},
+                                                                    {"UserName", &account.account},
+                                                                    {"Password", &account.password},
+                                                                    {"URL", &account.url},
+                                                                    {"Notes", &account.remark}};
+    for (const auto& [key, text] : strings) {
+      pugi::xml_node string = entry.append_child("String");
+      Text(string, "Key", key);
+      const SecureString utf8 = ExportedUtf8(*text);
+      pugi::xml_node value = Text(string, "Value", utf8.c_str());
+      if (text == &account.password) value.append_attribute("ProtectInMemory").set_value("True");
+    }
+  }
+
+  static pugi::xml_node Text(pugi::xml_node parent, const char* name, const char* text) {
+    pugi::xml_node element = parent.append_child(name);
+    if (*text != '\0') element.append_child(pugi::node_pcdata).set_value(text);
+    return element;
+  }
+
+ private:
+  void Times(pugi::xml_node parent) {
+    pugi::xml_node times = parent.append_child("Times");
+    for (const char* name : {"CreationTime", "LastModificationTime", "LastAccessTime", "ExpiryTime"}) {
+      Text(times, name, time_.c_str());
+    }
+    Text(times, "Expires", "False");
+    Text(times, "UsageCount", "0");
+    Text(times, "LocationChanged", time_.c_str());
+  }
+
+  const std::string time_;
+  SystemRandom random_;
+};
+
+}  // namespace
+
+SecureString FormatKeePassXml(const ExportContent& content, std::time_t now) {
+  pugi::xml_document doc;
+  pugi::xml_node declaration = doc.append_child(pugi::node_declaration);
+  declaration.append_attribute("version").set_value("1.0");
+  declaration.append_attribute("encoding").set_value("UTF-8");
+  declaration.append_attribute("standalone").set_value("yes");
+  pugi::xml_node file = doc.append_child("KeePassFile");
+  pugi::xml_node meta = file.append_child("Meta");
+  Writer::Text(meta, "Generator", "Quillet");
+  pugi::xml_node protection = meta.append_child("MemoryProtection");
+  for (const char* name : {"ProtectTitle", "ProtectUserName", "ProtectPassword", "ProtectURL", "ProtectNotes"}) {
+    Writer::Text(protection, name, std::string_view(name) == "ProtectPassword" ? "True" : "False");
+  }
+  Writer writer(now);
+  pugi::xml_node root = writer.Group(file.append_child("Root"), "Quillet");
+  for (const ExportedCategory& part : content) {
+    const SecureString name = ExportedUtf8(part.category->name);
+    pugi::xml_node group = writer.Group(root, name.c_str());
+    ForEachAccount(part, [&](const AccountRecord& account) { writer.Entry(group, account); });
+  }
+  SecureString out;
+  SecureXmlWriter output(out);
+  doc.save(output, "\t", pugi::format_indent, pugi::encoding_utf8);
+  WipeDocumentTexts(doc);
+  return out;
+}
+
+}  // namespace quillet::exchange

@@ -1,0 +1,157 @@
+#!/usr/bin/env bash
+# Moves accounts between quillet-cli and a real peer, keepassxc-cli, both ways:
+# - our KeePass XML imported by the peer gives the same groups, titles, user names,
+#   passwords, URLs and notes (Chinese, quotes, commas and line breaks included), and
+#   the peer's own XML export of it imports back adding nothing;
+# - a database the peer builds (nested groups, entries of the root group) exported by
+#   the peer as XML and as CSV imports into the same tree of categories.
+# Exits 77 (skipped) when keepassxc-cli is not installed.
+# Usage: keepass_peer_test.sh QUILLET_CLI
+set -u
+
+CLI=${1:?usage: keepass_peer_test.sh QUILLET_CLI}
+if ! command -v keepassxc-cli >/dev/null 2>&1; then
+  echo "SKIP: keepassxc-cli is not installed (scripts/install-deps.sh installs the keepassxc package)"
+  exit 77
+fi
+WORK=$(mktemp -d)
+trap 'rm -rf "$WORK"' EXIT
+mkdir -p "$WORK/home"
+export HOME="$WORK/home" XDG_CONFIG_HOME="$WORK/home/.config" QUILLET_SETTINGS_DIR="$WORK/home/quillet"
+export QT_QPA_PLATFORM=offscreen LC_ALL=C.UTF-8
+PW='Db-Pa55-secret'
+KPW='peer-pw'
+failures=0
+
+fail() {
+  echo "FAIL: $*" >&2
+  failures=$((failures + 1))
+}
+
+# q ARGS...: quillet-cli with the database password (and ACCOUNT_PW) on standard input.
+q() {
+  printf '%s\n%s\n' "$PW" "${ACCOUNT_PW:-}" | timeout 60 "$CLI" --password-stdin "$@" >"$WORK/out" 2>"$WORK/err"
+  STATUS=$?
+  OUT=$(cat "$WORK/out")
+  [ "$STATUS" = 0 ] || fail "quillet-cli $*: status $STATUS: $(cat "$WORK/err")"
+}
+
+# k COMMAND ARGS...: keepassxc-cli with its database password (and INPUT) on standard
+# input; its output lands in $WORK/kout.
+k() {
+  local command=$1
+  shift
+  printf '%s\n%s' "$KPW" "${INPUT:-}" | timeout 60 keepassxc-cli "$command" -q "$@" >"$WORK/kout" 2>"$WORK/kerr"
+  local status=$?
+  [ "$status" = 0 ] || fail "keepassxc-cli $command: status $status: $(cat "$WORK/kerr")"
+}
+
+# Every account of a Quillet database, one line per text line: "CATEGORY/NAME<TAB>N<TAB>line",
+# the fields in the order name, user name, password, URL, remark.
+quillet_dump() {
+  local db=$1 category account
+  q ls "$db"
+  while IFS= read -r category; do
+    q ls "$db" "$category"
+    while IFS= read -r account; do
+      [ -n "$account" ] || continue
+      q show "$db" "$category" "$account" --show-password
+      printf '%s\n' "$OUT" | tail -n +2 | cut -c11- | tr -d '\r' |
+        awk -v key="$category/$account" '{ printf "%s\t%d\t%s\n", key, NR, $0 }'
+    done <<<"$OUT"
+  done <<<"$OUT"
+}
+
+# The same for a peer database; entries of the root group are filed under ROOT_NAME.
+peer_dump() {
+  local kdbx=$1 root=$2 path group
+  k ls -R -f "$kdbx"
+  mv "$WORK/kout" "$WORK/paths"
+  while IFS= read -r path; do
+    case "$path" in */ | */"[empty]" | "") continue ;; esac
+    group=${path%/*}
+    [ "$group" = "$path" ] && group=$root
+    k show -s -a Title -a UserName -a Password -a URL -a Notes "$kdbx" "$path"
+    awk -v key="$group/${path##*/}" '{ printf "%s\t%d\t%s\n", key, NR, $0 }' "$WORK/kout"
+  done <"$WORK/paths"
+}
+
+same_tree() {  # same_tree WHAT EXPECTED_DUMP ACTUAL_DUMP
+  if ! diff <(sort "$2") <(sort "$3") >"$WORK/diff"; then
+    fail "$1: the trees differ"$'\n'"$(cat "$WORK/diff")"
+  fi
+  [ -s "$2" ] || fail "$1: nothing to compare"
+}
+
+test_quillet_to_peer() {
+  local db="$WORK/ours.psw"
+  q new "$db"
+  q add-category "$db" 邮箱
+  ACCOUNT_PW='p,"<&>中' q add-account "$db" 邮箱 home --user 'me, "I"' --url 'http://m.example/?a=1&b=2' \
+    --remark $'第一行\nsecond, "quoted" line\n  indented' --ask-password
+  ACCOUNT_PW='' q add-account "$db" 邮箱 work --ask-password
+  q add-category "$db" 'Bank & Co'
+  ACCOUNT_PW='1234' q add-account "$db" 'Bank & Co' 卡 --user 用户 --ask-password
+  q add-category "$db" Empty
+  q export "$db" "$WORK/ours.xml" --format keepass-xml
+  INPUT="$KPW"$'\n' k import -p "$WORK/ours.xml" "$WORK/ours.kdbx"
+  k ls -R -f "$WORK/ours.kdbx"
+  grep -qx 'Empty/' "$WORK/kout" || fail "the empty category is no group of the peer's: $(cat "$WORK/kout")"
+  quillet_dump "$db" >"$WORK/expected"
+  peer_dump "$WORK/ours.kdbx" Quillet >"$WORK/actual"
+  same_tree "Quillet to the peer" "$WORK/expected" "$WORK/actual"
+
+  # What the peer writes of it comes back adding nothing.
+  cp "$db" "$WORK/before.psw"
+  k export -f xml "$WORK/ours.kdbx"
+  mv "$WORK/kout" "$WORK/back.xml"
+  q import "$db" "$WORK/back.xml"
+  [ "$(head -4 "$WORK/out")" = $'added: 0\nskipped as identical: 3\nadded with "_NEW": 0\nnot taken: 0' ] ||
+    fail "the peer's export of our file added something: $OUT"
+  cmp -s "$db" "$WORK/before.psw" || fail "importing the peer's export rewrote the database"
+
+  # A remark typed in the window breaks lines with CR LF: the peer keeps its line breaks (as LF).
+  ACCOUNT_PW='' q add-account "$db" 邮箱 crlf --remark $'one\r\ntwo' --ask-password
+  q export "$db" "$WORK/crlf.xml" --format keepass-xml --category 邮箱 --account crlf
+  INPUT="$KPW"$'\n' k import -p "$WORK/crlf.xml" "$WORK/crlf.kdbx"
+  k show -a Notes "$WORK/crlf.kdbx" 邮箱/crlf
+  [ "$(cat "$WORK/kout")" = $'one\ntwo' ] || fail "the peer lost a CR LF line break: $(od -c "$WORK/kout")"
+}
+
+test_peer_to_quillet() {
+  local kdbx="$WORK/theirs.kdbx"
+  INPUT="$KPW"$'\n' k db-create -p -t 100 "$kdbx" 
+  k mkdir "$kdbx" Work 
+  k mkdir "$kdbx" Work/Sub 
+  k mkdir "$kdbx" 中文组 
+  INPUT=$'r,oot\n' k add -p -u root "$kdbx" top 
+  INPUT=$'sec,"ret\n' k add -p -u 'us,er' --url 'http://x.example/?a=1&b=2' \
+    --notes $'line1\nline2 "q", 中文' "$kdbx" Work/mail 
+  INPUT=$'密码中文\n' k add -p -u 用户 --notes '  spaced  ' "$kdbx" Work/Sub/深 
+  INPUT=$'\n' k add -p --url 'https://n.example' "$kdbx" 中文组/note 
+  local root
+  k export -f xml "$kdbx"
+  root=$(xmllint --xpath 'string(/KeePassFile/Root/Group/Name)' "$WORK/kout")
+  [ -n "$root" ] || fail "the peer's root group has no name"
+  peer_dump "$kdbx" "$root" >"$WORK/expected"
+  local format
+  for format in xml csv; do
+    k export -f "$format" "$kdbx"
+    mv "$WORK/kout" "$WORK/theirs.$format"
+    q new "$WORK/from-$format.psw"
+    q import "$WORK/from-$format.psw" "$WORK/theirs.$format"
+    [ "$(head -4 "$WORK/out")" = $'added: 4\nskipped as identical: 0\nadded with "_NEW": 0\nnot taken: 0' ] ||
+      fail "the peer's $format export: $OUT"
+    quillet_dump "$WORK/from-$format.psw" >"$WORK/actual"
+    same_tree "the peer's $format export to Quillet" "$WORK/expected" "$WORK/actual"
+  done
+}
+
+test_quillet_to_peer
+test_peer_to_quillet
+
+if [ "$failures" -ne 0 ]; then
+  echo "$failures failure(s)" >&2
+  exit 1
+fi
+echo "all peer exchange tests passed"

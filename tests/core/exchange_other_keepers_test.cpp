@@ -1,0 +1,375 @@
+// Exchange with other password keepers: the folder columns of tables, KeePass XML
+// read (groups, extra strings, history, recycle bin, enciphered values, hostile
+// documents) and written, comma-separated tables written.
+
+#include <set>
+
+#include <pugixml.hpp>
+
+#include "database_test_support.h"
+#include "exchange/csv_reader.h"
+#include "exchange/csv_writer.h"
+#include "exchange/import_file.h"
+#include "exchange/import_session.h"
+#include "exchange/keepass_xml_reader.h"
+#include "exchange/keepass_xml_writer.h"
+#include "exchange_test_support.h"
+#include "text/code_page.h"
+
+namespace quillet::exchange {
+namespace {
+
+using test::Entries;
+using test::Str;
+using test::Texts;
+
+std::string Ansi(const char* utf8) { return *text::Utf8ToAnsi(utf8); }
+
+TEST(CsvFolders, EachManagersFolderColumnNamesTheCategory) {
+  const FolderRule byFolder{SecureString("file")};
+  const FolderRule oneCategory{SecureString("Web"), false};
+  const std::string longFolder(33, 'f');
+  const struct {
+    const char* what;
+    std::string csv;
+    const FolderRule& rule;
+    std::string entries;
+    std::size_t folderTooLong = 0;
+  } cases[] = {
+      {"folder; an empty one goes to the file's category",
+       "folder,favorite,type,name,notes,login_uri,login_username,login_password\nWork,,login,a,,,u,p\n,,login,b,,,,\n",
+       byFolder, "Work|a|u|p||\nfile|b||||\n"},
+      {"grouping", "url,username,password,extra,name,grouping,fav\nhttp://x,u,p,,a,Social,0\n", byFolder,
+       "Social|a|u|p|http://x|\n"},
+      {"group: the path below the root group, the root group alone for its own entries",
+       "\"Group\",\"Title\",\"Username\",\"Password\",\"URL\",\"Notes\"\n\"Root\",\"top\",\"\",\"\",\"\",\"\"\n"
+       "\"Root/Work/Sub\",\"a\",\"u\",\"p\",\"\",\"n\"\n",
+       byFolder, "Root|top||||\nWork/Sub|a|u|p||n\n"},
+      {"vault", "name,url,email,username,password,note,totp,createTime,modifyTime,vault\na,,e,u,p,,,1,2,Personal\n",
+       byFolder, "Personal|a|u|p||\n"},
+      {"category, in Chinese",
+       "username,username2,username3,title,password,note,url,category,otpSecret\nu,,,a,p,,,邮箱,\n", byFolder,
+       Ansi("邮箱") + "|a|u|p||\n"},
+      {"a named category takes every row", "folder,name\nWork,a\n,b\n", oneCategory, "Web|a||||\nWeb|b||||\n"},
+      {"a folder name over the limit is not cut", "folder,name\n" + longFolder + ",a\n" + longFolder.substr(1) + ",b\n",
+       byFolder, "file|a||||\n" + longFolder.substr(1) + "|b||||\n", 1},
+      {"a table of folders alone is no table of accounts", "folder\nWork\n", byFolder, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ParsedFile file;
+    const ReadStatus status = ParseCsv(c.csv, c.rule, file);
+    EXPECT_EQ(status, c.entries.empty() ? ReadStatus::kNotExchangeFile : ReadStatus::kOk);
+    EXPECT_EQ(Entries(file), c.entries);
+    EXPECT_EQ(file.folderTooLong, c.folderTooLong);
+  }
+}
+
+// A KeePass file as another keeper exports it: nested groups, entries of the root
+// group, extra strings, history, a recycle bin with a subgroup, an empty group.
+const char* const kKeePassFile = R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>
+<KeePassFile>
+	<Meta>
+		<Generator>Other</Generator>
+		<RecycleBinUUID>UmVjeWNsZUJpblV1aWQxMg==</RecycleBinUUID>
+	</Meta>
+	<Root>
+		<Group>
+			<UUID>Um9vdEdyb3VwVXVpZDEyMw==</UUID>
+			<Name>Passwords</Name>
+			<Entry>
+				<String><Key>Notes</Key><Value/></String>
+				<String><Key>Password</Key><Value ProtectInMemory="True"/></String>
+				<String><Key>Title</Key><Value>top</Value></String>
+				<String><Key>UserName</Key><Value>root</Value></String>
+			</Entry>
+			<Group>
+				<Name>Work</Name>
+				<Entry>
+					<String><Key>Title</Key><Value>mail</Value></String>
+					<String><Key>UserName</Key><Value>me</Value></String>
+					<String><Key>Password</Key><Value ProtectInMemory="True"> p&amp;w "x" </Value></String>
+					<String><Key>URL</Key><Value>https://m.example/?a=1&amp;b=2</Value></String>
+					<String><Key>Notes</Key><Value>line1
+line2</Value></String>
+					<String><Key>PIN</Key><Value ProtectInMemory="True">1234</Value></String>
+					<String><Key>Title</Key><Value>second title</Value></String>
+					<History>
+						<Entry><String><Key>Title</Key><Value>mail</Value></String></Entry>
+						<Entry><String><Key>Title</Key><Value>mail</Value></String></Entry>
+					</History>
+				</Entry>
+				<Group>
+					<Name>子</Name>
+					<Entry>
+						<String><Key>Title</Key><Value>中文</Value></String>
+						<String><Key>Password</Key><Value Protected="True">plain!</Value></String>
+					</Entry>
+				</Group>
+			</Group>
+			<Group>
+				<UUID>UmVjeWNsZUJpblV1aWQxMg==</UUID>
+				<Name>Recycle Bin</Name>
+				<Entry><String><Key>Title</Key><Value>gone</Value></String></Entry>
+				<Group><Name>Inside</Name><Entry><String><Key>Title</Key><Value>gone too</Value></String></Entry></Group>
+			</Group>
+			<Group><Name>Empty</Name></Group>
+			<Entry><String><Key>Title</Key><Value>last</Value></String></Entry>
+		</Group>
+		<DeletedObjects/>
+	</Root>
+</KeePassFile>
+)";
+
+TEST(KeePassImport, GroupsBecomeCategoryPathsAndExtraStringsGoToTheRemark) {
+  const std::string expected = "Passwords|top|root|||\nPasswords|last||||\n"
+                               "Work|mail|me| p&w \"x\" |https://m.example/?a=1&b=2|line1\nline2\nPIN: 1234\n"
+                               "Title: second title\n" +
+                               Ansi("Work/子") + "|" + Ansi("中文") + "||plain!||\n";
+  ParsedFile file;
+  ASSERT_EQ(ParseKeePassXml(kKeePassFile, FolderRule{SecureString("file")}, file), ReadStatus::kOk);
+  EXPECT_EQ(Entries(file), expected);
+  EXPECT_EQ(file.history, 2u);
+  EXPECT_EQ(file.recycled, 2u);
+
+  // Read as XML, the document element decides; a named category takes every account.
+  test::TempDir dir;
+  const std::string path = dir.File("export.xml");
+  test::WriteFile(path, kKeePassFile);
+  ParsedFile read;
+  ASSERT_EQ(ReadImportFile(path, ImportFormat::kXml, FolderRule{SecureString("file")}, read), ReadStatus::kOk);
+  EXPECT_EQ(Entries(read), expected);
+  ASSERT_EQ(ReadImportFile(path, ImportFormat::kKeePassXml, FolderRule{SecureString("One"), false}, read),
+            ReadStatus::kOk);
+  for (const ImportEntry& e : read.entries) EXPECT_EQ(Str(e.category), "One");
+  EXPECT_EQ(read.entries.size(), 4u);
+
+  ImportReport report;
+  {
+    PswDatabase db;
+    ImportSession session(db);
+    session.MergeAll(file);
+    report = session.Report();
+  }
+  EXPECT_EQ(report.added, 4u);
+  const std::string text = DescribeImportReport(report);
+  EXPECT_NE(text.find("older versions left out (history): 2\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("left out from the recycle bin: 2\n"), std::string::npos) << text;
+}
+
+TEST(KeePassImport, LongGroupPathsAndRemarksAreNeverCut) {
+  const std::string notes(760, 'n');
+  const auto entry = [](const std::string& title, const std::string& notes, const std::string& extra) {
+    return "<Entry><String><Key>Title</Key><Value>" + title + "</Value></String><String><Key>Notes</Key><Value>" +
+           notes + "</Value></String>" + extra + "</Entry>";
+  };
+  const std::string shortExtra = "<String><Key>k</Key><Value>v</Value></String>";       // "\nk: v": 765 bytes
+  const std::string longExtra = "<String><Key>k</Key><Value>value</Value></String>";   // 769 bytes
+  std::string nested;
+  for (int i = 0; i < 40; ++i) nested += "<Group><Name>g</Name>";
+  nested += entry("deep", "", "");
+  for (int i = 0; i < 40; ++i) nested += "</Group>";
+  const std::string xml = "<KeePassFile><Root><Group><Name>R</Name><Group><Name>" + std::string(33, 'c') +
+                          "</Name>" + entry("fits", notes, shortExtra) + entry("over", notes, longExtra) +
+                          "</Group><Group><Name>" + std::string(32, 'c') + "</Name>" + entry("exact", "", "") +
+                          "</Group>" + nested + "</Group></Root></KeePassFile>";
+  ParsedFile file;
+  ASSERT_EQ(ParseKeePassXml(xml, FolderRule{SecureString("file")}, file), ReadStatus::kOk);
+  EXPECT_EQ(file.folderTooLong, 3u);
+  ASSERT_EQ(file.entries.size(), 4u);
+  EXPECT_EQ(Str(file.entries[0].category), "file");
+  EXPECT_EQ(Str(file.entries[2].category), std::string(32, 'c'));
+  EXPECT_EQ(Str(file.entries[3].category), "file");
+  PswDatabase db;
+  ImportSession session(db);
+  session.MergeAll(file);
+  EXPECT_EQ(session.Report().added, 3u);
+  EXPECT_EQ(session.Report().notTaken[static_cast<int>(NotTakenReason::kTooLong)], 1u);
+  EXPECT_EQ(Str(db.Categories().front().accounts.front().remark), notes + "\nk: v");
+  EXPECT_NE(DescribeImportReport(session.Report()).find("longer than 32 bytes: 3\n"), std::string::npos);
+}
+
+TEST(KeePassImport, EncipheredProtectedValuesAreRefusedPlainOnesRead) {
+  const auto file = [](const std::string& strings) {
+    return "<KeePassFile><Root><Group><Name>R</Name><Entry><String><Key>Title</Key><Value>t</Value></String>" +
+           strings + "</Entry></Group></Root></KeePassFile>";
+  };
+  const auto value = [](const char* attribute, const char* text) {
+    return std::string("<String><Key>Password</Key><Value ") + attribute + "=\"True\">" + text + "</Value></String>";
+  };
+  const char* const cipher = "x5f0lNV2Zb8=";  // eight bytes that are no text, as an inner stream leaves them
+  const struct {
+    const char* what;
+    std::string xml;
+    ReadStatus status;
+  } cases[] = {
+      {"every protected value is base64 of binary bytes", file(value("Protected", cipher) + value("Protected", "")),
+       ReadStatus::kEncryptedValues},
+      {"a protected value that no stream writes: the file is in the clear",
+       file(value("Protected", cipher) + "<String><Key>PIN</Key><Value Protected=\"True\">12 34</Value></String>"),
+       ReadStatus::kOk},
+      {"base64 of text is text", file(value("Protected", "aGVsbG8=")), ReadStatus::kOk},
+      {"protected in memory only", file(value("ProtectInMemory", cipher)), ReadStatus::kOk},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ParsedFile parsed;
+    EXPECT_EQ(ParseKeePassXml(c.xml, FolderRule{}, parsed), c.status);
+    EXPECT_EQ(parsed.entries.empty(), c.status != ReadStatus::kOk);
+  }
+}
+
+TEST(KeePassImport, RefusesWhatIsNoKeePassFile) {
+  const struct {
+    const char* what;
+    std::string xml;
+    ReadStatus status;
+  } cases[] = {
+      {"our own XML", "<VEXIL><CLASS><TITLE>C</TITLE><DATA/></CLASS></VEXIL>", ReadStatus::kNotExchangeFile},
+      {"no root group", "<KeePassFile><Meta/></KeePassFile>", ReadStatus::kNotExchangeFile},
+      {"truncated", "<KeePassFile><Root><Group><Name>R</Name><Entry>", ReadStatus::kCannotLoad},
+      {"a root group without entries", "<KeePassFile><Root><Group><Name>R</Name></Group></Root></KeePassFile>",
+       ReadStatus::kOk},
+  };
+  for (const auto& c : cases) {
+    ParsedFile file;
+    EXPECT_EQ(ParseKeePassXml(c.xml, FolderRule{}, file), c.status) << c.what;
+    EXPECT_TRUE(file.entries.empty()) << c.what;
+  }
+}
+
+// The parser knows the five predefined entities only: a declared entity is never
+// expanded, an external one never fetched. Its reference stays as text.
+TEST(KeePassImport, EntitiesAreNeverExpandedNorFetched) {
+  std::string doctype = "<!DOCTYPE KeePassFile [<!ENTITY lol0 \"lollollollollollollollollollol\">";
+  for (int i = 1; i < 10; ++i) {
+    doctype += "<!ENTITY lol" + std::to_string(i) + " \"";
+    for (int k = 0; k < 10; ++k) doctype += "&lol" + std::to_string(i - 1) + ";";
+    doctype += "\">";
+  }
+  doctype += "<!ENTITY xxe SYSTEM \"file:///etc/passwd\">]>";
+  const std::string xml = "<?xml version=\"1.0\"?>" + doctype +
+                          "<KeePassFile><Root><Group><Name>R</Name><Entry><String><Key>Title</Key><Value>&lol9;"
+                          "</Value></String><String><Key>Notes</Key><Value>&xxe;</Value></String></Entry></Group>"
+                          "</Root></KeePassFile>";
+  ParsedFile file;
+  ASSERT_EQ(ParseKeePassXml(xml, FolderRule{}, file), ReadStatus::kOk);
+  ASSERT_EQ(file.entries.size(), 1u);
+  EXPECT_EQ(Str(file.entries[0].texts.name), "&lol9;");
+  EXPECT_EQ(Str(file.entries[0].texts.remark), "&xxe;");
+}
+
+// Groups nested far deeper than any path a category could hold: read without
+// recursion, and every entry lands in the file's category.
+TEST(KeePassImport, DeeplyNestedGroups) {
+  constexpr int kDepth = 20000;
+  std::string xml = "<KeePassFile><Root><Group><Name>R</Name>";
+  for (int i = 0; i < kDepth; ++i) xml += "<Group><Name>g</Name><Entry><String><Key>Title</Key><Value>e</Value></String></Entry>";
+  for (int i = 0; i < kDepth; ++i) xml += "</Group>";
+  xml += "</Group></Root></KeePassFile>";
+  ParsedFile file;
+  ASSERT_EQ(ParseKeePassXml(xml, FolderRule{SecureString("file")}, file), ReadStatus::kOk);
+  ASSERT_EQ(file.entries.size(), static_cast<std::size_t>(kDepth));
+  EXPECT_EQ(Str(file.entries[0].category), "g");
+  EXPECT_EQ(Str(file.entries[15].category), "g/g/g/g/g/g/g/g/g/g/g/g/g/g/g/g");  // 31 bytes
+  EXPECT_EQ(Str(file.entries[16].category), "file");
+  EXPECT_EQ(Str(file.entries.back().category), "file");
+  EXPECT_EQ(file.folderTooLong, static_cast<std::size_t>(kDepth - 16));
+}
+
+class OtherKeepersExport : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(db.Create(dir.File("db.psw"), SecureString("pw")), 0);
+    const CategoryRecord& mail = *db.AddCategory(Ansi("邮箱")).record;
+    ASSERT_EQ(db.AddAccount(mail, Texts("home", "me", "p,\"<&>", "http://m/?a=1&b=2", "l1\r\nl2 " + Ansi("中文"))).message, 0);
+    ASSERT_EQ(db.AddAccount(mail, Texts("work")).message, 0);
+    db.AddCategory("Empty");
+    const CategoryRecord& bank = *db.AddCategory("A/B").record;
+    ASSERT_EQ(db.AddAccount(bank, Texts(" spaced ", "", "x")).message, 0);
+  }
+  test::TempDir dir;
+  PswDatabase db;
+};
+
+TEST_F(OtherKeepersExport, KeePassXmlHasOneGroupPerCategoryAndFreshUuids) {
+  const SecureString bytes = FormatKeePassXml(WholeDatabase(db), 1767323045);  // 2026-01-02 03:04:05 UTC
+  EXPECT_NE(Str(bytes).find("<Value>l1&#13;\nl2 中文</Value>"), std::string::npos);
+  pugi::xml_document doc;
+  ASSERT_TRUE(doc.load_buffer(bytes.data(), bytes.size()));
+  const pugi::xml_node file = doc.child("KeePassFile");
+  EXPECT_STREQ(file.child("Meta").child_value("Generator"), "Quillet");
+  const pugi::xml_node root = file.child("Root").child("Group");
+  EXPECT_STREQ(root.child_value("Name"), "Quillet");
+  EXPECT_FALSE(root.child("Entry"));
+
+  std::string outline;
+  std::set<std::string> uuids;
+  std::size_t nodes = 0;
+  for (const pugi::xpath_node& n : doc.select_nodes("//UUID")) {
+    const std::string uuid = n.node().child_value();
+    EXPECT_EQ(uuid.size(), 24u);
+    EXPECT_EQ(uuid.substr(22), "==");
+    uuids.insert(uuid);
+    ++nodes;
+  }
+  EXPECT_EQ(nodes, 7u);  // the root, three groups, three entries
+  EXPECT_EQ(uuids.size(), nodes);
+  for (const pugi::xpath_node& n : doc.select_nodes("//Times/*[not(self::Expires or self::UsageCount)]")) {
+    EXPECT_STREQ(n.node().child_value(), "2026-01-02T03:04:05Z");
+  }
+  for (pugi::xml_node group : root.children("Group")) {
+    outline += std::string(group.child_value("Name")) + "[";
+    for (pugi::xml_node entry : group.children("Entry")) {
+      for (pugi::xml_node string : entry.children("String")) {
+        const pugi::xml_node value = string.child("Value");
+        outline += std::string(string.child_value("Key")) + "=" + value.child_value() +
+                   (value.attribute("ProtectInMemory").as_bool() ? "*" : "") + ";";
+      }
+      outline += "/";
+    }
+    outline += "]";
+  }
+  EXPECT_EQ(outline,
+            "邮箱[Title=home;UserName=me;Password=p,\"<&>*;URL=http://m/?a=1&b=2;Notes=l1\r\nl2 中文;/"
+            "Title=work;UserName=;Password=*;URL=;Notes=;/]Empty[]A/B[Title= spaced ;UserName=;Password=x*;URL=;Notes=;/]");
+}
+
+TEST_F(OtherKeepersExport, CsvQuotesWhatNeedsIt) {
+  EXPECT_EQ(Str(FormatCsv(WholeDatabase(db))),
+            "folder,name,url,username,password,note\r\n"
+            "邮箱,home,http://m/?a=1&b=2,me,\"p,\"\"<&>\",\"l1\r\nl2 中文\"\r\n"
+            "邮箱,work,,,,\r\n"
+            "A/B, spaced ,,,x,\r\n");
+}
+
+// What other keepers read comes back whole: every format, every scope, adds nothing.
+TEST_F(OtherKeepersExport, ReimportingAddsNothing) {
+  const std::string before = test::Contents(db.Categories(), true);
+  const CategoryRecord& mail = db.Categories().front();
+  const std::pair<const char*, ExportContent> scopes[] = {
+      {"all", WholeDatabase(db)}, {"category", OneCategory(mail)}, {"account", OneAccount(mail, mail.accounts.front())}};
+  const std::pair<ExportFormat, ImportFormat> formats[] = {{ExportFormat::kKeePassXml, ImportFormat::kXml},
+                                                           {ExportFormat::kKeePassXml, ImportFormat::kKeePassXml},
+                                                           {ExportFormat::kCsv, ImportFormat::kCsv}};
+  for (const auto& [scope, content] : scopes) {
+    for (const auto& [exportFormat, importFormat] : formats) {
+      SCOPED_TRACE(std::string(scope) + " " + std::to_string(static_cast<int>(exportFormat)) + " " +
+                   std::to_string(static_cast<int>(importFormat)));
+      const std::string path = dir.File("out");
+      ASSERT_TRUE(WriteExportFile(path, content, exportFormat));
+      ParsedFile file;
+      ASSERT_EQ(ReadImportFile(path, importFormat, FolderRule{SecureString("file")}, file), ReadStatus::kOk);
+      ImportSession session(db);
+      session.MergeAll(file);
+      EXPECT_EQ(session.Commit(), 0);
+      EXPECT_EQ(session.Report().AddedTotal(), 0u);
+      EXPECT_EQ(session.Report().NotTakenTotal(), 0u);
+      EXPECT_EQ(session.Report().identical, file.entries.size());
+      EXPECT_EQ(test::Contents(db.Categories(), true), before);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace quillet::exchange
