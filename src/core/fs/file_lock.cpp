@@ -25,10 +25,17 @@ int OpenLockTarget(const std::string& target) {
   return ::open(target.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
 }
 
+// The file a write of `path` replaces; the path itself where the writer refuses to
+// follow its link (the write then fails on its own).
+std::string LockedTarget(const std::string& path) {
+  std::string target;
+  return ResolveTarget(path, target) ? target : path;
+}
+
 }  // namespace
 
 std::string LockFileOf(const std::string& path) {
-  const std::string target = ResolveTarget(path);
+  const std::string target = LockedTarget(path);
   const auto slash = target.rfind('/');
   const std::string folder = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
   const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
@@ -47,7 +54,7 @@ FileLock& FileLock::operator=(FileLock&& other) noexcept {
 
 FileLock::Result FileLock::Acquire(const std::string& path, std::chrono::milliseconds wait) {
   Release();
-  const int fd = OpenLockTarget(ResolveTarget(path));
+  const int fd = OpenLockTarget(LockedTarget(path));
   if (fd < 0) return Result::kUnavailable;
   const auto deadline = std::chrono::steady_clock::now() + wait;
   while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
