@@ -10,14 +10,12 @@
 
 #include "cli_context.h"
 #include "process/large_pages.h"
-#include "random/process_random.h"
 #include "secure/process_guard.h"
 
 int main(int argc, char** argv) {
   quillet::process::UseLargePagesForHeap(argv);
   quillet::GuardProcess();
   using namespace quillet::cli;
-  quillet::process_random::SeedWithTime();
   // A file size limit (ulimit -f) makes a write fail with EFBIG and the usual
   // message, instead of killing the process in the middle of it.
   std::signal(SIGXFSZ, SIG_IGN);

@@ -15,7 +15,6 @@
 
 #include "database/password_database.h"
 #include "database_test_support.h"
-#include "random/process_random.h"
 #include "tools/file_crypt.h"
 
 namespace quillet {
@@ -62,7 +61,6 @@ const char* Name(Operation op) {
 class NobodysFolder {
  public:
   NobodysFolder() {
-    process_random::Seed(5);
     {
       PswDatabase db;
       EXPECT_EQ(db.Create(db_, SecureString("pw")), 0);
