@@ -13,6 +13,7 @@ packages=(
   qt6-translations-l10n dpkg-dev appstream lintian man-db bsdextrautils
   ibus ibus-libpinyin
   libzxcvbn-dev
+  python3-jieba  # build data only: its word frequencies become the Chinese word table
 )
 
 missing=()
