@@ -104,7 +104,8 @@ class OnScreenKeyboardTest : public QObject {
     const std::vector<int> draws{13 + 5, 12 * 100 + 7, 3, 11 * 9 + 10};
     const passwords::KeyboardRotations expected{5, 7, 3, 10};
     {
-      const system_random::ScopedSourceForTesting fixed([&draws, next = std::size_t{0}]() mutable { return draws[next++ % draws.size()]; });
+      const system_random::ScopedSourceForTesting fixed(
+          [&draws, next = std::size_t{0}]() mutable { return draws[next++ % draws.size()]; });
       f.Press(CDlgKeyboard::kNewOrder);
     }
     QCOMPARE(keyboard->Rotations(), expected);
