@@ -17,7 +17,6 @@
 #include "database/psw_image.h"
 #include "database/psw_nodes.h"
 #include "database/psw_serializer.h"
-#include "random/process_random.h"
 #include "bench_lists.h"
 
 namespace {
@@ -55,7 +54,6 @@ void Report(benchmark::State& state, std::size_t imageLength) {
 }
 
 void BM_BuildImage(benchmark::State& state) {
-  process_random::Seed(1);
   const NodeChain chain = MakeNodeChain(MakeLists(static_cast<int>(state.range(0))));
   for (auto _ : state) {
     psw_image::ImageBuffer image;
@@ -66,7 +64,6 @@ void BM_BuildImage(benchmark::State& state) {
 }
 
 void BM_ReadImage(benchmark::State& state) {
-  process_random::Seed(1);
   const NodeChain chain = MakeNodeChain(MakeLists(static_cast<int>(state.range(0))));
   psw_image::ImageBuffer image;
   psw_image::Build(chain.get(), image);
@@ -80,7 +77,6 @@ void BM_ReadImage(benchmark::State& state) {
 }
 
 void BM_SaveFile(benchmark::State& state) {
-  process_random::Seed(1);
   const NodeChain chain = MakeNodeChain(MakeLists(static_cast<int>(state.range(0))));
   TempFile file;
   for (auto _ : state) {
@@ -90,7 +86,6 @@ void BM_SaveFile(benchmark::State& state) {
 }
 
 void BM_LoadFile(benchmark::State& state) {
-  process_random::Seed(1);
   const NodeChain chain = MakeNodeChain(MakeLists(static_cast<int>(state.range(0))));
   TempFile file;
   CPswSerializer::Save(kKey, file.path(), chain.get());
@@ -104,7 +99,6 @@ void BM_LoadFile(benchmark::State& state) {
 
 // The model: lists to nodes to file, and file to nodes to lists.
 void BM_ModelSave(benchmark::State& state) {
-  process_random::Seed(1);
   TempFile file;
   PswDatabase db;
   db.Create(file.path(), SecureString(kKey));
@@ -120,7 +114,6 @@ void BM_ModelSave(benchmark::State& state) {
 }
 
 void BM_ModelOpen(benchmark::State& state) {
-  process_random::Seed(1);
   TempFile file;
   const NodeChain chain = MakeNodeChain(MakeLists(static_cast<int>(state.range(0))));
   CPswSerializer::Save(kKey, file.path(), chain.get());

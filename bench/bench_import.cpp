@@ -19,7 +19,6 @@
 #include "database/password_database.h"
 #include "exchange/import_file.h"
 #include "exchange/import_session.h"
-#include "random/process_random.h"
 
 namespace {
 
@@ -68,7 +67,6 @@ bool RunCli(const std::string& cli, const std::string& arguments) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  process_random::Seed(1);
   const std::filesystem::path folder = std::filesystem::temp_directory_path() / ("quillet-bench-import-" + std::to_string(getpid()));
   std::filesystem::create_directories(folder);
   const std::string base = (folder / "base.psw").string();

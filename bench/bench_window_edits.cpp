@@ -25,7 +25,6 @@
 #include "mainwnd/commands.h"
 #include "mainwnd/main_dlg.h"
 #include "protected_controls.h"
-#include "random/process_random.h"
 #include "resource_set.h"
 #include "ui_services.h"
 
@@ -83,7 +82,6 @@ int main(int argc, char** argv) {
   qputenv("QUILLET_SETTINGS_DIR", settings.path().toLocal8Bit());
   QApplication app(argc, argv);
   InstallControlProtection();
-  process_random::Seed(1);
 
   QTemporaryDir folder;
   const std::string path = folder.filePath(QStringLiteral("bench.psw")).toStdString();

@@ -8,7 +8,6 @@
 #include "bench_lists.h"
 #include "database/psw_nodes.h"
 #include "database/psw_serializer.h"
-#include "random/process_random.h"
 
 int main(int argc, char** argv) {
   if (argc != 3) {
@@ -18,7 +17,6 @@ int main(int argc, char** argv) {
   const int accounts = std::stoi(argv[1]);
   std::string key;
   std::getline(std::cin, key);
-  quillet::process_random::Seed(1);
   const quillet::NodeChain chain = quillet::MakeNodeChain(quillet::bench::MakeLists(accounts));
   const int result = quillet::CPswSerializer::Save(key, argv[2], chain.get());
   if (result != quillet::CPswSerializer::kOk) {

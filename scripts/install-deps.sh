@@ -16,6 +16,7 @@ packages=(
   ibus ibus-libpinyin
   libzxcvbn-dev
   keepassxc
+  python3-jieba  # build data only: its word frequencies become the Chinese word table
 )
 
 missing=()

@@ -1,5 +1,5 @@
 // The generate command: random passwords from the same generator as the window's
-// "构造密码", drawing on the operating system's random bytes.
+// "构造密码", drawing on the system's generator as the window does.
 #include <CLI/CLI.hpp>
 
 #include <iostream>
@@ -30,8 +30,7 @@ void RegisterGenerateCommand(CLI::App& app, CliContext& context) {
   cmd->add_option("--count", o->count, "How many passwords (default 1)")->check(CLI::Range(1, 1000000));
   cmd->callback([o, &context] {
     const passwords::CharacterClasses classes = o->classes.Any() ? o->classes : passwords::kDefaultClasses;
-    SystemRandom random;
-    const RandomSource draw = [&random] { return random.NextByte(); };
+    const RandomSource draw = [] { return system_random::Next(); };
     for (int i = 0; i < o->count; ++i) {
       const SecureString password = passwords::MakePassword(classes, o->length, draw);
       std::cout.write(password.data(), static_cast<std::streamsize>(password.size())) << '\n';

@@ -9,14 +9,12 @@
 #include <iostream>
 
 #include "cli_context.h"
-#include "random/process_random.h"
 #include "secure/process_guard.h"
 
 int main(int argc, char** argv) {
   quillet::GuardProcess();
   using namespace quillet::cli;
   if (const std::string failure = quillet::GuardFailure(); !failure.empty()) return Fail(failure);
-  quillet::process_random::SeedWithTime();
   // A file size limit (ulimit -f) makes a write fail with EFBIG and the usual
   // message, instead of killing the process in the middle of it.
   std::signal(SIGXFSZ, SIG_IGN);

@@ -295,6 +295,11 @@ test_passwords() {
   expect 0
   expect_err "Strength: "
 
+  # Chinese words rate as words, not as bytes.
+  q '我的密码'$'\n' new "$WORK/zh-weak.psw"
+  expect 0
+  expect_err "Strength: weak"
+
   # The estimate of a new password follows it on standard error, and never the password.
   q 'password'$'\n' new "$WORK/weak.psw"
   expect 0 ""
@@ -374,6 +379,26 @@ test_protected_and_limited() {
   if ls -a "$WORK" | grep -q '\.tmp-'; then fail "a temporary file was left behind"; fi
 }
 
+# Two databases of the same content with the same password, made by two programs in
+# the same second, share no bytes beyond chance: nothing is drawn from the clock.
+test_made_in_one_second() {
+  local attempt start
+  for attempt in 1 2 3; do
+    rm -f "$WORK/one.psw" "$WORK/two.psw"
+    start=$(date +%s)
+    printf '%s\n' "$PW" | "$CLI" --password-stdin new "$WORK/one.psw" 2>/dev/null &
+    printf '%s\n' "$PW" | "$CLI" --password-stdin new "$WORK/two.psw" 2>/dev/null &
+    wait
+    [ "$(date +%s)" = "$start" ] && break
+  done
+  [ -s "$WORK/one.psw" ] && [ -s "$WORK/two.psw" ] || { fail "the two databases were not made"; return; }
+  cmp -s "$WORK/one.psw" "$WORK/two.psw" && fail "two databases made in one second are the same file"
+  q "$PW"$'\n' ls "$WORK/one.psw"
+  expect 0 ""
+  q "$PW"$'\n' ls "$WORK/two.psw"
+  expect 0 ""
+}
+
 test_help() {
   local cmd
   for cmd in new ls show add-category add-account edit rename rm move-up move-down find passwd; do
@@ -395,6 +420,7 @@ test_refused_texts
 test_remove
 test_passwords
 test_protected_and_limited
+test_made_in_one_second
 test_help
 
 if [ "$failures" -ne 0 ]; then

@@ -43,8 +43,17 @@ check --other --length 32 --count 100 -- 100 32 "$OTHER"
 all=$("$CLI" generate --other --length 32 --count 200 | fold -w1 | LC_ALL=C sort -u | tr -d '\n')
 [ "$all" = '!"#$%&'"'"'()*+,-./:;<=>?@[\]^_`{|}~' ] || fail "--other gave the marks '$all'"
 
-# Two runs do not repeat each other.
-[ "$("$CLI" generate --count 5)" != "$("$CLI" generate --count 5)" ] || fail "two runs gave the same passwords"
+# Two runs started together, within one second, do not repeat each other.
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+for attempt in 1 2 3; do
+  start=$(date +%s)
+  "$CLI" generate --count 5 >"$work/a" &
+  "$CLI" generate --count 5 >"$work/b" &
+  wait
+  [ "$(date +%s)" = "$start" ] && break
+done
+[ -s "$work/a" ] && ! cmp -s "$work/a" "$work/b" || fail "two runs in one second gave the same passwords"
 
 for bad in "--length 0" "--length 33" "--length -1" "--length x" "--count 0"; do
   # shellcheck disable=SC2086

@@ -23,7 +23,6 @@
 #include "fs/folders.h"
 #include "fs/write_failure_text.h"
 #include "nobody_support.h"
-#include "random/process_random.h"
 #include "tools/file_crypt.h"
 
 namespace quillet {
@@ -76,7 +75,6 @@ void GiveToNobody(const std::string& path) { ASSERT_EQ(::chown(path.c_str(), kNo
 class ClosedFolder {
  public:
   ClosedFolder() {
-    process_random::Seed(7);
     ::chmod(dir_.path().c_str(), 0755);
     {
       PswDatabase db;

@@ -12,7 +12,7 @@
 #include "database/psw_image.h"
 #include "database/psw_serializer.h"
 #include "database_test_support.h"
-#include "random/process_random.h"
+#include "random/system_random.h"
 
 namespace quillet {
 namespace {
@@ -83,7 +83,6 @@ TEST(DatabaseFile, RoundTripsKeepEveryTextInOrder) {
   };
   TempDir dir;
   const std::string path = dir.File("db.psw");
-  process_random::Seed(11);
   for (const Case& c : cases) {
     const NodeChain written = MakeNodeChain(c.lists.categories);
     ASSERT_EQ(CPswSerializer::Save("key", path, written.get()), CPswSerializer::kOk) << c.what;
@@ -111,12 +110,18 @@ TEST(DatabaseFile, ListsAndTheirNodeChainGiveTheSameImage) {
   lists.Category("Mail").Account(Texts("n", "", std::string(32, 'p'), std::string(128, 'u'), std::string(768, 'r')));
   lists.Category("Empty");
   lists.Category(std::string(32, 'C')).Account(Texts("a", "b", "c", "d", "e")).Account(Texts("x"));
-  process_random::Seed(5);
+  // The same draws for both builds: a fixed sequence in place of the system's.
+  const auto fixedDraws = [] { return [engine = std::minstd_rand(5)]() mutable { return static_cast<int>(engine()); }; };
   psw_image::ImageBuffer fromNodes;
-  ASSERT_EQ(psw_image::Build(MakeNodeChain(lists.categories).get(), fromNodes), psw_image::kOk);
-  process_random::Seed(5);
+  {
+    const system_random::ScopedSourceForTesting draws(fixedDraws());
+    ASSERT_EQ(psw_image::Build(MakeNodeChain(lists.categories).get(), fromNodes), psw_image::kOk);
+  }
   psw_image::ImageBuffer fromLists;
-  ASSERT_EQ(psw_image::Build(lists.categories, fromLists), psw_image::kOk);
+  {
+    const system_random::ScopedSourceForTesting draws(fixedDraws());
+    ASSERT_EQ(psw_image::Build(lists.categories, fromLists), psw_image::kOk);
+  }
   ASSERT_EQ(fromLists.length(), fromNodes.length());
   EXPECT_EQ(std::memcmp(fromLists.data(), fromNodes.data(), fromNodes.length()), 0);
 
@@ -132,7 +137,6 @@ TEST(DatabaseFile, ListsAndTheirNodeChainGiveTheSameImage) {
 TEST(DatabaseFile, SavingTwiceGivesDifferentBytes) {
   TempDir dir;
   const std::string path = dir.File("db.psw");
-  process_random::Seed(3);
   PswDatabase db;
   ASSERT_EQ(db.Create(path, SecureString("key")), 0);
   db.AddAccount(*db.AddCategory("C").record, Texts("a", "b", "c"));
@@ -147,7 +151,6 @@ TEST(DatabaseFile, SavingTwiceGivesDifferentBytes) {
 TEST(DatabaseFile, WrongPasswordAndDamagedFilesNeverLoad) {
   TempDir dir;
   const std::string path = dir.File("db.psw");
-  process_random::Seed(8);
   PswDatabase db;
   ASSERT_EQ(db.Create(path, SecureString("right")), 0);
   const auto* c = db.AddCategory("Cat").record;
@@ -190,7 +193,6 @@ TEST(DatabaseFile, ThousandsOfWrongPasswordsNeverLoad) {
       lists.Account(Texts("site " + std::to_string(i), "user" + std::to_string(i), "pw" + std::to_string(i * 7),
                           "https://example.org/" + std::to_string(i), i % 3 == 0 ? "remark" : ""));
     }
-    process_random::Seed(static_cast<unsigned>(c.accounts) + 5);
     ASSERT_EQ(CPswSerializer::Save("the right one", path, MakeNodeChain(lists.categories).get()),
               CPswSerializer::kOk);
 
@@ -229,7 +231,6 @@ TEST(DatabaseFile, TypedPasswordsKeyAsTheirCodePageBytes) {
 class DatabaseLifecycle : public ::testing::Test {
  protected:
   void SetUp() override {
-    process_random::Seed(77);
     ASSERT_EQ(db.Create(path, SecureString("pw")), 0);
     db.AddAccount(*db.AddCategory("Bank").record, Texts("card", "me", "1234"));
   }

@@ -12,7 +12,6 @@
 
 #include "database/psw_image.h"
 #include "database/psw_nodes.h"
-#include "random/process_random.h"
 #include "test_support.h"
 
 namespace quillet {
@@ -184,8 +183,8 @@ TEST(PswImage, LayoutOfASmallKnownDatabase) {
       .Account("n", "", password32, url128, remark768)
       .Account("seven77", "eight888", "", "", remark200)
       .Category("Empty");
-  for (std::uint32_t seed : {1u, 77u, 4242u}) {
-    process_random::Seed(seed);
+  // Every build draws anew: many of them meet many filler lengths and index bytes.
+  for (int build = 0; build < 50; ++build) {
     const Built image = BuildImage(b.chain.get());
     LayoutReader r(image);
     ASSERT_NO_FATAL_FAILURE(r.Start());
@@ -228,7 +227,6 @@ TEST(PswImage, BufferGrowsByTheAppendAnd64KiB) {
 }
 
 TEST(PswImage, EmptyDatabaseIsFillerAroundASingleZero) {
-  process_random::Seed(9);
   const Built image = BuildImage(nullptr);
   EXPECT_GE(image.length, 1028u);
   EXPECT_LE(image.length, 1024u + 32u + 1u + 1024u);
@@ -243,7 +241,6 @@ TEST(PswImage, EmptyDatabaseIsFillerAroundASingleZero) {
 TEST(PswImage, FillerIsRarelyZeroAndDiffersBetweenBuilds) {
   ChainBuilder b;
   b.Category("c").Account("a", "", "", "", "");
-  process_random::Seed(5);
   const Built first = BuildImage(b.chain.get());
   const Built second = BuildImage(b.chain.get());
   EXPECT_FALSE(first.length == second.length && std::equal(first.data(), first.data() + first.length, second.data()));
@@ -254,7 +251,6 @@ TEST(PswImage, FillerIsRarelyZeroAndDiffersBetweenBuilds) {
 TEST(PswImage, IndexByteFollowsByteEight) {
   ChainBuilder b;
   b.Category("Bank").Account("acct", "me", "secret", "", "");
-  process_random::Seed(31);
   const Built image = BuildImage(b.chain.get());
   const auto oldIdx = static_cast<std::size_t>(PickInRange(S(image.data()[8]), 32, 127));
   const std::uint8_t v = image.data()[oldIdx];
@@ -504,7 +500,6 @@ TEST(PswImage, EveryPrefixStaysInsideTheImage) {
   ChainBuilder b;
   b.Category("Work").Account("mail", "me@example.org", "hunter2", "https://mail.example.org", "two\r\nlines");
   b.Category("Home").Account("bank", "", "1234", "", std::string(300, 'z'));
-  process_random::Seed(2024);
   const Built image = BuildImage(b.chain.get());
   for (std::size_t length = 0; length < image.length; ++length) {
     NodeChain chain;

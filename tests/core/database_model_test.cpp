@@ -6,7 +6,6 @@
 #include <functional>
 
 #include "database_test_support.h"
-#include "random/process_random.h"
 #include "text/code_page.h"
 
 namespace quillet {
@@ -22,7 +21,6 @@ using test::Texts;
 class DatabaseModel : public ::testing::Test {
  protected:
   void SetUp() override {
-    process_random::Seed(2);
     ASSERT_EQ(db.Create(path, SecureString("pw")), 0);
   }
   const CategoryRecord& Category(const std::string& name) {

@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <array>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "passwords/keyboard_editing.h"
 #include "passwords/keyboard_layout.h"
+#include "random/system_random.h"
 
 namespace quillet::passwords {
 namespace {
@@ -41,6 +44,20 @@ TEST(KeyboardLayout, RotationsAreFreshDrawsModuloEachRow) {
   const KeyboardRotations rotations = DrawRotations([&] { return draws[next++]; });
   EXPECT_EQ(rotations, (KeyboardRotations{5, 3, 10, 0}));
   EXPECT_EQ(next, 4u);
+}
+
+// From the system's generator every rotation of every row comes, and no other.
+TEST(KeyboardLayout, SystemDrawsReachEveryRotation) {
+  std::array<std::set<int>, kKeyboardRows> seen;
+  for (int i = 0; i < 1000; ++i) {
+    const KeyboardRotations rotations = DrawRotations([] { return system_random::Next(); });
+    for (int row = 0; row < kKeyboardRows; ++row) seen[row].insert(rotations[row]);
+  }
+  for (int row = 0; row < kKeyboardRows; ++row) {
+    ASSERT_EQ(static_cast<int>(seen[row].size()), RowLength(row)) << row;
+    EXPECT_EQ(*seen[row].begin(), 0);
+    EXPECT_EQ(*seen[row].rbegin(), RowLength(row) - 1);
+  }
 }
 
 TEST(KeyboardEditing, EditingKeysAtBothEndsAndOverASelection) {

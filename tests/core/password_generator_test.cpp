@@ -1,17 +1,17 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <set>
 #include <string>
 
 #include "passwords/password_generator.h"
-#include "random/process_random.h"
 #include "random/system_random.h"
 
 namespace quillet::passwords {
 namespace {
 
 // A source that yields 0, 1, 2, ... 255 and starts again, each value with high bits
-// set as the process generator's draws may have them.
+// set as 15-bit draws may have them.
 RandomSource EveryByteInTurn() {
   auto next = std::make_shared<int>(0);
   return [next] { return 0x7F00 | ((*next)++ & 0xFF); };
@@ -70,18 +70,32 @@ TEST(PasswordGenerator, DrawsAgainUntilACharacterOfATickedClassComes) {
   }
 }
 
-TEST(PasswordGenerator, PasswordsFromEitherSourceKeepToTheirClassesAndLength) {
-  process_random::Seed(20240611);
-  SystemRandom system;
-  const RandomSource sources[] = {[] { return process_random::Next(); }, [&system] { return system.NextByte(); }};
-  for (const RandomSource& draw : sources) {
-    for (int length : {1, 16, 32}) {
-      const SecureString onlyOther = MakePassword({false, false, false, true}, length, draw);
-      ASSERT_EQ(static_cast<int>(onlyOther.size()), length);
-      for (char ch : onlyOther) EXPECT_NE(std::string(kOther).find(ch), std::string::npos) << ch;
-      const SecureString letters = MakePassword(kDefaultClasses, length, draw);
-      for (char ch : letters) EXPECT_TRUE(std::isalnum(static_cast<unsigned char>(ch))) << ch;
+// Over many passwords from the system's generator: each has its length and only
+// characters of the ticked classes, every class shows up, and no two are alike.
+TEST(PasswordGenerator, SystemDrawsKeepToTheClassesAndLength) {
+  const RandomSource draw = [] { return system_random::Next(); };
+  struct Case {
+    CharacterClasses classes;
+    std::string allowed;
+  };
+  const Case cases[] = {
+      {{false, false, false, true}, kOther},
+      {{true, false, false, false}, kDigits},
+      {kDefaultClasses, std::string(kDigits) + kLower + kUpper},
+      {{true, true, true, true}, std::string(kDigits) + kLower + kUpper + kOther},
+  };
+  for (const Case& c : cases) {
+    std::set<std::string> passwords;
+    std::set<char> seen;
+    for (int i = 0; i < 400; ++i) {
+      const int length = i % kMaxLength + 1;
+      const std::string password = Str(MakePassword(c.classes, length, draw));
+      ASSERT_EQ(static_cast<int>(password.size()), length);
+      for (char ch : password) ASSERT_NE(c.allowed.find(ch), std::string::npos) << c.allowed << ": " << ch;
+      seen.insert(password.begin(), password.end());
+      if (length >= 12) EXPECT_TRUE(passwords.insert(password).second) << password;
     }
+    EXPECT_EQ(seen.size(), c.allowed.size()) << "every allowed character comes: " << c.allowed;
   }
 }
 

@@ -17,7 +17,6 @@
 #include "database_test_support.h"
 #include "mapping_flags.h"
 #include "exchange/import_session.h"
-#include "random/process_random.h"
 
 namespace quillet {
 namespace {
@@ -56,7 +55,6 @@ constexpr std::string_view kShortMark = "S#pw#";
 class RecordMemory : public ::testing::Test {
  protected:
   void SetUp() override {
-    process_random::Seed(5);
     ASSERT_EQ(db.Create(path, SecureString("key")), 0);
     ASSERT_EQ(db.AddCategory("web").message, 0);
     // Texts made in place, so that no unwiped temporary holds them.
@@ -138,7 +136,6 @@ TEST_F(RecordMemory, NothingOfTheRecordsIsLeftInMemoryAfterClosing) {
 
 TEST(RecordArenaLoad, ALargeDatabaseReadsTheSameWhileItsImageIsHandedBack) {
   // Several MiB of image: the reading hands back its pages a MiB at a time.
-  process_random::Seed(6);
   std::list<CategoryRecord> lists;
   for (int i = 0; i < 12000; ++i) {
     if (i % 70 == 0) lists.emplace_back().name.assign("category " + std::to_string(i / 70));

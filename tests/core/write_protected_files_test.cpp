@@ -13,7 +13,6 @@
 #include "database/password_database.h"
 #include "database_test_support.h"
 #include "nobody_support.h"
-#include "random/process_random.h"
 #include "tools/file_crypt.h"
 
 namespace quillet {
@@ -48,7 +47,6 @@ const char* Name(Operation op) {
 class NobodysFolder {
  public:
   NobodysFolder() {
-    process_random::Seed(5);
     {
       PswDatabase db;
       EXPECT_EQ(db.Create(db_, SecureString("pw")), 0);

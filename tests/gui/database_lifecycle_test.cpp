@@ -25,7 +25,6 @@
 #include "modal.h"
 #include "password_dialog.h"
 #include "protected_controls.h"
-#include "random/process_random.h"
 #include "record_text.h"
 #include "settings/settings.h"
 #include "text/code_page.h"
@@ -290,7 +289,6 @@ class DatabaseLifecycleTest : public QObject {
   void wrongPasswordsNeverLeadToASave() {
     Fixture f;
     const QString path = f.Path("many.psw");
-    process_random::Seed(9);
     std::list<CategoryRecord> lists(1);
     lists.front().name.assign("Web");
     for (int i = 0; i < 300; ++i) {

@@ -9,6 +9,8 @@
 #include <QTextEdit>
 #include <QtTest>
 
+#include <vector>
+
 #include "dialogs/dlg_account.h"
 #include "dialogs/dlg_keyboard.h"
 #include "dialogs/dlg_password.h"
@@ -17,7 +19,7 @@
 #include "own_access.h"
 #include "passwords/keyboard_layout.h"
 #include "protected_controls.h"
-#include "random/process_random.h"
+#include "random/system_random.h"
 
 using namespace quillet;
 using namespace quillet::testing;
@@ -99,11 +101,15 @@ class OnScreenKeyboardTest : public QObject {
     for (int row = 0; row < passwords::kKeyboardRows; ++row) {
       QCOMPARE(RowFaces(keyboard, row), ExpectedFaces(row, rotations[row], true));
     }
-    // "重置顺序" draws four fresh rotations from the process-wide generator, in row order.
-    process_random::Seed(777);
-    const passwords::KeyboardRotations expected = passwords::DrawRotations([] { return process_random::Next(); });
-    process_random::Seed(777);
-    f.Press(CDlgKeyboard::kNewOrder);
+    // "重置顺序" draws four fresh rotations from the program's generator, in row
+    // order: with a fixed sequence in its place they are that sequence's.
+    const std::vector<int> draws{13 + 5, 12 * 100 + 7, 3, 11 * 9 + 10};
+    const passwords::KeyboardRotations expected{5, 7, 3, 10};
+    {
+      const system_random::ScopedSourceForTesting fixed(
+          [&draws, next = std::size_t{0}]() mutable { return draws[next++ % draws.size()]; });
+      f.Press(CDlgKeyboard::kNewOrder);
+    }
     QCOMPARE(keyboard->Rotations(), expected);
     for (int row = 0; row < passwords::kKeyboardRows; ++row) {
       QCOMPARE(RowFaces(keyboard, row), ExpectedFaces(row, expected[row], true));

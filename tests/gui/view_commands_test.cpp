@@ -14,12 +14,13 @@
 
 #include <algorithm>
 #include <memory>
+#include <random>
 
 #include "clipboard.h"
 #include "main_window_session.h"
 #include "mainwnd/commands.h"
 #include "menus.h"
-#include "random/process_random.h"
+#include "random/system_random.h"
 
 using namespace quillet;
 using namespace quillet::testing;
@@ -140,7 +141,7 @@ class ViewCommandsTest : public QObject {
   }
 
   // What was on the clipboard is gone; 1 to 32 letters and digits stand in both forms,
-  // drawn from the process's generator.
+  // drawn from the system's generator.
   void theClipboardWipe() {
     MainWindowSession s;
     static const QRegularExpression wiped(QStringLiteral("^[A-Za-z0-9]{1,32}$"));
@@ -157,8 +158,11 @@ class ViewCommandsTest : public QObject {
     QVERIFY(*std::min_element(lengths.begin(), lengths.end()) <= 3);
     QVERIFY(*std::max_element(lengths.begin(), lengths.end()) >= 30);
 
-    const auto wipeFrom = [&](std::uint32_t seed) {
-      process_random::Seed(seed);
+    // Its draws are the program's own: a fixed sequence put in their place decides
+    // the text.
+    const auto wipeFrom = [&](unsigned seed) {
+      const system_random::ScopedSourceForTesting draws(
+          [engine = std::minstd_rand(seed)]() mutable { return static_cast<int>(engine()); });
       s.Window().OnCommand(command::kWipeClipboard);
       return QGuiApplication::clipboard()->text();
     };

@@ -10,7 +10,7 @@
 #include <utility>
 
 #include "database/psw_image_guarantees.h"
-#include "random/process_random.h"
+#include "random/system_random.h"
 
 namespace quillet::psw_image {
 namespace {
@@ -28,9 +28,9 @@ constexpr std::size_t kMinimumImage = 2 * guarantee::kEndFillerMin;
 inline std::int8_t Signed(std::uint8_t b) noexcept { return static_cast<std::int8_t>(b); }
 
 // Length of the filler at each end: 513 ... 1024.
-std::size_t EndFillerLength() noexcept {
+std::size_t EndFillerLength() {
   constexpr auto kSpan = guarantee::kEndFillerMax - guarantee::kEndFillerMin + 1;
-  return guarantee::kEndFillerMin + static_cast<std::size_t>(process_random::Next()) % kSpan;
+  return guarantee::kEndFillerMin + static_cast<std::size_t>(system_random::Next()) % kSpan;
 }
 
 // A text field: its length in one byte (or two, high first), the pre-filler, the
@@ -113,7 +113,7 @@ int BuildFrom(const Source& source, ImageBuffer& image) {
 
     const std::size_t leading = EndFillerLength();
     out.AppendFiller(leading);
-    const int v = PickInRange(Signed(static_cast<std::uint8_t>(process_random::Next() & 0xFF)), 32, 127);
+    const int v = PickInRange(Signed(system_random::NextByte()), 32, 127);
     const auto idx = static_cast<std::size_t>(PickInRange(Signed(out.data()[8]), 32, 127));
     out.data()[idx] = static_cast<std::uint8_t>(v);
     out.AppendPostFiller();
@@ -131,7 +131,7 @@ int BuildFrom(const Source& source, ImageBuffer& image) {
         },
         [&] {
           out.AppendByte(0);
-          const int skip = Spread(Signed(static_cast<std::uint8_t>(process_random::Next() & 0xFF)), 32);
+          const int skip = Spread(Signed(system_random::NextByte()), 32);
           out.AppendByte(static_cast<std::uint8_t>(skip));
           out.AppendFiller(static_cast<std::size_t>(skip));
         });
@@ -410,10 +410,10 @@ void ImageBuffer::ClearUpTo(std::size_t end) noexcept {
   touched_ = std::max(touched_, end);
 }
 
-std::uint8_t FillerByte() noexcept {
-  int value = process_random::Next();
-  for (int redraw = 0; redraw < 5 && (value & 0xFF) == 0; ++redraw) value = process_random::Next();
-  return static_cast<std::uint8_t>(value & 0xFF);
+std::uint8_t FillerByte() {
+  std::uint8_t value = system_random::NextByte();
+  for (int redraw = 0; redraw < 5 && value == 0; ++redraw) value = system_random::NextByte();
+  return value;
 }
 
 std::size_t EstimateCapacity(const PswCategoryNode* first) noexcept { return Estimate(NodeSource{first}); }

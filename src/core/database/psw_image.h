@@ -58,9 +58,9 @@ constexpr int PickInRange(std::int8_t b, int lo, int hi) noexcept {
   return r + lo;
 }
 
-// One filler byte: the low 8 bits of a value from the process generator; a zero is
-// drawn again, at most five more times.
-std::uint8_t FillerByte() noexcept;
+// One filler byte from the system's generator; a zero is drawn again, at most five
+// more times.
+std::uint8_t FillerByte();
 
 // The first capacity of the image buffer: an estimate that over-counts every record.
 std::size_t EstimateCapacity(const PswCategoryNode* first) noexcept;

@@ -2,6 +2,9 @@
 
 #include <zxcvbn.h>
 
+#include <algorithm>
+
+#include "passwords/chinese_strength.h"
 #include "secure/wipe.h"
 
 namespace quillet::passwords {
@@ -13,12 +16,25 @@ StrengthLevel LevelForBits(double bits) noexcept {
   return StrengthLevel::kStrong;
 }
 
+namespace {
+
+// The general estimator's bits for a text.
+double GeneralBits(std::string_view utf8) {
+  // It wants a terminated text; the copy is wiped.
+  const SecureString text(utf8);
+  return std::max(0.0, ZxcvbnMatch(text.c_str(), nullptr, nullptr));
+}
+
+}  // namespace
+
 StrengthEstimate EstimateStrength(std::string_view utf8Password) {
-  // The estimator wants a terminated text; the copy is wiped.
-  const SecureString password(utf8Password);
   StrengthEstimate estimate;
-  estimate.bits = ZxcvbnMatch(password.c_str(), nullptr, nullptr);
-  if (estimate.bits < 0.0) estimate.bits = 0.0;
+  estimate.bits = GeneralBits(utf8Password);
+  // The general estimator sees Chinese text as bytes; the Chinese reading is the
+  // attacker's better guess when it is lower.
+  if (const std::optional<double> chinese = ChineseAwareBits(utf8Password, GeneralBits)) {
+    estimate.bits = std::min(estimate.bits, *chinese);
+  }
   estimate.level = LevelForBits(estimate.bits);
   return estimate;
 }

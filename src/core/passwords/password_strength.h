@@ -22,7 +22,8 @@ struct StrengthEstimate {
 StrengthLevel LevelForBits(double bits) noexcept;
 
 // The estimate for a password given as UTF-8. Dictionary words, keyboard patterns,
-// sequences, repeats and dates count for what they are worth to an attacker.
+// sequences, repeats and dates count for what they are worth to an attacker; so do
+// Chinese words and numerals (chinese_strength.h) where that reading is cheaper.
 StrengthEstimate EstimateStrength(std::string_view utf8Password);
 
 }  // namespace quillet::passwords

@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <system_error>
+#include <utility>
 
 #include "secure/wipe.h"
 
@@ -30,4 +31,31 @@ int SystemRandom::NextByte() {
   return value;
 }
 
+namespace system_random {
+namespace {
+// One buffer per thread: no lock on the filler's many draws, and a thread's bytes go
+// with it.
+thread_local SystemRandom t_random;
+thread_local const RandomSource* t_source = nullptr;
+}  // namespace
+
+int Next() {
+  if (t_source != nullptr) return (*t_source)() & kMax;
+  const int high = t_random.NextByte();
+  return ((high << 8) | t_random.NextByte()) & kMax;
+}
+
+std::uint8_t NextByte() {
+  if (t_source != nullptr) return static_cast<std::uint8_t>((*t_source)() & 0xFF);
+  return static_cast<std::uint8_t>(t_random.NextByte());
+}
+
+ScopedSourceForTesting::ScopedSourceForTesting(RandomSource source)
+    : source_(std::move(source)), previous_(t_source) {
+  t_source = &source_;
+}
+
+ScopedSourceForTesting::~ScopedSourceForTesting() { t_source = previous_; }
+
+}  // namespace system_random
 }  // namespace quillet

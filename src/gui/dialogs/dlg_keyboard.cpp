@@ -10,7 +10,7 @@
 #include "dialogs/dialog_template.h"
 #include "own_access.h"
 #include "protected_controls.h"
-#include "random/process_random.h"
+#include "random/system_random.h"
 
 namespace quillet {
 namespace {
@@ -151,7 +151,7 @@ CDlgKeyboard::CDlgKeyboard(const ResourceSet& resources, QWidget* home) : QDialo
 void CDlgKeyboard::SetTarget(QWidget* edit) { target_ = edit; }
 
 void CDlgKeyboard::LayoutKeys(bool newRotations) {
-  if (newRotations) rotations_ = passwords::DrawRotations([] { return process_random::Next(); });
+  if (newRotations) rotations_ = passwords::DrawRotations([] { return system_random::Next(); });
   for (int row = 0; row < passwords::kKeyboardRows; ++row) {
     const std::vector<CButtonPw*>& keys = rows_[static_cast<std::size_t>(row)];
     for (std::size_t i = 0; i < keys.size(); ++i) {

@@ -54,7 +54,7 @@ class CDlgKeyboard : public QDialog {
   QWidget* Target() const { return target_; }
 
   // Gives every character key its face; with `newRotations` first draws the four
-  // rotations from the process-wide generator.
+  // rotations from the system's generator.
   void LayoutKeys(bool newRotations);
   const passwords::KeyboardRotations& Rotations() const { return rotations_; }
   bool Caps() const { return caps_; }

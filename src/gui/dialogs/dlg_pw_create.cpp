@@ -11,7 +11,7 @@
 #include "dialogs/dialog_template.h"
 #include "passwords/password_generator.h"
 #include "protected_controls.h"
-#include "random/process_random.h"
+#include "random/system_random.h"
 #include "settings/settings.h"
 #include "text/integer_text.h"
 #include "ui_services.h"
@@ -129,7 +129,7 @@ void CDlgPwCreate::OnGenerate() {
   const int length = passwords::ClampLength(typed);
   if (length != typed) ShowLength(length);
   const SecureString password =
-      passwords::MakePassword(classes, length, [] { return process_random::Next(); });
+      passwords::MakePassword(classes, length, [] { return system_random::Next(); });
   passwordEdit_->SetText(QString::fromLatin1(password.data(), static_cast<qsizetype>(password.size())));
 }
 

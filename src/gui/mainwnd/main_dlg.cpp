@@ -9,7 +9,6 @@
 #include "html_view.h"
 #include "mainwnd/edit_commands.h"
 #include "mainwnd/commands.h"
-#include "random/process_random.h"
 #include "settings/settings.h"
 #include "user_folders.h"
 #include "web/vendor_site.h"
@@ -36,8 +35,6 @@ void CMainDlg::OnInitDialog() {
   // their creation on. A Linux desktop gives the window no system menu to add an
   // About item to.
   setWindowIcon(res_.AppIcon());
-
-  process_random::SeedWithTime();
 
   // Each flag starts opposite to its setting; its toggle below puts it in place and
   // sets the menu text (and for the topmost flag the title) to match.

@@ -14,7 +14,7 @@
 #include "dialogs/dlg_history.h"
 #include "mainwnd/commands.h"
 #include "mainwnd/main_dlg.h"
-#include "random/process_random.h"
+#include "random/system_random.h"
 #include "settings/settings.h"
 #include "ui_services.h"
 
@@ -87,9 +87,9 @@ void CMainDlg::OnWipeClipboard() {
   std::string text;
   for (int pass = 0; pass < kWipePasses; ++pass) {
     text.clear();
-    const std::size_t length = static_cast<std::size_t>(process_random::Next() % kMaxWipeLength + 1);
+    const std::size_t length = static_cast<std::size_t>(system_random::Next() % kMaxWipeLength + 1);
     while (text.size() < length) {
-      const char c = static_cast<char>(process_random::Next() & 0xFF);
+      const char c = static_cast<char>(system_random::Next() & 0xFF);
       if (IsAsciiLetterOrDigit(c)) text.push_back(c);
     }
     // Marked like a secret, so that clipboard managers do not fill their history with them.
