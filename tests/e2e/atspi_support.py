@@ -97,7 +97,7 @@ def texts_of(node):
 
 def type_database_password(password):
     """Types the password into the dialog that the command line's database opened."""
-    dialog = xdotool("search", "--sync", "--onlyvisible", "--name", "^请输入文件的密码$").split()[0]
+    dialog = xdotool("search", "--sync", "--onlyvisible", "--name", "^请输入文件“.*”的密码$").split()[0]
     xdotool("windowfocus", "--sync", dialog)
     xdotool("type", "--delay", "40", password)
     xdotool("key", "Return")

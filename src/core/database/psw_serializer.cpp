@@ -68,7 +68,7 @@ int CPswSerializer::Save(std::string_view keyText, const std::string& path,
 
 int CPswSerializer::Load(std::string_view keyText, const std::string& path, NodeChain& first) {
   first.reset();
-  return LoadImage(keyText, path, first);
+  return LoadImage(keyText, path, first, nullptr);
 }
 
 int CPswSerializer::Load(std::string_view keyText, const std::string& path, std::list<CategoryRecord>& categories,
