@@ -121,7 +121,7 @@ mkdir "$work/files" && touch "$work/files/a.psw" "$work/files/b.txt"
 [ -z "$(cd "$work/files" && complete_words ls a.psw "")" ] || fail "a category is completed as a file"
 [ -z "$(cd "$work/files" && complete_words add-account a.psw Mail Work --user "")" ] || fail "an option value completed"
 # The formats, where a format goes.
-[ "$(complete_words export a.psw out --format "" | tr '\n' ' ')" = "tsv xml " ] || fail "export --format values"
+[ "$(complete_words export a.psw out --format "" | tr '\n' ' ')" = "tsv xml keepass-xml csv " ] || fail "export --format values"
 [ "$(complete_words import a.psw in --format c | tr '\n' ' ')" = "csv " ] || fail "import --format values"
 [[ $(dpkg-deb -f "$deb" Recommends) == *bash-completion* ]] || fail "the package does not recommend bash-completion"
 
