@@ -136,6 +136,7 @@ HTML
   kill "$server"
   rm -rf "$site"
   return "$status"
+}
 
 shoot_dialog() {  # resource set, dialog, picture name
   timeout 60 xvfb-run -a -s "-screen 0 1024x768x24" \

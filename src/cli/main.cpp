@@ -14,7 +14,6 @@
 int main(int argc, char** argv) {
   quillet::GuardProcess();
   using namespace quillet::cli;
-  if (const std::string failure = quillet::GuardFailure(); !failure.empty()) return Fail(failure);
   // A file size limit (ulimit -f) makes a write fail with EFBIG and the usual
   // message, instead of killing the process in the middle of it.
   std::signal(SIGXFSZ, SIG_IGN);

@@ -8,6 +8,7 @@
 
 #include "cli_context.h"
 #include "database/password_database.h"
+#include "secure/process_guard.h"
 
 namespace quillet::cli {
 namespace {
@@ -56,6 +57,12 @@ std::optional<SecureString> AskTerminal(const std::string& prompt) {
 }  // namespace
 
 std::optional<SecureString> PasswordSource::Read(const std::string& prompt) const {
+  // A program another one can read or trace takes no password: what is typed would
+  // reach that program too.
+  if (const std::string failure = GuardFailure(); !failure.empty()) {
+    Fail(failure);
+    return std::nullopt;
+  }
   SecureString line;
   if (fromStdin_) {
     if (!ReadLine(STDIN_FILENO, line)) {

@@ -19,10 +19,6 @@ int main(int argc, char** argv) {
   // message, instead of killing the process in the middle of it.
   std::signal(SIGXFSZ, SIG_IGN);
   QApplication application(argc, argv);
-  if (const std::string failure = quillet::GuardFailure(); !failure.empty()) {
-    QMessageBox::critical(nullptr, QStringLiteral("Quillet"), QString::fromStdString(failure));
-    return 1;
-  }
   QApplication::setApplicationName(QStringLiteral("Quillet"));
   QApplication::setApplicationVersion(QStringLiteral("2.0"));
   QApplication::setDesktopFileName(QStringLiteral("quillet"));
@@ -34,6 +30,12 @@ int main(int argc, char** argv) {
   parser.addPositionalArgument(QStringLiteral("file"), QStringLiteral("A database file (*.psw) to open"),
                                QStringLiteral("[file]"));
   parser.process(application);
+  // Only now, past --help and --version: a program another one can read or trace opens
+  // no database.
+  if (const std::string failure = quillet::GuardFailure(); !failure.empty()) {
+    QMessageBox::critical(nullptr, QStringLiteral("Quillet"), QString::fromStdString(failure));
+    return 1;
+  }
 
   quillet::CMainApp app;
   if (!parser.positionalArguments().isEmpty()) {

@@ -46,7 +46,7 @@ cp -p "$DIR/out.txt" "$WORK/out.before"
 cp -p "$DIR/target" "$WORK/target.before"
 
 # Export over a file others could read: refused, the file as it was and still 0644.
-as_nobody $'pw\n' export "$DB" "$DIR/out.txt"
+as_nobody $'pw\n' export --force "$DB" "$DIR/out.txt"
 [ "$status" -eq 1 ] || fail "export: status $status"
 said "cannot create a file in $DIR (Permission denied); choose another folder ($DIR/out.txt is as it was)" export
 cmp -s "$DIR/out.txt" "$WORK/out.before" || fail "export changed the file"
