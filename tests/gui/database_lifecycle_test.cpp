@@ -567,7 +567,7 @@ class DatabaseLifecycleTest : public QObject {
     // Reopened in the window: the new password only.
     f.W().OnCommand(command::kFileClose);
     f.s.Ui().messages.clear();
-    f.Open(path, "old");
+    f.OpenWrong(path, "old");
     QCOMPARE(f.s.Ui().MessageIds(), QList<int>{10072});
     f.Open(path, "new");
     f.VerifyOpen(path);
@@ -621,6 +621,9 @@ class DatabaseLifecycleTest : public QObject {
   void theFileDialogRemembersFolderAndName() {
     Fixture f;
     const QString documents = UserDocumentsFolder();
+    // The file exists, so its password is asked for (and that prompt cancelled).
+    QVERIFY(QDir().mkpath(f.Path("sub")));
+    MakeDatabase(f.Path("sub/x.psw"), "pw");
     f.s.Ui().fileAnswers.enqueue(f.Path("sub/x.psw"));
     f.RunWithPassword(command::kFileOpen, CancelDialog());
     QCOMPARE(f.W().RememberedFolder(), f.Path("sub/"));
@@ -669,8 +672,11 @@ class DatabaseLifecycleTest : public QObject {
       QCOMPARE(f.W().RememberedFolder(), dir.filePath("kept/"));
     }
     QVERIFY(QDir(dir.filePath("kept")).removeRecursively());
-    Fixture f(options);
-    QCOMPARE(f.W().RememberedFolder(), UserDocumentsFolder());
+    {
+      Fixture f(options);
+      QCOMPARE(f.W().RememberedFolder(), UserDocumentsFolder());
+    }
+    CSettings().SetLastFolder({});  // the tests after this one start from no remembered folder
   }
 
   // Passwords with Chinese characters, typed in the window, open the file in
