@@ -389,14 +389,19 @@ class DatabaseLifecycleTest : public QObject {
     };
     int dialogs = 0;
     QString title;
-    OnNextModal([&](QDialog* d) {
-      ++dialogs;
-      title = d->windowTitle();
-      AnswerPassword("pw")(d);
-    }, 1500);
+    if (asked) {
+      OnNextModal([&](QDialog* d) {
+        ++dialogs;
+        title = d->windowTitle();
+        AnswerPassword("pw")(d);
+      });
+    }
     Fixture f(options);
-    QTest::qWait(1600);  // past the answer's time limit: it must not outlive the test
-    QCOMPARE(dialogs, asked ? 1 : 0);
+    if (asked) {
+      QTRY_COMPARE(dialogs, 1);
+    } else {
+      ExpectNoModalFor(1000);  // five times the timer's delay
+    }
     QVERIFY(f.s.Ui().messages.isEmpty());
     if (asked) {
       QCOMPARE(title, f.s.Resources().String(10011));
@@ -423,12 +428,8 @@ class DatabaseLifecycleTest : public QObject {
     });
     Fixture f(options);
     QTRY_COMPARE(dialogs, 1);
-    OnNextModal([&](QDialog* d) {
-      ++dialogs;
-      d->reject();
-    }, 600);
-    QTest::qWait(700);
-    QCOMPARE(dialogs, 1);  // the timer fired once
+    ExpectNoModalFor(600);  // the timer fired once
+    QCOMPARE(dialogs, 1);
     f.VerifyClosed();
   }
 
@@ -453,11 +454,7 @@ class DatabaseLifecycleTest : public QObject {
     });
     f.W().OpenFromCommandLine(named);
     QTRY_VERIFY(f.W().IsDatabaseOpen());
-    OnNextModal([&](QDialog* d) {
-      ++dialogs;
-      d->reject();
-    }, 500);
-    QTest::qWait(600);
+    ExpectNoModalFor(500);  // the start-up database is not asked for
     QCOMPARE(dialogs, 1);
     f.VerifyOpen(named);
     QVERIFY(f.s.Ui().fileRequests.isEmpty());

@@ -12,12 +12,14 @@
 #include <QRadioButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
-#include <QThread>
 #include <QtTest>
 
-#include <fstream>
+#include <atomic>
+#include <chrono>
+#include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include "main_window_session.h"
 #include "mainwnd/commands.h"
@@ -27,6 +29,7 @@
 #include "tools/crypt_progress.h"
 #include "tools/dlg_file_crypt.h"
 #include "tools/file_crypt.h"
+#include "tools/tool_job.h"
 
 using namespace quillet;
 using namespace quillet::testing;
@@ -66,27 +69,20 @@ QString Filled(QString pattern, const QStringList& values) {
   return pattern;
 }
 
-// Bytes this process has written so far, all threads together.
-qint64 BytesWritten() {
-  std::ifstream io("/proc/self/io");
-  std::string key;
-  qint64 value = 0;
-  while (io >> key >> value) {
-    if (key == "wchar:") return value;
-  }
-  return -1;
-}
-
-// Holds the test until the running job has written `bytes` more than when it was
-// called; false when that does not happen within a minute.
-bool WaitUntilWritten(qint64 from, qint64 bytes) {
-  QElapsedTimer clock;
-  clock.start();
-  while (BytesWritten() - from < bytes) {
-    if (clock.elapsed() > 60000) return false;
-    QThread::usleep(200);
-  }
-  return true;
+// Holds the tool's next job at its start, on the worker (which sends the start
+// caption before it touches a file), until the job is asked to stop. The flag is
+// raised once the worker waits there.
+std::shared_ptr<std::atomic<bool>> HoldJobUntilStopped(CDlgFileCrypt* tool) {
+  auto held = std::make_shared<std::atomic<bool>>(false);
+  ToolJob* job = tool->findChild<ToolJob*>();
+  QObject::connect(
+      job, &ToolJob::CaptionChanged, job,
+      [job, held] {
+        if (held->exchange(true)) return;
+        while (!job->StopRequested().load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      },
+      Qt::DirectConnection);
+  return held;
 }
 
 CDlgFileCrypt* OpenTool(MainWindowSession& s) {
@@ -365,9 +361,9 @@ class FileCryptWindowTest : public QObject {
     tool->SetPlainPath(source);
     tool->SetCipherPath(target);
     QSignalSpy finished(tool.data(), &CDlgFileCrypt::OperationFinished);
-    qint64 written = BytesWritten();
+    auto held = HoldJobUntilStopped(tool);
     QVERIFY(tool->StartOperation(true, Key("pw")));
-    QVERIFY(WaitUntilWritten(written, 4 * kMiB));
+    QTRY_VERIFY(held->load());
 
     s->Ui().okCancelAnswers << false << true;
     QTest::keyClick(tool, Qt::Key_Escape);
@@ -389,9 +385,9 @@ class FileCryptWindowTest : public QObject {
     tool = OpenTool(*s);
     tool->SetPlainPath(source);
     tool->SetCipherPath(target);
-    written = BytesWritten();
+    held = HoldJobUntilStopped(tool);
     QVERIFY(tool->StartOperation(true, Key("pw")));
-    QVERIFY(WaitUntilWritten(written, 4 * kMiB));
+    QTRY_VERIFY(held->load());
     s.reset();
     QCOMPARE(ReadBytes(target), QByteArray("previous content"));
     QCOMPARE(Listing(dir), before);

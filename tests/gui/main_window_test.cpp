@@ -423,25 +423,21 @@ class MainWindowTest : public QObject {
     QAccessibleInterface* passwordAccess = QAccessible::queryAccessibleInterface(password);
 
     // Warnings off: refused without a word.
-    int unexpected = 0;
-    OnNextModal([&](QDialog* d) {
-      ++unexpected;
-      d->reject();
-    }, 300);
-    for (int id : kEdits) {
-      auto* edit = f.s.Control<CEditPw>(id);
-      QAccessibleInterface* access = QAccessible::queryAccessibleInterface(edit);
-      QCOMPARE(access->textInterface()->text(0, 64), QString());
-      QCOMPARE(access->text(QAccessible::Value), QString());
-      access->editableTextInterface()->replaceText(0, 64, QStringLiteral("x"));
-      access->setText(QAccessible::Value, QStringLiteral("x"));
-      QInputMethodQueryEvent query(Qt::ImSurroundingText | Qt::ImCurrentSelection);
-      QCoreApplication::sendEvent(edit, &query);
-      QCOMPARE(query.value(Qt::ImSurroundingText).toString(), QString());
-      QCOMPARE(query.value(Qt::ImCurrentSelection).toString(), QString());
+    {
+      const NoNewModal none;
+      for (int id : kEdits) {
+        auto* edit = f.s.Control<CEditPw>(id);
+        QAccessibleInterface* access = QAccessible::queryAccessibleInterface(edit);
+        QCOMPARE(access->textInterface()->text(0, 64), QString());
+        QCOMPARE(access->text(QAccessible::Value), QString());
+        access->editableTextInterface()->replaceText(0, 64, QStringLiteral("x"));
+        access->setText(QAccessible::Value, QStringLiteral("x"));
+        QInputMethodQueryEvent query(Qt::ImSurroundingText | Qt::ImCurrentSelection);
+        QCoreApplication::sendEvent(edit, &query);
+        QCOMPARE(query.value(Qt::ImSurroundingText).toString(), QString());
+        QCOMPARE(query.value(Qt::ImCurrentSelection).toString(), QString());
+      }
     }
-    QTest::qWait(350);
-    QCOMPARE(unexpected, 0);
     QCOMPARE(f.Panel(), shown);
 
     // Warnings on: each refused request opens the warning, one after another.
@@ -469,18 +465,15 @@ class MainWindowTest : public QObject {
     QCOMPARE(f.Panel(), shown);
 
     // The window's own transfers pass without a warning.
-    OnNextModal([&](QDialog* d) {
-      ++unexpected;
-      d->reject();
-    }, 300);
-    for (int id : {CMainDlg::kAccountCopy, CMainDlg::kPasswordCopy, CMainDlg::kUrlCopy, CMainDlg::kRemarkCopy}) {
-      f.s.Control<QPushButton>(id)->click();
+    {
+      const NoNewModal none;
+      for (int id : {CMainDlg::kAccountCopy, CMainDlg::kPasswordCopy, CMainDlg::kUrlCopy, CMainDlg::kRemarkCopy}) {
+        f.s.Control<QPushButton>(id)->click();
+      }
+      f.s.Window().OnCommand(command::kHideAccounts);
+      f.s.Window().OnCommand(command::kShowAccounts);
+      f.s.Control<QCheckBox>(CMainDlg::kAccountHide)->click();
     }
-    f.s.Window().OnCommand(command::kHideAccounts);
-    f.s.Window().OnCommand(command::kShowAccounts);
-    f.s.Control<QCheckBox>(CMainDlg::kAccountHide)->click();
-    QTest::qWait(350);
-    QCOMPARE(unexpected, 0);
     QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("备注一"));
 
     // "下次不再提示" switches the warnings off at once: flag, item text and setting.

@@ -13,6 +13,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <optional>
+
 #include "clipboard.h"
 #include "html_view.h"
 #include "modal.h"
@@ -98,10 +100,15 @@ class PlatformServicesTest : public QObject {
       auto* dialog = qobject_cast<QFileDialog*>(d);
       QVERIFY(dialog != nullptr);
       dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(path);
-      OnNextModal([&](QDialog* box) {
-        if (auto* message = qobject_cast<QMessageBox*>(box)) messages << message->text();
-        box->accept();
-      }, 1000);
+      std::optional<NoNewModal> noMessage;
+      if (accepted) {
+        noMessage.emplace();
+      } else {
+        OnNextModal([&](QDialog* box) {
+          if (auto* message = qobject_cast<QMessageBox*>(box)) messages << message->text();
+          box->accept();
+        });
+      }
       dialog->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"))->button(QDialogButtonBox::Open)->click();
       openAfterRefusal = dialog->isVisible();
       if (openAfterRefusal) dialog->reject();
@@ -172,8 +179,7 @@ class PlatformServicesTest : public QObject {
     view.Navigate(QUrl(QStringLiteral("qrc:/test/gb.htm")));
     view.Navigate(QUrl(QStringLiteral("qrc:/test/utf8.htm")));
     QVERIFY(complete.wait(2000));
-    QTest::qWait(50);
-    QCOMPARE(complete.count(), 1);
+    QVERIFY(HoldsFor(50, [&] { return complete.count() == 1; }));
     QCOMPARE(view.CurrentUrl(), QUrl(QStringLiteral("qrc:/test/utf8.htm")));
   }
 

@@ -42,20 +42,24 @@ struct ShownMenu {
   std::map<int, QString> texts;
   std::map<int, bool> enabled;
 };
+// The menu shows modally inside the event's handling, so it has been read and closed
+// when sending the event returns; a click that opens no menu leaves `shown` empty.
 ShownMenu RightClick(QWidget* widget, const QPoint& position) {
-  auto shown = std::make_shared<ShownMenu>();
-  QTimer::singleShot(200, [shown] {
-    if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
-      shown->name = menu->objectName();
-      shown->enabled = ItemStates(menu);
-      for (QAction* action : menu->actions()) shown->texts[action->data().toInt()] = action->text();
-      menu->close();
-    }
+  ShownMenu shown;
+  QTimer watch;
+  QObject::connect(&watch, &QTimer::timeout, [&] {
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    if (menu == nullptr) return;
+    watch.stop();
+    shown.name = menu->objectName();
+    shown.enabled = ItemStates(menu);
+    for (QAction* action : menu->actions()) shown.texts[action->data().toInt()] = action->text();
+    menu->close();
   });
+  watch.start(10);
   QContextMenuEvent event(QContextMenuEvent::Mouse, position, widget->mapToGlobal(position));
   QCoreApplication::sendEvent(widget, &event);
-  QTest::qWait(250);
-  return *shown;
+  return shown;
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
+#include <QSignalSpy>
 #include <QtTest>
 
 #include <climits>
@@ -49,6 +50,15 @@ HtmlView* Top(MainWindowSession& s) { return s.Control<HtmlView>(CMainDlg::kTopP
 HtmlView* Help(MainWindowSession& s) { return s.Control<HtmlView>(CMainDlg::kHelpPanel); }
 bool Shows(HtmlView* view, const QString& page) { return view->CurrentUrl().path().endsWith(page); }
 
+// True once `spy` (on the top panel's DocumentComplete) has seen a page at `path`
+// complete. The window, connected to the panel before any spy, has handled it then.
+bool Completed(const QSignalSpy& spy, const QString& path) {
+  for (const QList<QVariant>& signal : spy) {
+    if (signal.front().toUrl().path().endsWith(path)) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 class WebPanelTest : public QObject {
@@ -60,9 +70,7 @@ class WebPanelTest : public QObject {
   void noVendorSite() {
     auto s = Start({});
     QTRY_COMPARE(s->Window().PanelAttempts(), 1);
-    QTest::qWait(200);
-    QVERIFY(Shows(Top(*s), "/DEFAULT.htm"));
-    QCOMPARE(s->Window().PanelAttempts(), 1);
+    QVERIFY(HoldsFor(200, [&] { return Shows(Top(*s), "/DEFAULT.htm") && s->Window().PanelAttempts() == 1; }));
     QCOMPARE(s->Window().windowTitle(), s->Resources().String(10033));
     for (int command : {command::kHelp, command::kUpdate, command::kVendorSite}) s->Window().OnCommand(command);
     emit Top(*s)->LinkActivated(QUrl(QStringLiteral("vendor:/ciphx/link/main_sim.htm")));
@@ -92,8 +100,7 @@ class WebPanelTest : public QObject {
     }
     auto s = Start(site);
     QTRY_COMPARE(s->Window().PanelAttempts(), 2);
-    QTest::qWait(600);  // several retry intervals
-    QCOMPARE(s->Window().PanelAttempts(), 2);
+    QVERIFY(HoldsFor(600, [&] { return s->Window().PanelAttempts() == 2; }));  // several retry intervals
     if (!closedPort) QCOMPARE(server.Requests(kPanelPath), 2);
     QTRY_VERIFY(Shows(Top(*s), "/DEFAULT.htm"));
   }
@@ -116,8 +123,7 @@ class WebPanelTest : public QObject {
     auto s = Start(server.Site());
     QTRY_VERIFY(Shows(Top(*s), kPanelPath));
     QTRY_VERIFY(Shows(Help(*s), helpPage));
-    QTest::qWait(100);
-    QVERIFY(Shows(Help(*s), helpPage));
+    QVERIFY(HoldsFor(100, [&] { return Shows(Help(*s), helpPage); }));
     QCOMPARE(s->Window().PanelAttempts(), 1);
   }
 
@@ -149,9 +155,9 @@ class WebPanelTest : public QObject {
     const QRect before = s->Window().geometry();
     const int accountTop = s->Control<CEditPw>(CMainDlg::kAccountEdit)->y();
 
+    QSignalSpy complete(Top(*s), &HtmlView::DocumentComplete);
     server.Release();
-    QTRY_VERIFY(Shows(Top(*s), kPanelPath));
-    QTest::qWait(50);
+    QTRY_VERIFY(Completed(complete, kPanelPath));
     const QRect after = s->Window().geometry();
     QCOMPARE(QRect(after.left() - before.left(), after.top() - before.top(), after.right() - before.right(),
                    after.bottom() - before.bottom()),
@@ -162,8 +168,10 @@ class WebPanelTest : public QObject {
 
     // Later resizes keep the panel as high as the page asked.
     if (windowChange.isNull()) return;
+    auto* client = s->Window().findChild<QWidget*>(QStringLiteral("client"));
+    const QSize grown = client->size() + QSize(10, 10);
     s->Window().resize(s->Window().size() + QSize(10, 10));
-    QTest::qWait(50);
+    QTRY_COMPARE(client->size(), grown);
     QCOMPARE(Top(*s)->height(), panel.height());
   }
 
@@ -177,9 +185,9 @@ class WebPanelTest : public QObject {
     s->Show();
     QTRY_COMPARE(server.Requests(kPanelPath), 1);
     const QSize before = s->Window().size();
+    QSignalSpy complete(Top(*s), &HtmlView::DocumentComplete);
     server.Release();
-    QTRY_VERIFY(Shows(Top(*s), kPanelPath));
-    QTest::qWait(50);
+    QTRY_VERIFY(Completed(complete, kPanelPath));
     const QRect available = s->Window().screen()->availableGeometry();
     QVERIFY(s->Window().width() > before.width() || s->Window().height() > before.height());
     QVERIFY2(available.contains(s->Window().frameGeometry()),
