@@ -68,7 +68,7 @@ class ExchangeCommandsTest : public QObject {
       db.AddAccount(*web, mail);
       db.AddCategory("Bank");
       s.Show();
-      QVERIFY(s.Window().LoadDatabase(Fs(path), SecureString("pw")));
+      QVERIFY(s.Window().Files().LoadDatabase(Fs(path), SecureString("pw")));
       tree = s.Control<QTreeWidget>(CMainDlg::kTree);
     }
     // Runs a command whose dialog `drive` fills in and ends.
@@ -193,7 +193,7 @@ class ExchangeCommandsTest : public QObject {
     file.close();
     f.Import(ExchangeDialog::kTabSeparated, in);
     QCOMPARE(f.TreeLabels(), (QStringList{"网站", "  mail", "  mail_NEW", "  new", "Bank", "  card"}));
-    QCOMPARE(f.s.Window().Selection()->text(0), QStringLiteral("card"));
+    QCOMPARE(f.s.Window().Tree().Selection()->text(0), QStringLiteral("card"));
     QCOMPARE(f.s.Ui().MessageIds(), QList<int>{10049});
     const QString said = f.s.Ui().messages.last().text;
     QVERIFY2(said.contains("新增帐户：2") && said.contains("“_NEW”新增：1") && said.contains("未导入：1") &&
@@ -201,7 +201,7 @@ class ExchangeCommandsTest : public QObject {
              qPrintable(said));
     // Saved: the file holds what the tree shows. The same file again adds nothing.
     PswDatabase reread;
-    QCOMPARE(reread.Open(Fs(f.s.Window().CurrentFilePath()), SecureString("pw")), 0);
+    QCOMPARE(reread.Open(Fs(f.s.Window().Document().FilePath()), SecureString("pw")), 0);
     QCOMPARE(reread.Categories().front().accounts.size(), 3u);
     f.Import(ExchangeDialog::kTabSeparated, in);
     QCOMPARE(f.s.Ui().MessageIds().last(), 61822);
@@ -236,7 +236,7 @@ class ExchangeCommandsTest : public QObject {
     f.Import(ExchangeDialog::kTabSeparated, elsewhere.filePath("in.txt"));
     QCOMPARE(f.s.Ui().MessageIds().last(), 61835);
     QCOMPARE(f.TreeLabels(), before);
-    QCOMPARE(f.s.Window().Database().Categories().size(), 2u);
+    QCOMPARE(f.s.Window().Document().Database().Categories().size(), 2u);
   }
 };
 

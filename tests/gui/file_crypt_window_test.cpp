@@ -87,7 +87,7 @@ std::shared_ptr<std::atomic<bool>> HoldJobUntilStopped(CDlgFileCrypt* tool) {
 
 CDlgFileCrypt* OpenTool(MainWindowSession& s) {
   s.Window().OnCommand(command::kFileTool);
-  return s.Window().FileTool();
+  return s.Window().Tools().FileTool();
 }
 
 QPushButton* Button(QWidget* tool, int id) { return tool->findChild<QPushButton*>(QString::number(id)); }
@@ -140,7 +140,7 @@ class FileCryptWindowTest : public QObject {
 
     tool->close();
     QTRY_VERIFY(tool.isNull());
-    QCOMPARE(s.Window().FileTool(), nullptr);
+    QCOMPARE(s.Window().Tools().FileTool(), nullptr);
     CDlgFileCrypt* fresh = OpenTool(s);
     QVERIFY(fresh != nullptr);
     QVERIFY(fresh->PlainPath().isEmpty() && fresh->CipherPath().isEmpty());
@@ -229,7 +229,7 @@ class FileCryptWindowTest : public QObject {
     QCOMPARE(tool->CipherPath(), cipher);
     QCOMPARE(ui.fileRequests.size(), 2);
     QCOMPARE(ui.fileRequests[0].title, s.Resources().String(10035));
-    QCOMPARE(ui.fileRequests[0].filter, CMainDlg::kAllFilesFilter);
+    QCOMPARE(ui.fileRequests[0].filter, FileChooser::kAllFilesFilter);
 
     QString title;
     OnNextModal([&](QDialog* d) {

@@ -52,7 +52,7 @@ class Fixture {
   }
 
   CMainDlg& W() { return s.Window(); }
-  CDlgKeyboard* Keyboard() { return W().Keyboard(); }
+  CDlgKeyboard* Keyboard() { return W().Passwords().Keyboard(); }
   CEditPw* Edit(int id) { return dialog->findChild<CEditPw*>(QString::number(id)); }
   void Focus(int id) {
     QApplication::setActiveWindow(dialog);
@@ -197,7 +197,7 @@ class OnScreenKeyboardTest : public QObject {
     QTextCursor cursor = remark.textCursor();
     cursor.setPosition(5);
     remark.setTextCursor(cursor);
-    f.W().SetKeyboardTarget(&remark);
+    f.W().Passwords().SetKeyboardTarget(&remark);
     f.Press(CDlgKeyboard::kBackspace);
     f.Press(CDlgKeyboard::kHome);
     f.Press(CDlgKeyboard::kDelete);
@@ -210,7 +210,7 @@ class OnScreenKeyboardTest : public QObject {
     remark.setTextCursor(cursor);
     f.Press(CDlgKeyboard::kTab);
     QCOMPARE(remark.toPlainText(), QStringLiteral("q\t"));
-    f.W().SetKeyboardTarget(nullptr);
+    f.W().Passwords().SetKeyboardTarget(nullptr);
   }
 
   void closingTheDialogHidesTheKeyboardAndClearsTheTarget() {

@@ -22,6 +22,8 @@
 #include "user_folders.h"
 
 using namespace quillet;
+using quillet::testing::HoldsFor;
+using quillet::testing::NoNewModal;
 using quillet::testing::OnNextModal;
 
 class PlatformServicesTest : public QObject {

@@ -42,12 +42,16 @@ std::unique_ptr<MainWindowSession> Start(const QString& site) {
     file.write("[Normal]\nVendorHost=" + site.toUtf8() + "\n");
   };
   auto s = std::make_unique<MainWindowSession>(options);
-  s->Window().SetPanelRetryInterval(100);
+  s->Window().Web().SetPanelRetryInterval(100);
   return s;
 }
 
 HtmlView* Top(MainWindowSession& s) { return s.Control<HtmlView>(CMainDlg::kTopPanel); }
 HtmlView* Help(MainWindowSession& s) { return s.Control<HtmlView>(CMainDlg::kHelpPanel); }
+// The account edit's top in the window: it lies on the detail panel, which moves.
+int AccountTop(MainWindowSession& s) {
+  return s.Control<CEditPw>(CMainDlg::kAccountEdit)->mapTo(&s.Window(), QPoint(0, 0)).y();
+}
 bool Shows(HtmlView* view, const QString& page) { return view->CurrentUrl().path().endsWith(page); }
 
 // True once `spy` (on the top panel's DocumentComplete) has seen a page at `path`
@@ -69,8 +73,8 @@ class WebPanelTest : public QObject {
   // the title is the product and version alone.
   void noVendorSite() {
     auto s = Start({});
-    QTRY_COMPARE(s->Window().PanelAttempts(), 1);
-    QVERIFY(HoldsFor(200, [&] { return Shows(Top(*s), "/DEFAULT.htm") && s->Window().PanelAttempts() == 1; }));
+    QTRY_COMPARE(s->Window().Web().PanelAttempts(), 1);
+    QVERIFY(HoldsFor(200, [&] { return Shows(Top(*s), "/DEFAULT.htm") && s->Window().Web().PanelAttempts() == 1; }));
     QCOMPARE(s->Window().windowTitle(), s->Resources().String(10033));
     for (int command : {command::kHelp, command::kUpdate, command::kVendorSite}) s->Window().OnCommand(command);
     emit Top(*s)->LinkActivated(QUrl(QStringLiteral("vendor:/ciphx/link/main_sim.htm")));
@@ -99,8 +103,8 @@ class WebPanelTest : public QObject {
       site = QStringLiteral("http://127.0.0.1:%1").arg(closed.serverPort());
     }
     auto s = Start(site);
-    QTRY_COMPARE(s->Window().PanelAttempts(), 2);
-    QVERIFY(HoldsFor(600, [&] { return s->Window().PanelAttempts() == 2; }));  // several retry intervals
+    QTRY_COMPARE(s->Window().Web().PanelAttempts(), 2);
+    QVERIFY(HoldsFor(600, [&] { return s->Window().Web().PanelAttempts() == 2; }));  // several retry intervals
     if (!closedPort) QCOMPARE(server.Requests(kPanelPath), 2);
     QTRY_VERIFY(Shows(Top(*s), "/DEFAULT.htm"));
   }
@@ -124,7 +128,7 @@ class WebPanelTest : public QObject {
     QTRY_VERIFY(Shows(Top(*s), kPanelPath));
     QTRY_VERIFY(Shows(Help(*s), helpPage));
     QVERIFY(HoldsFor(100, [&] { return Shows(Help(*s), helpPage); }));
-    QCOMPARE(s->Window().PanelAttempts(), 1);
+    QCOMPARE(s->Window().Web().PanelAttempts(), 1);
   }
 
   // The window grows around its centre by what the panel lacks (its size counted
@@ -153,7 +157,7 @@ class WebPanelTest : public QObject {
     QTRY_COMPARE(server.Requests(kPanelPath), 1);
     Top(*s)->setGeometry(QRect(Top(*s)->pos(), QSize(350, 60)));
     const QRect before = s->Window().geometry();
-    const int accountTop = s->Control<CEditPw>(CMainDlg::kAccountEdit)->y();
+    const int accountTop = AccountTop(*s);
 
     QSignalSpy complete(Top(*s), &HtmlView::DocumentComplete);
     server.Release();
@@ -164,7 +168,7 @@ class WebPanelTest : public QObject {
              windowChange);
     QCOMPARE(Top(*s)->size(), panel);
     const int grownHeight = windowChange.height() - windowChange.y();  // bottom delta - top delta
-    QCOMPARE(s->Control<CEditPw>(CMainDlg::kAccountEdit)->y() - accountTop, grownHeight);
+    QCOMPARE(AccountTop(*s) - accountTop, grownHeight);
 
     // Later resizes keep the panel as high as the page asked.
     if (windowChange.isNull()) return;

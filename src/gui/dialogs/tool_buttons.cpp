@@ -3,11 +3,19 @@
 #include <QAbstractButton>
 #include <QDialog>
 #include <QEvent>
+#include <QWidget>
 
-#include "mainwnd/commands.h"
-#include "mainwnd/main_dlg.h"
+#include "dialogs/secret_tools_host.h"
 
 namespace quillet {
+
+SecretToolsHost* SecretToolsHost::For(QWidget* widget) {
+  for (QWidget* w = widget; w != nullptr; w = w->parentWidget()) {
+    if (auto* host = w->findChild<SecretToolsHost*>(QString(), Qt::FindDirectChildrenOnly)) return host;
+  }
+  return nullptr;
+}
+
 namespace {
 
 // Makes each watched field the keyboard's target when it takes the focus.
@@ -17,8 +25,9 @@ class FocusToKeyboard : public QObject {
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() == QEvent::FocusIn && g_pMainDlg != nullptr) {
-      g_pMainDlg->SetKeyboardTarget(static_cast<QWidget*>(watched));
+    if (event->type() == QEvent::FocusIn) {
+      auto* field = static_cast<QWidget*>(watched);
+      if (SecretToolsHost* host = SecretToolsHost::For(field)) host->SetKeyboardTarget(field);
     }
     return false;
   }
@@ -27,21 +36,22 @@ class FocusToKeyboard : public QObject {
 }  // namespace
 
 void WireGenerator(QAbstractButton* generateButton) {
-  QObject::connect(generateButton, &QAbstractButton::clicked, generateButton, [] {
-    if (g_pMainDlg != nullptr) g_pMainDlg->OnCommand(command::kPasswordGenerator);
+  QObject::connect(generateButton, &QAbstractButton::clicked, generateButton, [generateButton] {
+    if (SecretToolsHost* host = SecretToolsHost::For(generateButton)) host->OpenGenerator();
   });
 }
 
 void WireKeyboard(QDialog* dialog, QAbstractButton* keyboardButton, const QList<QWidget*>& fields) {
   auto* focus = new FocusToKeyboard(dialog);
   for (QWidget* field : fields) field->installEventFilter(focus);
-  QObject::connect(keyboardButton, &QAbstractButton::clicked, dialog, [] {
-    if (g_pMainDlg != nullptr) g_pMainDlg->ShowKeyboard();
+  QObject::connect(keyboardButton, &QAbstractButton::clicked, dialog, [dialog] {
+    if (SecretToolsHost* host = SecretToolsHost::For(dialog)) host->ShowKeyboard();
   });
-  QObject::connect(dialog, &QDialog::finished, dialog, [] {
-    if (g_pMainDlg == nullptr) return;
-    g_pMainDlg->SetKeyboardTarget(nullptr);
-    g_pMainDlg->HideKeyboard();
+  QObject::connect(dialog, &QDialog::finished, dialog, [dialog] {
+    SecretToolsHost* host = SecretToolsHost::For(dialog);
+    if (host == nullptr) return;
+    host->SetKeyboardTarget(nullptr);
+    host->HideKeyboard();
   });
 }
 

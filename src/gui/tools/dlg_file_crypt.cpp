@@ -11,10 +11,12 @@
 
 #include <filesystem>
 
+#include "app/show_string.h"
+#include "app/string_ids.h"
 #include "app/file_paths.h"
 #include "dialogs/dialog_template.h"
 #include "dialogs/dlg_password.h"
-#include "mainwnd/main_dlg.h"
+#include "app/file_chooser.h"
 #include "protected_controls.h"
 #include "tools/file_crypt.h"
 #include "tools/tool_job.h"
@@ -33,8 +35,8 @@ bool WouldReplace(const QString& source, const QString& target) {
 
 }  // namespace
 
-CDlgFileCrypt::CDlgFileCrypt(const ResourceSet& resources, UiServices& ui, QWidget* parent)
-    : QDialog(parent), res_(resources), ui_(ui), job_(new ToolJob(resources, this)) {
+CDlgFileCrypt::CDlgFileCrypt(const ResourceSet& resources, UiServices& ui, FileChooser* chooser, QWidget* parent)
+    : QDialog(parent), res_(resources), ui_(ui), chooser_(chooser), job_(new ToolJob(resources, this)) {
   setAttribute(Qt::WA_DeleteOnClose);
   setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint |
                  Qt::WindowCloseButtonHint);
@@ -104,8 +106,8 @@ bool CDlgFileCrypt::IsBusy() const { return job_->IsRunning(); }
 // ---- Buttons ------------------------------------------------------------------------
 
 void CDlgFileCrypt::OnBrowse(CEditPw* edit) {
-  if (g_pMainDlg == nullptr) return;
-  const QString path = g_pMainDlg->SelectFile(true, true, false);
+  if (chooser_ == nullptr) return;
+  const QString path = chooser_->SelectFile(true, true, false);
   if (!path.isEmpty()) edit->SetText(path);
 }
 
@@ -117,7 +119,7 @@ void CDlgFileCrypt::OnCrypt(bool encrypt) {
   const QString target = encrypt ? CipherPath() : PlainPath();
   if (WouldReplace(source, target) && !ui_.AskOkCancel(this, kReplaceTargetString, res_.String(kReplaceTargetString)))
     return;
-  CDlgPassword dialog(res_, ui_, CDlgPassword::kPlain, res_.String(encrypt ? 10001 : 10002), this);
+  CDlgPassword dialog(res_, ui_, CDlgPassword::kPlain, res_.String(encrypt ? string_id::kEnterEncryptionPassword : string_id::kEnterDecryptionPassword), this);
   if (dialog.exec() != QDialog::Accepted) return;
   StartOperation(encrypt, dialog.Password());
 }
@@ -156,7 +158,7 @@ void CDlgFileCrypt::OnJobFinished(int code) {
 void CDlgFileCrypt::ShowResult(int code) {
   if (code != tools::kCryptStopped) {
     const int message = tools::CryptResultStringId(code);
-    ui_.MessageBox(this, message, res_.String(message));
+    ShowString(ui_, this, res_, message);
   }
   emit OperationFinished(code);
   if (closeWhenDone_) {

@@ -1,0 +1,31 @@
+#include "mainwnd/database_document.h"
+
+#include <QFile>
+
+namespace quillet {
+
+QString DatabaseDocument::FilePath() const { return QFile::decodeName(QByteArray::fromStdString(db_.Path())); }
+
+bool DatabaseDocument::ShowMessage(int message) const {
+  if (message == database_message::kNone) return true;
+  context_.Tell(message);
+  return false;
+}
+
+bool DatabaseDocument::Save() {
+  return ShowMessage(Saving([](PswDatabase& db) { return db.SaveDatabase(); }));
+}
+
+bool DatabaseDocument::Open(std::string path, SecureString keyText) {
+  return ShowMessage(Saving([&](PswDatabase& db) { return db.Open(std::move(path), std::move(keyText)); }));
+}
+
+void DatabaseDocument::Create(std::string path, SecureString keyText) {
+  ShowMessage(Saving([&](PswDatabase& db) { return db.Create(std::move(path), std::move(keyText)); }));
+}
+
+void DatabaseDocument::ChangeKey(SecureString keyText) {
+  ShowMessage(Saving([&](PswDatabase& db) { return db.ChangePassword(std::move(keyText)); }));
+}
+
+}  // namespace quillet

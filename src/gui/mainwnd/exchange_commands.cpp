@@ -1,0 +1,120 @@
+#include "mainwnd/exchange_commands.h"
+
+#include "app/string_ids.h"
+#include "app/file_chooser.h"
+#include "app/file_paths.h"
+#include "app/message_format.h"
+#include "exchange/dlg_input.h"
+#include "exchange/dlg_output.h"
+#include "exchange/exchange_messages.h"
+#include "exchange/import_file.h"
+#include "exchange/import_session.h"
+#include "mainwnd/command_registry.h"
+#include "mainwnd/commands.h"
+#include "mainwnd/database_document.h"
+#include "mainwnd/tree_controller.h"
+
+namespace quillet {
+
+ExchangeCommands::ExchangeCommands(const WindowContext& context, DatabaseDocument& document, TreeController& tree,
+                                   FileChooser& chooser)
+    : context_(context), document_(document), tree_(tree), chooser_(chooser) {}
+
+void ExchangeCommands::Register(CommandRegistry& commands) {
+  const auto open = [this] { return document_.IsOpen(); };
+  commands.Add(command::kExport, [this] { OnExport(); }, open);
+  commands.Add(command::kImport, [this] { OnImport(); }, open);
+}
+
+namespace {
+
+// "浏览" in the exchange dialogs: the file dialog in the remembered folder, proposing
+// the format's default name, which the window's own default name does not become.
+ExchangeDialog::FileChooser BrowseWith(FileChooser& chooser) {
+  return [&chooser](const QString& fileName) {
+    return chooser.SelectFileWithFilter(true, true, fileName, FileChooser::kAllFilesFilter);
+  };
+}
+
+}  // namespace
+
+void ExchangeCommands::OnExport() {
+  CDlgOutput dialog(context_.res, BrowseWith(chooser_), &context_.window);
+  if (dialog.exec() != QDialog::Accepted) return;
+  WaitCursor wait(context_.ui);
+
+  // The scope is checked before anything is written: a refused export leaves no file.
+  exchange::ExportContent content;
+  switch (dialog.ChosenScope()) {
+    case CDlgOutput::kScopeAll:
+      content = exchange::WholeDatabase(document_.Database());
+      break;
+    case CDlgOutput::kScopeCategory: {
+      const TreeController::Chosen<CategoryRecord> chosen = tree_.SelectedCategory();
+      if (!chosen) return context_.Tell(chosen.refusal);
+      content = exchange::OneCategory(*chosen.record);
+      break;
+    }
+    case CDlgOutput::kScopeAccount: {
+      const TreeController::Chosen<AccountRecord> chosen = tree_.SelectedAccount();
+      if (!chosen) return context_.Tell(chosen.refusal);
+      content = exchange::OneAccount(*chosen.category, *chosen.record);
+      break;
+    }
+  }
+  const auto format = dialog.ChosenFormat() == ExchangeDialog::kXmlFormat ? exchange::ExportFormat::kXml
+                                                                          : exchange::ExportFormat::kTabSeparated;
+  if (!exchange::WriteExportFile(ToFileSystem(dialog.Path()), content, format)) {
+    context_.Tell(string_id::kCannotOpenNamedFile, FormatMessage(context_.res.String(string_id::kCannotOpenNamedFile), {dialog.Path()}));
+    return;
+  }
+  context_.Tell(exchange_text::kExported,
+                ExportResultText(context_.res, exchange::Summarize(content), dialog.Path(), format));
+}
+
+void ExchangeCommands::OnImport() {
+  CDlgInput dialog(context_.res, BrowseWith(chooser_), &context_.window);
+  if (dialog.exec() != QDialog::Accepted) return;
+  WaitCursor wait(context_.ui);
+
+  const bool xml = dialog.ChosenFormat() == ExchangeDialog::kXmlFormat;
+  exchange::ParsedFile file;
+  const exchange::ReadStatus status = exchange::ReadImportFile(
+      ToFileSystem(dialog.Path()), xml ? exchange::ImportFormat::kXml : exchange::ImportFormat::kTabSeparated, {}, file);
+  int failure = 0;
+  switch (status) {
+    case exchange::ReadStatus::kOk:
+      break;
+    case exchange::ReadStatus::kCannotOpen:
+      failure = xml ? string_id::kCannotLoadNamedFile : string_id::kCannotOpenNamedFile;
+      break;
+    case exchange::ReadStatus::kCannotLoad:
+      failure = string_id::kCannotLoadNamedFile;
+      break;
+    case exchange::ReadStatus::kNotExchangeFile:
+      failure = exchange_text::kNotAnExchangeFile;
+      break;
+  }
+  if (failure != 0) {
+    context_.Tell(failure, FormatMessage(context_.res.String(failure), {dialog.Path()}));
+    return;
+  }
+
+  exchange::ImportSession session(document_.Database());
+  session.MergeAll(file);
+  const int saveMessage = session.Commit();
+  if (saveMessage != database_message::kNone) {
+    // Everything was taken back: the lists, the tree and the file are as before.
+    context_.Tell(exchange_text::kImportTakenBack,
+                  FormatMessage(context_.res.String(exchange_text::kImportTakenBack), {context_.res.String(saveMessage)}));
+    return;
+  }
+  const exchange::ImportReport& report = session.Report();
+  if (report.AddedTotal() != 0) {
+    tree_.Fill(document_.Database().Categories());
+    if (report.lastAdded != nullptr) tree_.Select(static_cast<QTreeWidgetItem*>(report.lastAdded->treeItem));
+  }
+  context_.Tell(report.suffixedCategories.empty() ? exchange_text::kImported : string_id::kSuffixedAccounts, ImportResultText(context_.res, report));
+}
+
+}  // namespace quillet
