@@ -29,6 +29,6 @@ controls that refuse to hand secrets to other programs, a file encryption
 tool and an MD5 tool, in Simplified Chinese, Traditional Chinese and
 English. quillet-cli works on the same files from scripts.")
 # The framework's own texts in Chinese come from Qt's translations.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-translations-l10n, fonts-wqy-microhei | fonts-noto-cjk")
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-translations-l10n, fonts-wqy-microhei | fonts-noto-cjk, bash-completion")
 set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_LIST_DIR}/cpack_project_config.cmake)
 include(CPack)

@@ -1,9 +1,10 @@
 """Drives quillet as a person would and saves pictures of it (see screenshots.sh).
 
 quillet runs on a virtual X display with the sample database named on its command
-line. This script types the password into the password dialog, picks a category
-and an account with the mouse, edits the account (the account dialog masked and
-unmasked), views its remark, opens the category-name dialog and the edit history,
+line. This script types a wrong password into the password dialog, then the right
+one into the prompt that asks again, picks a category and an account with the mouse,
+edits the account (the account dialog masked and unmasked, then the keyboard over it
+after the remark editor), views its remark, opens the category-name dialog and the edit history,
 then opens "更改密码" and "新建文件" from the "文件" menu, filling each password
 dialog, and takes a picture of each window on the way. In the new-password dialog it
 also opens the on-screen keyboard (pictured with the dialog above it) and the password
@@ -127,8 +128,21 @@ def edit_dialogs(app, main_window, text):
     shoot(dialog, "account-unmasked")
     xdotool("key", "Return")
 
+    # Back from the remark editor, "键盘" still opens the keyboard over the account
+    # dialog, aimed at its field.
     run_command(edit_menu, 32802)
+    dialog = window_titled(text["10027"])
+    node = dialog_node(app, text["10027"])
+    click(find(node, "push button", dialogs["131"]["controls"]["1073"]))
+    window_titled(text["10050"])
+    xdotool("key", "Escape")
     window_titled(text["10027"])
+    click(find(node, "push button", dialogs["131"]["controls"]["1053"]))
+    keyboard = window_titled(dialogs["137"]["caption"])
+    xdotool("mousemove", "--sync", "0", "0")
+    shoot_together([dialog, keyboard], "keyboard-account")
+    click(find(node, "push button", dialogs["131"]["controls"]["1053"]))
+    xdotool("windowfocus", "--sync", dialog)
     xdotool("key", "Return")
 
     click(find(app, "push button", dialogs["102"]["controls"]["1073"]))
@@ -153,8 +167,16 @@ def main():
     text = strings["strings"]
     password = env["DB_PASSWORD"]
 
-    # The command line opened the database: its password, typed.
-    dialog = window_titled(text["10011"])
+    # The command line opened the database: the prompt names the file. A wrong
+    # password first: the prompt asks again.
+    prompt = text["61858"].replace("%s", "sample.psw")
+    window_titled(prompt)
+    type_text("not-the-password")
+    xdotool("key", "Return")
+    window_titled(text["61800"])
+    xdotool("key", "Return")
+    dialog = window_titled(prompt)
+    shoot(dialog, "password-asked-again")
     type_text(password)
     shoot(dialog, "password-open")
     xdotool("key", "Return")

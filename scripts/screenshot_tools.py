@@ -4,7 +4,9 @@
 quillet runs on a virtual X display without a database. This script opens the file
 encryption tool from its bar item, types the paths of a 1 GiB file and its cipher
 file, takes a picture, starts the encryption with a typed password and takes a
-picture while the caption shows the progress; then it opens the MD5 tool from the
+picture while the caption shows the progress and one of the question whether to stop
+(answered Cancel), then one of the question whether to replace the cipher file when
+encrypting again; then it opens the MD5 tool from the
 "常规" menu, digests a string, types the check value and compares. Positions come
 from the accessibility bus; everything is typed and clicked with xdotool.
 Environment: SET (resource set name), OUT (picture prefix), ROOT (repository),
@@ -72,7 +74,10 @@ def file_tool(app):
     shoot(window, "file-tool")
 
     press(app, dialogs["132"]["controls"]["1002"])
+    # Encrypting asks for the password twice.
     window_titled(text["10001"])
+    type_text("Sample-Pa55")
+    xdotool("key", "Tab")
     type_text("Sample-Pa55")
     xdotool("key", "Return")
     # The caption while the job runs: the progress text once it has come.
@@ -88,6 +93,12 @@ def file_tool(app):
         time.sleep(0.05)
     else:
         fail("no progress in the caption")
+    # Esc asks whether to stop, the job held meanwhile; Cancel lets it go on.
+    xdotool("windowfocus", "--sync", window)
+    xdotool("key", "Escape")
+    question = window_titled(text["61800"])
+    shoot(question, "stop-question")
+    xdotool("key", "Escape")
     # The result message, then the tool goes.
     deadline = time.time() + 120
     while not xdotool("getwindowname", window).startswith(end):
@@ -96,6 +107,11 @@ def file_tool(app):
         time.sleep(0.2)
     window_titled(text["61800"])
     xdotool("key", "Return")
+    # Encrypting again: the cipher file exists now, and the tool asks before replacing it.
+    press(app, dialogs["132"]["controls"]["1002"])
+    question = window_titled(text["61800"])
+    shoot(question, "replace-question")
+    xdotool("key", "Escape")
     xdotool("windowclose", window)
 
 

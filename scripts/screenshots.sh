@@ -5,12 +5,14 @@
 # dialog in each of its forms (scripts/screenshot_database.py), the search bar, the
 # start-up options and the About box (scripts/screenshot_windows.py), the main window
 # grown for a vendor panel page served on this machine, and the file encryption and
-# MD5 tools, the first also in the middle of a 1 GiB job (scripts/screenshot_tools.py),
+# MD5 tools, the first also in the middle of a 1 GiB job, with the question whether to
+# stop it and the question whether to replace its target (scripts/screenshot_tools.py),
 # the on-screen keyboard and the
 # password generator (in scripts/screenshot_database.py), and the password increment
 # dialog, which no menu item opens, drawn on its own.
 # The sample database run also pictures the export and import dialogs and the message
-# an import ends with (scripts/screenshot_database.py).
+# an import ends with, the password prompt asked again after a wrong password, and the
+# keyboard over the account dialog after the remark editor (scripts/screenshot_database.py).
 #
 # Usage: scripts/screenshots.sh [BUILD_DIR]
 set -euo pipefail

@@ -2,6 +2,8 @@
 // (import only) comma-separated tables. An import merges with the "_NEW" rule and
 // writes the database once, at its end; a failed write leaves the file as it was.
 
+#include <sys/stat.h>
+
 #include <CLI/CLI.hpp>
 #include <algorithm>
 #include <iostream>
@@ -43,17 +45,25 @@ SecureString CategoryNamedAfter(const std::string& path) {
 void RegisterExport(CLI::App& app, CliContext& context) {
   struct Options {
     std::string database, file, format, category, account;
+    bool force = false;
   };
   auto o = std::make_shared<Options>();
   CLI::App* cmd = AddDatabaseCommand(
       app, "export", "Write the accounts in the clear to FILE (tab-separated text or XML), readable by you only",
       o->database);
-  cmd->add_option("FILE", o->file, "The file to write (replaced whole if it exists)")->required();
+  cmd->add_option("FILE", o->file, "The file to write; an existing one only with --force")->required();
+  cmd->add_flag("--force", o->force, "Replace FILE if it exists (its content is lost)");
   cmd->add_option("--format", o->format, "tsv or xml; by default xml for a name ending in .xml, else tsv")
       ->check(CLI::IsMember({"tsv", "xml"}));
   CLI::Option* category = cmd->add_option("--category", o->category, "Only this category (the first of that name)");
   cmd->add_option("--account", o->account, "Only this account of the category")->needs(category);
   cmd->callback([o, &context, cmd] {
+    // Refused before the password is asked for: nothing is opened, nothing written.
+    struct stat st {};
+    if (!o->force && ::lstat(o->file.c_str(), &st) == 0) {
+      context.exitStatus = Fail(o->file + " already exists; use --force to replace it");
+      return;
+    }
     const ExportFormat format = o->format.empty() ? (exchange::FormatFromExtension(o->file) == ImportFormat::kXml
                                                          ? ExportFormat::kXml
                                                          : ExportFormat::kTabSeparated)
@@ -101,13 +111,14 @@ void RegisterImport(CLI::App& app, CliContext& context) {
       o->database);
   cmd->add_option("FILE", o->file, "The file to read")->required();
   cmd->add_option("--format", o->format,
-                  "tsv, xml or csv (a table with a header row); by default from the name's extension, else tsv")
+                  "tsv, xml or csv (a table with a header row); by default from the name's extension, else xml "
+                  "for a file that starts with '<', else tsv")
       ->check(CLI::IsMember({"tsv", "xml", "csv"}));
   cmd->add_option("--category", o->category,
                   "csv: the category that receives the accounts (default: the file's name); tsv and xml: import "
                   "only the accounts of this category");
   cmd->callback([o, &context, cmd] {
-    const ImportFormat format = o->format.empty() ? exchange::FormatFromExtension(o->file) : kImportFormats.at(o->format);
+    const ImportFormat format = o->format.empty() ? exchange::DetectImportFormat(o->file) : kImportFormats.at(o->format);
     SecureString category;
     if (cmd->count("--category") != 0) {
       const auto ansi = FromTerminal(o->category, "category name");

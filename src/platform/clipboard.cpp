@@ -27,6 +27,16 @@ void MarkSecret(QMimeData& data) {
   data.setData(QString::fromLatin1(kPasswordManagerHintMimeType), QByteArray(kPasswordManagerHintSecret));
 }
 
+void MarkClipboardSecret() {
+  QClipboard* clipboard = QGuiApplication::clipboard();
+  const QMimeData* copied = clipboard->mimeData(QClipboard::Clipboard);
+  if (copied == nullptr || IsMarkedSecret(copied)) return;
+  auto* marked = new QMimeData;
+  for (const QString& format : copied->formats()) marked->setData(format, copied->data(format));
+  MarkSecret(*marked);
+  clipboard->setMimeData(marked, QClipboard::Clipboard);
+}
+
 bool IsMarkedSecret(const QMimeData* data) {
   return data != nullptr &&
          data->data(QString::fromLatin1(kPasswordManagerHintMimeType)) == QByteArray(kPasswordManagerHintSecret);

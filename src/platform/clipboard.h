@@ -30,6 +30,8 @@ void CopyToClipboard(const QString& text, ClipboardText kind = ClipboardText::kO
 
 // Adds the clipboard managers' hint to `data`.
 void MarkSecret(QMimeData& data);
+// Adds the hint to what is on the clipboard now (a copy an edit made itself).
+void MarkClipboardSecret();
 // True when `data` carries the hint with the value "secret".
 bool IsMarkedSecret(const QMimeData* data);
 

@@ -5,7 +5,6 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
-#include <QMimeData>
 
 #include "clipboard.h"
 #include "protection_internal.h"
@@ -19,12 +18,7 @@ void OnClipboardChanged() {
   // While a context menu is open another program may copy; its data is not ours to
   // mark. The offscreen platform has no other programs and no notion of an owner.
   if (!clipboard->ownsClipboard() && QGuiApplication::platformName() != QLatin1String("offscreen")) return;
-  const QMimeData* copied = clipboard->mimeData(QClipboard::Clipboard);
-  if (copied == nullptr || IsMarkedSecret(copied)) return;
-  auto* marked = new QMimeData;
-  for (const QString& format : copied->formats()) marked->setData(format, copied->data(format));
-  MarkSecret(*marked);
-  clipboard->setMimeData(marked, QClipboard::Clipboard);  // changes again, and returns above
+  MarkClipboardSecret();  // changes the clipboard again, and returns there
 }
 
 }  // namespace

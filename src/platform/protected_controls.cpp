@@ -101,14 +101,16 @@ bool CEditPw::event(QEvent* event) {
 
 CButtonPw::CButtonPw(QWidget* parent) : QPushButton(parent) {}
 
+// A face is shown as it stands: "&" is doubled, or the button would take it as the
+// mark of a shortcut letter and show nothing.
 QString CButtonPw::Text() const {
   OwnAccessScope own;
-  return text();
+  return text().replace(QStringLiteral("&&"), QStringLiteral("&"));
 }
 
 void CButtonPw::SetText(const QString& text) {
   OwnAccessScope own;
-  setText(text);
+  setText(QString(text).replace(QLatin1Char('&'), QStringLiteral("&&")));
 }
 
 // --- CREditPw ---

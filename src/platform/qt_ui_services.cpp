@@ -48,8 +48,9 @@ class ExistingFolderFileDialog final : public QFileDialog {
 QtUiServices::QtUiServices(QString caption, QString okText, QString cancelText)
     : caption_(std::move(caption)), okText_(std::move(okText)), cancelText_(std::move(cancelText)) {}
 
-bool QtUiServices::Show(QWidget* parent, const QString& text, bool withCancel) {
-  QMessageBox box(QMessageBox::Warning, caption_, text, QMessageBox::NoButton, parent);
+bool QtUiServices::Show(QWidget* parent, const QString& text, bool withCancel, bool information) {
+  QMessageBox box(information ? QMessageBox::Information : QMessageBox::Warning, caption_, text, QMessageBox::NoButton,
+                  parent);
   QPushButton* ok = box.addButton(okText_, QMessageBox::AcceptRole);
   if (withCancel) box.addButton(cancelText_, QMessageBox::RejectRole);
   box.setDefaultButton(ok);
@@ -57,7 +58,22 @@ bool QtUiServices::Show(QWidget* parent, const QString& text, bool withCancel) {
   return box.clickedButton() == ok;
 }
 
-void QtUiServices::MessageBox(QWidget* parent, int, const QString& text) { Show(parent, text, false); }
+void QtUiServices::MessageBox(QWidget* parent, int stringId, const QString& text) {
+  Show(parent, text, false, IsInformation(stringId));
+}
+
+// The messages that report a success or a finished job; every other one warns.
+bool QtUiServices::IsInformation(int stringId) {
+  switch (stringId) {
+    case 10049:  // an import that added accounts under new names
+    case 10068:  // the file tool's "成功"
+    case 61820:  // an export's counts
+    case 61822:  // an import's counts
+      return true;
+    default:
+      return false;
+  }
+}
 
 bool QtUiServices::AskOkCancel(QWidget* parent, int, const QString& text) { return Show(parent, text, true); }
 
@@ -68,7 +84,8 @@ QString QtUiServices::SelectFile(QWidget* parent, const FileRequest& request) {
          QFileDialog::tr("%1\nDirectory not found.\nPlease verify the correct directory name was given.").arg(folder),
          false);
   });
-  dialog.setAcceptMode(QFileDialog::AcceptOpen);
+  dialog.setAcceptMode(request.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+  dialog.setOption(QFileDialog::DontConfirmOverwrite);
   dialog.setFileMode(QFileDialog::AnyFile);
   dialog.setNameFilters(ToQtNameFilters(request.filter));
   if (!request.fileName.isEmpty()) dialog.selectFile(request.fileName);

@@ -22,8 +22,12 @@ class QtUiServices final : public UiServices {
   void StartProgram(const QString& path) override;
   void EndProcess(int code) override;
 
+  // Whether the message of this string reports a success or a finished job (shown
+  // with the information icon) rather than a problem (the warning icon).
+  static bool IsInformation(int stringId);
+
  private:
-  bool Show(QWidget* parent, const QString& text, bool withCancel);
+  bool Show(QWidget* parent, const QString& text, bool withCancel, bool information = false);
 
   QString caption_;
   QString okText_;

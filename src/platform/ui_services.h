@@ -18,6 +18,7 @@ struct FileRequest {
   QString folder;    // where the dialog starts
   QString fileName;  // the name it proposes first
   QString filter;
+  bool save = false;  // a file to be written: the dialog's save form
 };
 
 class UiServices {
@@ -30,8 +31,10 @@ class UiServices {
   // A message box with OK and Cancel; true when the user chose OK.
   virtual bool AskOkCancel(QWidget* parent, int stringId, const QString& text) = 0;
 
-  // The file-open dialog. A name that does not exist yet may be typed, but its folder
-  // must exist. The chosen full path, or empty when cancelled.
+  // The file dialog, in its save form when `request.save` is set (an existing file is
+  // not questioned there: the caller asks before replacing it). A name that does not
+  // exist yet may be typed, but its folder must exist. The chosen full path, or empty
+  // when cancelled.
   virtual QString SelectFile(QWidget* parent, const FileRequest& request) = 0;
 
   // Hands a URL or a file path to the desktop's handler; failures are not reported.

@@ -11,4 +11,10 @@ namespace quillet {
 // program's own folder is not the user's to write, so it never stands in.
 QString UserDocumentsFolder();
 
+// The framework's own dialogs keep their state (the file dialog's recent folders
+// and places) in a settings file of the framework; it goes to `folder`, made
+// readable by the user alone when it does not exist yet, instead of beside the
+// desktop's configuration files, readable by everyone.
+void KeepFrameworkSettingsIn(const QString& folder);
+
 }  // namespace quillet

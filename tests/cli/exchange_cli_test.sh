@@ -52,6 +52,17 @@ test_export_tsv_bytes() {
   [ -e "$WORK/x.txt" ] && fail "a failed export left a file"
 }
 
+test_export_keeps_an_existing_file_without_force() {
+  printf 'my notes\n' >"$WORK/notes.txt"
+  q export "$DB" "$WORK/notes.txt"
+  expect 1
+  expect_err "already exists; use --force"
+  [ "$(cat "$WORK/notes.txt")" = "my notes" ] || fail "export replaced a file without --force"
+  q export "$DB" "$WORK/notes.txt" --force
+  expect 0
+  grep -q home "$WORK/notes.txt" || fail "export --force did not replace the file"
+}
+
 test_export_xml_is_well_formed() {
   q export "$DB" "$WORK/all.xml"
   expect 0
@@ -65,7 +76,9 @@ test_export_xml_is_well_formed() {
 test_reimport_adds_nothing() {
   snapshot
   local f
-  for f in all.txt one.txt all.xml; do
+  # Without a telling extension the content decides: "<" after a byte order mark is XML.
+  { printf '\xef\xbb\xbf'; cat "$WORK/all.xml"; } >"$WORK/all-xml-noext"
+  for f in all.txt one.txt all.xml all-xml-noext; do
     q import "$DB" "$WORK/$f"
     expect 0 "$(counts 0 "$( [ $f = one.txt ] && echo 1 || echo 2)" 0 0)"
     unchanged
@@ -141,6 +154,7 @@ test_refused_files() {
 
 setup
 test_export_tsv_bytes
+test_export_keeps_an_existing_file_without_force
 test_export_xml_is_well_formed
 test_reimport_adds_nothing
 test_new_suffix_over_three_imports

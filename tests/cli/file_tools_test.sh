@@ -143,8 +143,10 @@ chinese=$(printf '中文密码' | iconv -f UTF-8 -t GB18030 | md5sum | cut -d' '
 out=$("$CLI" md5 --string abc --check 900150983cd24fb0d6963f7d28e17f72)
 [ $? -eq 0 ] || fail "a check value in lower case does not match"
 [ "$(printf '%s\n' "$out" | tail -n 1)" = "Check result: MD5 == check value" ] || fail "check result: $out"
-out=$("$CLI" md5 --string abc --check '900150983cd24fb0d6963f7d28e17f72 ')
-[ $? -eq 1 ] || fail "a check value with a trailing space matches"
+out=$("$CLI" md5 --string abc --check ' 900150983cd24fb0d6963f7d28e17f72 ')
+[ $? -eq 0 ] || fail "a check value with spaces around it does not match"
+out=$("$CLI" md5 --string abc --check '900150983cd24fb0 d6963f7d28e17f72')
+[ $? -eq 1 ] || fail "a check value with a space inside matches"
 [ "$(printf '%s\n' "$out" | tail -n 1)" = "Check result: MD5 != check value" ] || fail "check result: $out"
 
 expect_status 1 "md5 of a missing file" "$CLI" md5 "$WORK/missing" 2>/dev/null

@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "database_test_support.h"
+#include "test_support.h"
 #include "exchange/csv_reader.h"
 #include "exchange/import_file.h"
 #include "exchange/import_session.h"
@@ -173,6 +174,34 @@ TEST(XmlImport, RefusesWhatIsNoExchangeDocument) {
     EXPECT_EQ(ParseXml(c.bytes, file), c.status) << c.what;
     EXPECT_TRUE(file.entries.empty()) << c.what;
   }
+}
+
+// The extension decides where it tells a format; otherwise the first byte does.
+TEST(ImportFormatDetection, ExtensionFirstThenContent) {
+  test::TempDir dir;
+  const struct {
+    const char* name;
+    std::string content;
+    ImportFormat expected;
+  } cases[] = {
+      {"a.xml", "Name\r\n", ImportFormat::kXml},
+      {"a.CSV", "<x/>", ImportFormat::kCsv},
+      {"a.txt", "<VEXIL/>", ImportFormat::kTabSeparated},
+      {"a.tsv", "<VEXIL/>", ImportFormat::kTabSeparated},
+      {"export", "<?xml version=\"1.0\"?><VEXIL/>", ImportFormat::kXml},
+      {"export.dat", "\xEF\xBB\xBF<VEXIL/>", ImportFormat::kXml},
+      {"dotted.dir/noext", "<VEXIL/>", ImportFormat::kXml},
+      {"tab", "Cat\r\n\tn\ta\tp\tu\tr\r\n", ImportFormat::kTabSeparated},
+      {"bom-only", "\xEF\xBB\xBF", ImportFormat::kTabSeparated},
+      {"spaced", " <VEXIL/>", ImportFormat::kTabSeparated},
+      {"empty", "", ImportFormat::kTabSeparated},
+  };
+  std::filesystem::create_directory(dir.path() / "dotted.dir");
+  for (const auto& c : cases) {
+    test::WriteFile(dir.File(c.name), c.content);
+    EXPECT_EQ(DetectImportFormat(dir.File(c.name)), c.expected) << c.name;
+  }
+  EXPECT_EQ(DetectImportFormat(dir.File("missing")), ImportFormat::kTabSeparated);
 }
 
 TEST(CsvImport, ColumnsByHeaderInAnyOrderWithQuoting) {

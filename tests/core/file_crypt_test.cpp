@@ -15,6 +15,7 @@
 #include "cipher/cipher_engine.h"
 #include "cipher/progress_hooks.h"
 #include "test_support.h"
+#include "tools/crypt_paths.h"
 #include "tools/crypt_progress.h"
 #include "tools/file_crypt.h"
 
@@ -124,6 +125,39 @@ TEST(FileCrypt, OneChunkFilesCrossWithTheCipherEngine) {
     ASSERT_EQ(DecryptFileMapped("crossing", dir.File("c"), dir.File("d")), kCryptOk) << size;
     EXPECT_TRUE(ReadFile(dir.File("d")) == plain) << size;
   }
+}
+
+// The cause a job is refused for, found before it starts; the names proposed for a target.
+TEST(CryptPaths, ProblemsAndProposedNames) {
+  TempDir dir;
+  const std::string plain = dir.File("plain"), empty = dir.File("empty"), link = dir.File("link");
+  test::WriteFile(plain, "data");
+  test::WriteFile(empty, "");
+  ASSERT_EQ(::symlink(plain.c_str(), link.c_str()), 0);
+  const struct {
+    std::string source, target;
+    CryptPathProblem expected;
+  } cases[] = {
+      {plain, dir.File("out"), CryptPathProblem::kNone},
+      {plain, plain, CryptPathProblem::kTargetIsSource},
+      {plain, link, CryptPathProblem::kTargetIsSource},
+      {"", dir.File("out"), CryptPathProblem::kEmptyPath},
+      {plain, "", CryptPathProblem::kEmptyPath},
+      {dir.File("missing"), dir.File("out"), CryptPathProblem::kMissingSource},
+      {dir.path().string(), dir.File("out"), CryptPathProblem::kSourceNotFile},
+      {empty, dir.File("out"), CryptPathProblem::kEmptySource},
+      {plain, dir.File("no/out"), CryptPathProblem::kMissingFolder},
+      {plain, dir.File("out/"), CryptPathProblem::kMissingFolder},
+      {plain, dir.path().string(), CryptPathProblem::kTargetIsFolder},
+  };
+  for (const auto& c : cases) EXPECT_EQ(CheckCryptPaths(c.source, c.target), c.expected) << c.source << " -> " << c.target;
+
+  EXPECT_EQ(ProposedCipherPath("/d/a.txt"), "/d/a.txt.enc");
+  EXPECT_EQ(ProposedPlainPath("/d/a.txt.enc"), "/d/a.txt");
+  EXPECT_EQ(ProposedPlainPath("a.enc"), "a");
+  EXPECT_EQ(ProposedPlainPath("/d/a.bin"), "/d/a.bin.dec");
+  EXPECT_EQ(ProposedPlainPath("/d/.enc"), "/d/.enc.dec");
+  EXPECT_EQ(ProposedPlainPath("/d.enc/x"), "/d.enc/x.dec");
 }
 
 TEST(FileCrypt, RefusesBeforeWritingAnything) {

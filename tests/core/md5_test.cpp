@@ -117,7 +117,7 @@ TEST(Md5, TextIsDigestedInTheCodePage) {
   EXPECT_EQ(Md5OfText("\xC3"), std::nullopt);  // not UTF-8
 }
 
-TEST(Md5, ComparisonIgnoresLetterCaseOnly) {
+TEST(Md5, ComparisonIgnoresLetterCaseAndSurroundingSpaces) {
   struct Case {
     std::string shown;
     std::string check;
@@ -125,8 +125,10 @@ TEST(Md5, ComparisonIgnoresLetterCaseOnly) {
   };
   const Case cases[] = {
       {"900150983CD24FB0D6963F7D28E17F72", "900150983cd24fb0d6963f7d28e17f72", true},
-      {"900150983CD24FB0D6963F7D28E17F72", "900150983CD24FB0D6963F7D28E17F72 ", false},
-      {"900150983CD24FB0D6963F7D28E17F72", " 900150983CD24FB0D6963F7D28E17F72", false},
+      {"900150983CD24FB0D6963F7D28E17F72", "900150983CD24FB0D6963F7D28E17F72 ", true},
+      {"900150983CD24FB0D6963F7D28E17F72", " \t900150983cd24fb0d6963f7d28e17f72\t ", true},
+      {"900150983CD24FB0D6963F7D28E17F72", "900150983CD24FB0 D6963F7D28E17F72", false},
+      {"", "  ", true},
       {"900150983CD24FB0D6963F7D28E17F72", "900150983CD24FB0D6963F7D28E17F7", false},
       {"", "", true},
       // The trail byte of a double-byte character is not a letter to upper-case.

@@ -47,7 +47,7 @@ timeout 90 xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
   set -euo pipefail
   export QT_QPA_PLATFORM=xcb  # whatever the caller has; the window must be on this display
   gio open "$DB"
-  window=$(timeout 30 xdotool search --sync --onlyvisible --name "^请输入文件的密码$" | head -n 1)
+  window=$(timeout 30 xdotool search --sync --onlyvisible --name "^请输入文件“.*”的密码$" | head -n 1)
   pid=$(xdotool getwindowpid "$window")
   tr "\0" " " < /proc/$pid/cmdline | grep -F -- "$DB" >/dev/null || { echo "FAIL: quillet was not given the file" >&2; exit 1; }
   kill "$pid"'

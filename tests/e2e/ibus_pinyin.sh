@@ -53,7 +53,7 @@ ibus engine libpinyin > /dev/null 2>&1 || true
 
 "$QUILLET_EXE" "$WORK/vault.psw" > "$WORK/quillet.log" 2>&1 &
 pids+=($!)
-dialog=$(timeout 30 xdotool search --sync --onlyvisible --name '^请输入文件的密码$' | head -n 1) ||
+dialog=$(timeout 30 xdotool search --sync --onlyvisible --name '^请输入文件“vault.psw”的密码$' | head -n 1) ||
   fail "no password dialog: $(cat "$WORK/quillet.log")"
 xdotool windowfocus --sync "$dialog"
 sleep 1  # let the input context reach the daemon
@@ -74,12 +74,12 @@ xdotool key Return
 
 # The dialog goes away and the database opens: no "数据有误", no warning.
 for _ in $(seq 50); do
-  xdotool search --onlyvisible --name '^请输入文件的密码$' > /dev/null 2>&1 || break
+  xdotool search --onlyvisible --name '^请输入文件“vault.psw”的密码$' > /dev/null 2>&1 || break
   sleep 0.1
 done
 sleep 1
 warned && fail "the intrusion warning showed"
-xdotool search --onlyvisible --name '^请输入文件的密码$' > /dev/null 2>&1 &&
+xdotool search --onlyvisible --name '^请输入文件“vault.psw”的密码$' > /dev/null 2>&1 &&
   fail "the password dialog is still open: the input method's text did not go in"
 if box=$(xdotool search --onlyvisible --name '^Quillet$' 2>/dev/null | head -n 1) && [ -n "$box" ]; then
   fail "a message box came up instead of the database: the edit did not hold 你好"

@@ -18,6 +18,7 @@
 
 #include "database/password_database.h"
 #include "database/psw_serializer.h"
+#include "dialogs/database_password_prompt.h"
 #include "html_view.h"
 #include "main_window_session.h"
 #include "mainwnd/commands.h"
@@ -26,6 +27,7 @@
 #include "protected_controls.h"
 #include "random/process_random.h"
 #include "record_text.h"
+#include "settings/settings.h"
 #include "text/code_page.h"
 #include "user_folders.h"
 
@@ -71,6 +73,9 @@ QString Cli(const QString& password, const QStringList& arguments, int* status =
   if (status != nullptr) *status = cli.exitCode();
   return QString::fromUtf8(cli.readAllStandardOutput()).trimmed();
 }
+
+class Fixture;
+QString PromptFor(Fixture& f, const char* fileName);
 
 class Fixture {
  public:
@@ -132,11 +137,25 @@ class Fixture {
     s.Ui().fileAnswers.enqueue(path);
     RunWithPassword(command::kFileOpen, AnswerPassword(password));
   }
+  // Opens with a password that the file refuses: the prompt that asks again is
+  // cancelled.
+  void OpenWrong(const QString& path, const QString& password) {
+    s.Ui().fileAnswers.enqueue(path);
+    RunWithPassword(command::kFileOpen, [password](QDialog* d) {
+      AnswerPassword(password)(d);
+      OnNextModal(CancelDialog());
+    });
+  }
 
   QTemporaryDir dir;
   MainWindowSession s;
   QTreeWidget* tree = nullptr;
 };
+
+// The title of the password prompt for a database file of this name.
+QString PromptFor(Fixture& f, const char* fileName) {
+  return f.s.Resources().String(kPasswordOfFileString).replace(QStringLiteral("%s"), QString::fromUtf8(fileName));
+}
 
 const QStringList kSampleTree = {"Web", "  mail", "Bank"};
 
@@ -226,7 +245,7 @@ class DatabaseLifecycleTest : public QObject {
     QString title;
     f.s.Ui().fileAnswers.enqueue(path);
     f.RunWithPassword(command::kFileOpen, AnswerPassword("pw"), &title);
-    QCOMPARE(title, f.s.Resources().String(10011));
+    QCOMPARE(title, PromptFor(f, "fresh.psw"));
     QCOMPARE(f.s.Ui().fileRequests.back().fileName, QStringLiteral("fresh.psw"));
     f.VerifyOpen(path);
     QCOMPARE(f.tree->topLevelItemCount(), 0);
@@ -250,7 +269,7 @@ class DatabaseLifecycleTest : public QObject {
     f.s.Ui().whileShown = [&](const ScriptedUiServices::Message&) {
       itemsWhileShown = f.tree->topLevelItemCount();
     };
-    f.Open(second, "one");
+    f.OpenWrong(second, "one");
     f.s.Ui().whileShown = nullptr;
     QCOMPARE(itemsWhileShown, 0);
     QCOMPARE(f.s.Ui().MessageIds(), QList<int>{10072});
@@ -291,7 +310,7 @@ class DatabaseLifecycleTest : public QObject {
       QString wrong;
       for (int n = 4 + static_cast<int>(random() % 6); n > 0; --n) wrong += letters[static_cast<int>(random() % 62)];
       f.s.Ui().messages.clear();
-      f.Open(path, wrong);
+      f.OpenWrong(path, wrong);
       QVERIFY2(!f.W().Document().IsOpen(), qPrintable(wrong));
       QCOMPARE(f.s.Ui().MessageIds(), QList<int>{10072});
       QVERIFY(!f.W().Document().Save());
@@ -305,23 +324,83 @@ class DatabaseLifecycleTest : public QObject {
   void loadFailuresShowTheirMessage_data() {
     QTest::addColumn<QByteArray>("content");  // "missing": no file
     QTest::addColumn<int>("message");
-    QTest::newRow("missing") << QByteArray("missing") << 10070;
+    QTest::newRow("missing") << QByteArray("missing") << kFileNotFoundString;
     QTest::newRow("empty") << QByteArray() << 10072;
     QTest::newRow("not a multiple of 16") << QByteArray(17, 'x') << 10069;
     QTest::newRow("not a database") << QByteArray(64, 'x') << 10072;
   }
+  // A missing file is said before any password is asked for; data that reads as a
+  // wrong password asks again, other failures do not.
   void loadFailuresShowTheirMessage() {
     QFETCH(QByteArray, content);
     QFETCH(int, message);
     Fixture f;
     const QString path = f.Path("bad.psw");
-    if (content != "missing") {
+    if (content == "missing") {
+      f.s.Ui().fileAnswers.enqueue(path);
+      f.W().OnCommand(command::kFileOpen);
+      QVERIFY(f.s.Ui().messages.last().text.endsWith(path));
+    } else {
       QFile file(path);
       QVERIFY(file.open(QIODevice::WriteOnly));
       file.write(content);
+      file.close();
+      if (message == 10072) f.OpenWrong(path, "pw");
+      else f.Open(path, "pw");
     }
-    f.Open(path, "pw");
     QCOMPARE(f.s.Ui().MessageIds(), QList<int>{message});
+    QCOMPARE(QApplication::activeModalWidget(), nullptr);
+    f.VerifyClosed();
+  }
+
+  // A wrong password asks again, naming the file each time, up to three times.
+  void aWrongPasswordAsksAgainUpToThreeTimes() {
+    Fixture f;
+    const QString path = f.Path("vault.psw");
+    MakeDatabase(path, "pw");
+    for (const bool rightAtLast : {true, false}) {
+      f.W().OnCommand(command::kFileClose);
+      f.s.Ui().messages.clear();
+      QStringList titles;
+      std::function<void(QDialog*)> answer;
+      int asked = 0;
+      answer = [&](QDialog* d) {
+        titles << d->windowTitle();
+        ++asked;
+        const bool last = asked == 3;
+        if (!last) OnNextModal(answer);
+        AnswerPassword(last && rightAtLast ? "pw" : "wrong")(d);
+      };
+      OnNextModal(answer);
+      f.s.Ui().fileAnswers.enqueue(path);
+      f.W().OnCommand(command::kFileOpen);
+      QCOMPARE(titles, QStringList(3, PromptFor(f, "vault.psw")));
+      QCOMPARE(f.s.Ui().MessageIds(), rightAtLast ? (QList<int>{10072, 10072}) : (QList<int>{10072, 10072, 10072}));
+      QCOMPARE(f.W().Document().IsOpen(), rightAtLast);
+      QCOMPARE(f.s.Ui().fileRequests.size(), rightAtLast ? 1 : 2);
+    }
+  }
+
+  // A start-up file or a named file that is gone is said so; no password is asked.
+  void goneFilesAreSaidBeforeAnyPassword() {
+    QTemporaryDir dir;
+    const QString gone = dir.filePath("gone.psw");
+    MainWindowSession::Options options;
+    options.prepareSettings = [&] {
+      CSettings().SetOpenPwFile(1);
+      CSettings().SetPwFile(Fs(gone));
+    };
+    // A password prompt would wait for an answer: it is cancelled after a while.
+    QObject guard;
+    QTimer::singleShot(3000, &guard, [] {
+      if (auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget())) d->reject();
+    });
+    Fixture f(options);
+    QTRY_COMPARE(f.s.Ui().MessageIds(), QList<int>{kFileNotFoundString});
+    QVERIFY(f.s.Ui().messages[0].text.endsWith("\n" + gone));
+    f.W().OpenFromCommandLine(dir.filePath("named.psw"));
+    QTRY_COMPARE(f.s.Ui().MessageIds(), (QList<int>{kFileNotFoundString, kFileNotFoundString}));
+    QCOMPARE(QApplication::activeModalWidget(), nullptr);
     f.VerifyClosed();
   }
 
@@ -333,6 +412,7 @@ class DatabaseLifecycleTest : public QObject {
     QTreeWidgetItem* item = f.tree->topLevelItem(0);
 
     f.W().OnCommand(command::kFileOpen);  // the file dialog is cancelled
+    MakeDatabase(f.Path("other.psw"), "two");  // then the password prompt
     f.s.Ui().fileAnswers.enqueue(f.Path("other.psw"));
     f.RunWithPassword(command::kFileOpen, CancelDialog());
     f.s.Ui().fileAnswers.enqueue(f.Path("new.psw"));
@@ -360,7 +440,7 @@ class DatabaseLifecycleTest : public QObject {
       AnswerPassword("pw")(d);
     });
     QCoreApplication::sendEvent(&f.W(), &drop);
-    QCOMPARE(title, f.s.Resources().String(10011));
+    QCOMPARE(title, PromptFor(f, "dropped.psw"));
     QVERIFY(f.s.Ui().fileRequests.isEmpty());
     QCOMPARE(f.W().Files().PendingFilePath(), QString());
     f.VerifyOpen(path);
@@ -404,7 +484,7 @@ class DatabaseLifecycleTest : public QObject {
     }
     QVERIFY(f.s.Ui().messages.isEmpty());
     if (asked) {
-      QCOMPARE(title, f.s.Resources().String(10011));
+      QCOMPARE(title, PromptFor(f, "start.psw"));
       f.VerifyOpen(path);
       QCOMPARE(f.TreeLabels(), kSampleTree);
     } else {
@@ -566,6 +646,30 @@ class DatabaseLifecycleTest : public QObject {
     QCOMPARE(f.W().Chooser().SelectFile(true, true, true), QString());
     QCOMPARE(f.W().Chooser().RememberedFolder(), f.Path("z/"));
     QCOMPARE(f.W().Chooser().DefaultFileName(), QStringLiteral("y.txt"));
+  }
+
+  // The remembered folder outlives the run: the next run's file dialogs start there
+  // while it exists, else in the documents folder.
+  void theRememberedFolderOutlivesTheRun() {
+    QTemporaryDir dir;
+    QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("kept")));
+    std::string stored;
+    {
+      Fixture f;
+      f.s.Ui().fileAnswers.enqueue(dir.filePath("kept/x.psw"));
+      QCOMPARE(f.W().Chooser().SelectFile(true, true, true), dir.filePath("kept/x.psw"));
+      stored = CSettings().GetLastFolder();
+    }
+    QCOMPARE(stored, Fs(dir.filePath("kept/")));
+    MainWindowSession::Options options;
+    options.prepareSettings = [&] { CSettings().SetLastFolder(stored); };
+    {
+      Fixture f(options);
+      QCOMPARE(f.W().Chooser().RememberedFolder(), dir.filePath("kept/"));
+    }
+    QVERIFY(QDir(dir.filePath("kept")).removeRecursively());
+    Fixture f(options);
+    QCOMPARE(f.W().Chooser().RememberedFolder(), UserDocumentsFolder());
   }
 
   // Passwords with Chinese characters, typed in the window, open the file in

@@ -373,7 +373,7 @@ class EditCommandsTest : public QObject {
   }
 
   // Categories: both items get the accounts of the record they now show; a copy mark
-  // on one of the rebuilt account items is gone (10030), paste still offered.
+  // on one of the rebuilt account items follows its account.
   void moveCategories() {
     Fixture f;
     f.Select(f.Work()->child(2));
@@ -383,33 +383,36 @@ class EditCommandsTest : public QObject {
     QCOMPARE(f.s.Window().Tree().Selection(), f.tree->topLevelItem(1));
     QVERIFY(!f.tree->topLevelItem(0)->isExpanded());
     QCOMPARE(f.Panel(), QString());
-    QVERIFY(f.s.Window().Tree().HasCopyMark());
+    f.Select(f.tree->topLevelItem(0));
     f.Run(command::kPaste);
-    QCOMPARE(f.Messages(), QList<int>{10030});
+    f.Agree(QStringLiteral("Home[wifi,shop] 工作[mail,bank,shop]"));
+    QVERIFY(f.Messages().isEmpty());
+    f.Select(f.tree->topLevelItem(1));
     f.Run(command::kMoveDown);  // last: nothing
     f.Run(command::kMoveUp);
-    f.Agree(kStart);
+    f.Agree(QStringLiteral("工作[mail,bank,shop] Home[wifi,shop]"));
   }
 
-  // Paste reads the marked item's record when it runs: after a move, the record now
-  // at the marked place; after an edit, the edited texts.
-  void pasteReadsTheMarkAtPasteTime() {
+  // Paste takes the copied record as it is when it runs: after a move, from wherever
+  // the move put it (never what now sits at the copied place); after an edit, with
+  // the edited texts.
+  void pasteTakesTheCopiedRecordWhereverItMoved() {
     Fixture f;
     f.Select(f.Work()->child(0));
     f.Run(command::kCopy);
-    f.Run(command::kMoveDown);  // the marked item now shows "bank"
+    f.Run(command::kMoveDown);  // "mail" now shows on the second item, "bank" on the first
     f.Select(f.Home());
     f.Run(command::kPaste);
-    f.Agree(QStringLiteral("工作[bank,mail,shop] Home[wifi,bank]"));
+    f.Agree(QStringLiteral("工作[bank,mail,shop] Home[wifi,mail]"));
     QCOMPARE(f.s.Window().Tree().Selection(), f.Home()->child(1));
-    QCOMPARE(f.Panel(CMainDlg::kPasswordEdit), QStringLiteral("0000"));
+    QCOMPARE(f.Panel(CMainDlg::kPasswordEdit), QStringLiteral("p@ss1"));
 
-    f.Select(f.Work()->child(0));
-    OnNextModal(AnswerAccount(QStringLiteral("bank2")));
+    f.Select(f.Work()->child(1));
+    OnNextModal(AnswerAccount(QStringLiteral("mail2")));
     f.Run(command::kModify);
     f.Select(f.Home()->child(0));  // an account of another category: pasted there
     f.Run(command::kPaste);
-    f.Agree(QStringLiteral("工作[bank2,mail,shop] Home[wifi,bank,bank2]"));
+    f.Agree(QStringLiteral("工作[bank,mail2,shop] Home[wifi,mail,mail2]"));
     QVERIFY(f.Messages().isEmpty());
   }
 

@@ -249,6 +249,7 @@ class EditingDialogsTest : public QObject {
     QVERIFY(edit->isReadOnly());
     Child<QPushButton>(&viewer, CDlgRemark::kCopy)->click();
     QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("abcde中文"));
+    QVERIFY(IsMarkedSecret(QApplication::clipboard()->mimeData()));
 
     toggle->click();
     QCOMPARE(edit->Text(), QStringLiteral("abcde中文"));
@@ -261,6 +262,7 @@ class EditingDialogsTest : public QObject {
     edit->setTextCursor(cursor);
     Child<QPushButton>(&viewer, CDlgRemark::kCopy)->click();
     QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("中文"));
+    QVERIFY(IsMarkedSecret(QApplication::clipboard()->mimeData()));
   }
 
   // Line breaks count as the CR LF they are stored as.
@@ -351,6 +353,14 @@ class EditingDialogsTest : public QObject {
     auto* edit = Child<CREditPw>(&dialog, CDlgHistory::kText);
     QCOMPARE(edit->Text(), QStringLiteral("(1)[工作][mail][u][p][][]\n(2)[工作][bank][][][][]"));
     QVERIFY(edit->isReadOnly());
+    // A copy of the history carries the secret hint: it holds passwords.
+    QTextCursor cursor = edit->textCursor();
+    cursor.setPosition(3);
+    cursor.setPosition(23, QTextCursor::KeepAnchor);
+    edit->setTextCursor(cursor);
+    Child<QPushButton>(&dialog, CDlgHistory::kCopy)->click();
+    QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("[工作][mail][u][p][][]"));
+    QVERIFY(IsMarkedSecret(QApplication::clipboard()->mimeData()));
     ui.okCancelAnswers << false << true;
     Child<QPushButton>(&dialog, CDlgHistory::kClear)->click();
     QCOMPARE(cleared, 0);

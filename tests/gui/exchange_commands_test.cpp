@@ -12,7 +12,9 @@
 #include <QTreeWidget>
 #include <QtTest>
 
+#include "app/message_format.h"
 #include "database/password_database.h"
+#include "exchange/exchange_messages.h"
 #include "exchange/dlg_output.h"
 #include "main_window_session.h"
 #include "mainwnd/commands.h"
@@ -80,12 +82,14 @@ class ExchangeCommandsTest : public QObject {
       s.Window().OnCommand(command);
     }
     // Exports with the scope button `scopeId` and the format button `formatId` to `path`.
+    // `leftOpen` tells whether OK left the dialog open.
     void Export(int scopeId, int formatId, const QString& path) {
       Run(command::kExport, [&](QDialog* d) {
         ChildOf<QRadioButton>(d, scopeId)->click();
         ChildOf<QRadioButton>(d, formatId)->click();
         SetPathIn(d, path);
         ChildOf<QPushButton>(d, 1)->click();
+        leftOpen = d->isVisible();
       });
     }
     void Import(int formatId, const QString& path) {
@@ -106,6 +110,7 @@ class ExchangeCommandsTest : public QObject {
     QTemporaryDir dir;
     MainWindowSession s;
     QTreeWidget* tree = nullptr;
+    bool leftOpen = false;
   };
 
  private slots:
@@ -117,42 +122,108 @@ class ExchangeCommandsTest : public QObject {
   }
   void cleanupTestCase() { qputenv("HOME", oldHome_); }
 
+  // The default path follows the format; a typed, browsed or dropped one stays. The
+  // import dialog takes the format of a browsed or dropped file; export browses with
+  // the save form of the file dialog.
   void dialogsProposeDefaultFilesAndTakeBrowsedAndDroppedOnes() {
     Fixture f;
     const QString home = QDir(home_.path()).canonicalPath() + "/";
     QDir(home_.path()).mkpath("Documents");
     const QString documents = home + "Documents/";
+    const QString noExtension = f.dir.filePath("exported");
+    QFile xml(noExtension);
+    QVERIFY(xml.open(QIODevice::WriteOnly));
+    xml.write("\xEF\xBB\xBF<?xml version=\"1.0\"?><VEXIL/>");
+    xml.close();
     for (const int command : {command::kExport, command::kImport}) {
       QStringList paths;
+      QList<bool> xmlChecked;
       f.s.Ui().fileAnswers.enqueue(f.dir.filePath("browsed.xml"));
       f.Run(command, [&](QDialog* d) {
+        auto* xmlButton = ChildOf<QRadioButton>(d, ExchangeDialog::kXml);
+        paths << PathIn(d);
+        xmlButton->click();
         paths << PathIn(d);
         SetPathIn(d, "/typed/by/hand");
-        ChildOf<QRadioButton>(d, ExchangeDialog::kXml)->click();
-        paths << PathIn(d);
         ChildOf<QRadioButton>(d, ExchangeDialog::kTabSeparated)->click();
         paths << PathIn(d);
         ChildOf<QPushButton>(d, ExchangeDialog::kBrowse)->click();
         paths << PathIn(d);
+        xmlChecked << xmlButton->isChecked();
+        xmlButton->click();
         static_cast<ExchangeDialog*>(d)->OnDropFile("/dropped/file.txt");
         paths << PathIn(d);
+        xmlChecked << xmlButton->isChecked();
+        static_cast<ExchangeDialog*>(d)->OnDropFile(noExtension);
+        xmlChecked << xmlButton->isChecked();
+        ChildOf<QRadioButton>(d, ExchangeDialog::kTabSeparated)->click();
+        paths << PathIn(d);
       });
-      const QStringList expected = {documents + "Output.txt", documents + "Output.xml", documents + "Output.txt",
-                                    f.dir.filePath("browsed.xml"), "/dropped/file.txt"};
+      const QStringList expected = {documents + "Output.txt", documents + "Output.xml", "/typed/by/hand",
+                                    f.dir.filePath("browsed.xml"), "/dropped/file.txt", noExtension};
       QCOMPARE(paths, expected);
       QCOMPARE(f.s.Ui().fileRequests.last().fileName, QStringLiteral("Output.txt"));
+      QCOMPARE(f.s.Ui().fileRequests.last().save, command == command::kExport);
+      // Export keeps the format the user chose; import reads it from the file.
+      const QList<bool> imported = {true, false, true};
+      QCOMPARE(xmlChecked, command == command::kImport ? imported : (QList<bool>{false, true, true}));
     }
     QDir(documents).removeRecursively();
     f.Run(command::kExport, [&](QDialog* d) { QCOMPARE(PathIn(d), home + "Output.txt"); });
     QVERIFY(f.s.Ui().messages.isEmpty());  // cancelling exports nothing and says nothing
   }
 
+  // An existing file is replaced only after the question; Cancel leaves it byte for byte.
+  void exportAsksBeforeReplacingAFile() {
+    Fixture f;
+    const QString notes = f.dir.filePath("notes.txt");
+    QFile file(notes);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("my own notes\n");
+    file.close();
+    f.s.Ui().okCancelAnswers << false;
+    f.Export(CDlgOutput::kAll, ExchangeDialog::kTabSeparated, notes);
+    QVERIFY(f.leftOpen);  // to choose another file
+    QCOMPARE(f.s.Ui().MessageIds(), QList<int>{10075});
+    QVERIFY(f.s.Ui().messages.last().withCancel);
+    QCOMPARE(ReadAll(notes), QByteArray("my own notes\n"));
+    f.s.Ui().okCancelAnswers << true;
+    f.Export(CDlgOutput::kAll, ExchangeDialog::kTabSeparated, notes);
+    QCOMPARE(f.s.Ui().MessageIds(), (QList<int>{10075, 10075, 61820}));
+    QVERIFY(ReadAll(notes).startsWith("\xcd\xf8\xd5\xbe\r\n"));
+  }
+
+  // English nouns follow their numbers: "1 category", "2 accounts".
+  void englishCountsTakeTheirPluralForms() {
+    MainWindowSession::Options options;
+    options.languageSetting = 0;
+    MainWindowSession s(options);
+    exchange::ExportSummary summary;
+    summary.categories = 1;
+    summary.accounts = 2;
+    summary.remarksWithLineBreak = 1;
+    QString text = ExportResultText(s.Resources(), summary, "/f", exchange::ExportFormat::kTabSeparated);
+    QVERIFY2(text.startsWith("Exported 1 category and 2 accounts to\n/f"), qPrintable(text));
+    QVERIFY2(text.contains("\n1 remark holds a line break") && text.contains("so it will"), qPrintable(text));
+    summary = {};
+    summary.categories = 2;
+    summary.accounts = 1;
+    summary.remarksWithLineBreak = 3;
+    text = ExportResultText(s.Resources(), summary, "/f", exchange::ExportFormat::kTabSeparated);
+    QVERIFY2(text.startsWith("Exported 2 categories and 1 account to"), qPrintable(text));
+    QVERIFY2(text.contains("3 remarks hold") && text.contains("so these remarks will"), qPrintable(text));
+    // A choice with no number before it stays as it is.
+    QCOMPARE(FormatMessage("{a|b} %s", {"x"}), QStringLiteral("{a|b} x"));
+  }
+
   void exportChecksTheScopeAndWritesAnOwnerOnlyFile() {
     Fixture f;
     const QString out = f.dir.filePath("out.txt");
-    // Nothing selected: no category, no account; nothing is written.
+    // Nothing selected: no category, no account; the dialog stays open, nothing is written.
     f.Export(CDlgOutput::kCurrentCategory, ExchangeDialog::kTabSeparated, out);
+    QVERIFY(f.leftOpen);
     f.Export(CDlgOutput::kCurrentAccount, ExchangeDialog::kTabSeparated, out);
+    QVERIFY(f.leftOpen);
     QCOMPARE(f.s.Ui().MessageIds(), (QList<int>{10020, 10023}));
     QVERIFY(!QFile::exists(out));
     // A category selected: "current account" is refused; "current category" takes it whole.
@@ -222,6 +293,10 @@ class ExchangeCommandsTest : public QObject {
     f.Import(ExchangeDialog::kTabSeparated, f.dir.filePath("db.psw"));
     QCOMPARE(f.s.Ui().MessageIds(), (QList<int>{61829, 61829, 10047, 61829}));
     QVERIFY(f.s.Ui().messages.first().text.contains(page));
+    // A refused file's message names the format it was read as; a missing one does not.
+    QVERIFY(f.s.Ui().messages[0].text.endsWith("（已按“TAB分隔”格式读取。）"));
+    QVERIFY(f.s.Ui().messages[1].text.endsWith("（已按“XML”格式读取。）"));
+    QVERIFY(!f.s.Ui().messages[2].text.contains("读取"));
     QCOMPARE(f.TreeLabels(), before);
 
     // The database's folder disappears: the save fails, and the import is taken back.

@@ -126,10 +126,10 @@ class FileCryptWindowTest : public QObject {
 
     tool->SetPlainPath(QStringLiteral("/tmp/a"));
     Button(tool, 1006)->click();  // ">>B"
-    QCOMPARE(tool->CipherPath(), QStringLiteral("/tmp/a"));
+    QCOMPARE(tool->CipherPath(), QStringLiteral("/tmp/a.enc"));
     tool->SetCipherPath(QStringLiteral("/tmp/b b"));
     Button(tool, 1007)->click();  // ">>A"
-    QCOMPARE(tool->PlainPath(), QStringLiteral("/tmp/b b"));
+    QCOMPARE(tool->PlainPath(), QStringLiteral("/tmp/b b.dec"));
 
     // Esc hides it; the command shows the same window with its fields.
     QTest::keyClick(tool, Qt::Key_Escape);
@@ -157,11 +157,11 @@ class FileCryptWindowTest : public QObject {
     const QString f1 = QStringLiteral("/drop/one"), f2 = QStringLiteral("/drop/two");
     QTest::newRow("two files below, fields empty") << 2 << "below" << "" << "" << f1 << f2;
     QTest::newRow("two files above, fields filled") << 2 << "above" << x << y << f1 << f2;
-    QTest::newRow("one above, both empty") << 1 << "above" << "" << "" << f1 << f1;
+    QTest::newRow("one above, both empty") << 1 << "above" << "" << "" << f1 << f1 + ".enc";
     QTest::newRow("one above, B filled") << 1 << "above" << "" << y << f1 << y;
     QTest::newRow("one above, both filled") << 1 << "above" << x << y << f1 << y;
     QTest::newRow("one below, A filled") << 1 << "below" << x << "" << x << f1;
-    QTest::newRow("one below, both empty") << 1 << "below" << "" << "" << f1 << f1;
+    QTest::newRow("one below, both empty") << 1 << "below" << "" << "" << f1 + ".dec" << f1;
     QTest::newRow("one just above the line") << 1 << "line-1" << x << y << f1 << y;
     QTest::newRow("one on the line") << 1 << "line" << x << y << x << f1;
   }
@@ -204,7 +204,75 @@ class FileCryptWindowTest : public QObject {
     const QString path = QStringLiteral("/") + QString(300, QLatin1Char('d')) + QStringLiteral("/file");
     tool->OnDropFiles({path}, Edit(tool, 1000)->geometry().center());
     QCOMPARE(tool->PlainPath(), path);
-    QCOMPARE(tool->CipherPath(), path);
+    QCOMPARE(tool->CipherPath(), path + ".enc");
+  }
+
+  // ">>B" proposes the source with ".enc" added, ">>A" the cipher file without its
+  // ".enc" (else with ".dec"): never the source itself.
+  void copyButtonsProposeTargets() {
+    MainWindowSession s;
+    CDlgFileCrypt* tool = OpenTool(s);
+    tool->SetPlainPath(QStringLiteral("/d/报告.pdf"));
+    Button(tool, CDlgFileCrypt::kCopyToCipher)->click();
+    QCOMPARE(tool->CipherPath(), QStringLiteral("/d/报告.pdf.enc"));
+    tool->SetPlainPath(QString());
+    Button(tool, CDlgFileCrypt::kCopyToPlain)->click();
+    QCOMPARE(tool->PlainPath(), QStringLiteral("/d/报告.pdf"));
+    tool->SetCipherPath(QStringLiteral("/d/data"));
+    Button(tool, CDlgFileCrypt::kCopyToPlain)->click();
+    QCOMPARE(tool->PlainPath(), QStringLiteral("/d/data.dec"));
+  }
+
+  // Paths that cannot make a job are refused with their cause and the path, before
+  // the password is asked for.
+  void refusedPathsNameTheirCause() {
+    QTemporaryDir dir;
+    const QString plain = dir.filePath(QStringLiteral("plain"));
+    const QString empty = dir.filePath(QStringLiteral("empty"));
+    const QString missing = dir.filePath(QStringLiteral("missing"));
+    const QString out = dir.filePath(QStringLiteral("out"));
+    WriteBytes(plain, "data");
+    WriteBytes(empty, {});
+    struct Case {
+      const char* what;
+      bool encrypt;
+      QString plain, cipher;
+      int message;
+      QString named;
+    };
+    const Case cases[] = {
+        {"empty field", true, QString(), out, 61851, QString()},
+        {"missing source", true, missing, out, 61852, missing},
+        {"missing cipher source", false, out, missing, 61852, missing},
+        {"source is a folder", true, dir.path(), out, 61853, dir.path()},
+        {"empty source", true, empty, out, 61854, empty},
+        {"missing folder", true, plain, dir.filePath(QStringLiteral("no/out")), 61855, dir.filePath(QStringLiteral("no/out"))},
+        {"target is a folder", true, plain, dir.path(), 61856, dir.path()},
+        {"target is the source", true, plain, plain, 61857, plain},
+    };
+    MainWindowSession s;
+    s.Show();
+    CDlgFileCrypt* tool = OpenTool(s);
+    for (const Case& c : cases) {
+      s.Ui().messages.clear();
+      tool->SetPlainPath(c.plain);
+      tool->SetCipherPath(c.cipher);
+      // A password dialog would wait for an answer: it is cancelled after a while.
+      bool asked = false;
+      QObject guard;
+      QTimer::singleShot(1000, &guard, [&] {
+        if (auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+          asked = true;
+          d->reject();
+        }
+      });
+      Button(tool, c.encrypt ? 1002 : 1005)->click();
+      QVERIFY2(!asked, c.what);
+      QCOMPARE(s.Ui().MessageIds(), QList<int>{c.message});
+      QVERIFY2(c.named.isEmpty() || s.Ui().messages[0].text.endsWith("\n" + c.named), c.what);
+      QVERIFY(!tool->IsBusy());
+    }
+    QCOMPARE(Listing(dir), (QStringList{QStringLiteral("empty"), QStringLiteral("plain")}));
   }
 
   // Browse, encrypt, decrypt into an existing file after the question, with the
@@ -231,14 +299,24 @@ class FileCryptWindowTest : public QObject {
     QCOMPARE(ui.fileRequests[0].title, s.Resources().String(10035));
     QCOMPARE(ui.fileRequests[0].filter, FileChooser::kAllFilesFilter);
 
+    // Encrypting asks for the password twice; a verification that differs is refused.
     QString title;
+    bool verifyShown = false;
     OnNextModal([&](QDialog* d) {
       title = d->windowTitle();
+      verifyShown = PasswordField(d, 1030) != nullptr;
+      TypeInto(d, 1027, QStringLiteral("中文 pw"));
+      TypeInto(d, 1030, QStringLiteral("中文 pq"));
+      ClickButton(d, 1);
+      QVERIFY(d->isVisible());
       AnswerPassword(QStringLiteral("中文 pw"))(d);
     });
     QSignalSpy finished(tool, &CDlgFileCrypt::OperationFinished);
     Button(tool, 1002)->click();
     QCOMPARE(title, s.Resources().String(10001));
+    QVERIFY(verifyShown);
+    QCOMPARE(ui.MessageIds(), QList<int>{10009});
+    ui.messages.clear();
     // The job runs: the tool waits, disabled, under the wait cursor; the main
     // window does not.
     QVERIFY(tool->IsBusy());
@@ -270,17 +348,21 @@ class FileCryptWindowTest : public QObject {
     QCOMPARE(title, s.Resources().String(10002));
     QVERIFY(!tool->IsBusy());
     QCOMPARE(ReadBytes(back), QByteArray("something else"));
-    // OK and the password: the file is replaced by the decryption.
+    // OK and the password, asked once: the file is replaced by the decryption.
     ui.messages.clear();
     ui.okCancelAnswers << true;
-    OnNextModal(AnswerPassword(QStringLiteral("中文 pw")));
+    OnNextModal([&](QDialog* d) {
+      verifyShown = PasswordField(d, 1030) != nullptr;
+      AnswerPassword(QStringLiteral("中文 pw"))(d);
+    });
     QCOMPARE(RunJob(tool, [&] { Button(tool, 1005)->click(); }), int(tools::kCryptOk));
     QCOMPARE(ui.MessageIds(), (QList<int>{CDlgFileCrypt::kReplaceTargetString, 10068}));
+    QVERIFY(!verifyShown);
     QVERIFY(ReadBytes(back) == content);
   }
 
   // Each result code shows its message; the caption ends with the size of the
-  // source (0 when the job failed before measuring it).
+  // source after success and is the window's own again after a failure.
   void resultMessages() {
     QTemporaryDir dir;
     const QString plain = dir.filePath(QStringLiteral("plain"));
@@ -307,6 +389,7 @@ class FileCryptWindowTest : public QObject {
     };
     MainWindowSession s;
     CDlgFileCrypt* tool = OpenTool(s);
+    const QString caption = tool->windowTitle();
     for (const Case& c : cases) {
       s.Ui().messages.clear();
       tool->SetPlainPath(c.plain);
@@ -314,7 +397,11 @@ class FileCryptWindowTest : public QObject {
       QCOMPARE(RunJob(tool, [&] { tool->StartOperation(c.encrypt, Key("pw")); }), c.code);
       QCOMPARE(s.Ui().MessageIds(), QList<int>{c.message});
       QCOMPARE(s.Ui().messages[0].text, s.Resources().String(c.message));
-      QVERIFY2(tool->windowTitle().endsWith(QLatin1String(c.size)), qPrintable(tool->windowTitle()));
+      // The end text only after success; after a failure the window's own caption.
+      if (c.code == tools::kCryptOk)
+        QVERIFY2(tool->windowTitle().endsWith(QLatin1String(c.size)), qPrintable(tool->windowTitle()));
+      else
+        QCOMPARE(tool->windowTitle(), caption);
     }
     QCOMPARE(ReadBytes(plain), Pattern(5000));
     QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("never"))));
@@ -337,6 +424,99 @@ class FileCryptWindowTest : public QObject {
     const QString startPattern = s.Resources().String(10043);
     QVERIFY(titles.first().first().toString().startsWith(startPattern.left(startPattern.indexOf(QLatin1String("%s")))));
     QCOMPARE(tool->windowTitle(), Filled(s.Resources().String(10045), {QStringLiteral("0s"), QStringLiteral("1.5KB")}));
+  }
+
+  // While the stop question is shown the job is held: it cannot end and replace the
+  // target behind the question. OK then stops it, and the target is as it was;
+  // Cancel lets it go on to its end.
+  void theStopQuestionHoldsTheJob() {
+    QTemporaryDir dir;
+    const QString source = dir.filePath(QStringLiteral("source"));
+    const QString target = dir.filePath(QStringLiteral("target"));
+    {
+      QFile big(source);
+      QVERIFY(big.open(QIODevice::WriteOnly));
+      QVERIFY(big.resize(48 * kMiB));
+    }
+    MainWindowSession s;
+    s.Show();
+    CDlgFileCrypt* tool = OpenTool(s);
+    tool->SetPlainPath(source);
+    tool->SetCipherPath(target);
+    // As the question is shown, the test looks away for as long as the job would
+    // need to end: until the target is replaced, or until nothing has been written
+    // for a second (the job is held).
+    s.Ui().whileShown = [&](const ScriptedUiServices::Message& m) {
+      if (m.stringId != CDlgFileCrypt::kStopJobString) return;
+      QElapsedTimer clock, quiet;
+      clock.start();
+      quiet.start();
+      qint64 written = BytesWritten();
+      while (clock.elapsed() < 60000 && quiet.elapsed() < 1000 && ReadBytes(target) == "previous content") {
+        QThread::msleep(20);
+        if (const qint64 now = BytesWritten(); now != written) {
+          written = now;
+          quiet.restart();
+        }
+      }
+    };
+    for (const bool stop : {true, false}) {
+      WriteBytes(target, "previous content");
+      s.Ui().messages.clear();
+      s.Ui().okCancelAnswers << stop;
+      QSignalSpy finished(tool, &CDlgFileCrypt::OperationFinished);
+      const qint64 written = BytesWritten();
+      QVERIFY(tool->StartOperation(true, Key("pw")));
+      QVERIFY(WaitUntilWritten(written, 2 * kMiB));
+      QVERIFY(tool->IsBusy());
+      QCOMPARE(tool->MayEnd(), stop);
+      QVERIFY(finished.wait(60000));
+      if (stop) {
+        QCOMPARE(finished.first().first().toInt(), int(tools::kCryptStopped));
+        QCOMPARE(s.Ui().MessageIds(), QList<int>{CDlgFileCrypt::kStopJobString});
+        QCOMPARE(ReadBytes(target), QByteArray("previous content"));
+        QCOMPARE(Listing(dir), (QStringList{QStringLiteral("source"), QStringLiteral("target")}));
+      } else {
+        QCOMPARE(finished.first().first().toInt(), int(tools::kCryptOk));
+        QCOMPARE(s.Ui().MessageIds(), (QList<int>{CDlgFileCrypt::kStopJobString, 10068}));
+        QCOMPARE(QFileInfo(target).size(), tools::CipherFileSize(48 * kMiB));
+      }
+    }
+  }
+
+  // Ending the program (Exit, the close box) while a job runs asks the same
+  // question: Cancel keeps the window and the job, OK stops the job and leaves.
+  void quittingDuringAJobAsksFirst() {
+    QTemporaryDir dir;
+    const QString source = dir.filePath(QStringLiteral("source"));
+    const QString target = dir.filePath(QStringLiteral("target"));
+    {
+      QFile big(source);
+      QVERIFY(big.open(QIODevice::WriteOnly));
+      QVERIFY(big.resize(64 * kMiB));
+    }
+    WriteBytes(target, "previous content");
+    MainWindowSession s;
+    s.Show();
+    QPointer<CDlgFileCrypt> tool = OpenTool(s);
+    tool->SetPlainPath(source);
+    tool->SetCipherPath(target);
+    QSignalSpy finished(tool.data(), &CDlgFileCrypt::OperationFinished);
+    const qint64 written = BytesWritten();
+    QVERIFY(tool->StartOperation(true, Key("pw")));
+    QVERIFY(WaitUntilWritten(written, 2 * kMiB));
+    s.Ui().okCancelAnswers << false << false << true;
+    s.Window().OnCommand(command::kExit);
+    s.Window().close();
+    QCOMPARE(s.Ui().MessageIds(), (QList<int>{CDlgFileCrypt::kStopJobString, CDlgFileCrypt::kStopJobString}));
+    QVERIFY(s.Window().isVisible());
+    QVERIFY(tool->IsBusy());
+    s.Window().OnCommand(command::kExit);
+    QCOMPARE(s.Ui().messages.size(), 3);
+    QVERIFY(!s.Window().isVisible());
+    QVERIFY(finished.wait(60000));
+    QCOMPARE(finished.first().first().toInt(), int(tools::kCryptStopped));
+    QCOMPARE(ReadBytes(target), QByteArray("previous content"));
   }
 
   // Esc or closing while a job runs asks whether to stop it. Cancel lets it run;

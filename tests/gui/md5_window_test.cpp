@@ -65,9 +65,10 @@ class Md5WindowTest : public QObject {
     const QString equal = s.Resources().String(10063);
     const QString differ = s.Resources().String(10064);
 
-    Click(&dialog, CDlgMd5::kTextDigest);  // the empty string
+    const QString noVerdict = s.Resources().ControlText(CDlgMd5::kId, CDlgMd5::kStatus);
+    Click(&dialog, CDlgMd5::kTextDigest);  // the empty string, no check value: no verdict
     QCOMPARE(Edit(&dialog, 1108)->text(), QStringLiteral("D41D8CD98F00B204E9800998ECF8427E"));
-    QCOMPARE(Status(&dialog), differ);
+    QCOMPARE(Status(&dialog), noVerdict);
 
     Edit(&dialog, 1107)->setText(QStringLiteral("中文密码"));
     Click(&dialog, CDlgMd5::kTextDigest);
@@ -76,37 +77,40 @@ class Md5WindowTest : public QObject {
 
     struct Case {
       QString check;
-      bool equal;
+      QString verdict;
     };
     const Case cases[] = {
-        {upper, true},
-        {upper.toLower(), true},
-        {upper.left(16) + upper.mid(16).toLower(), true},
-        {upper + QLatin1Char(' '), false},
-        {QLatin1Char(' ') + upper, false},
-        {upper.left(31), false},
-        {QString(), false},
+        {upper, equal},
+        {upper.toLower(), equal},
+        {upper.left(16) + upper.mid(16).toLower(), equal},
+        {upper + QLatin1Char(' '), equal},
+        {QStringLiteral(" \t") + upper + QStringLiteral("  "), equal},
+        {upper.left(16) + QLatin1Char(' ') + upper.mid(16), differ},
+        {upper.left(31), differ},
+        {QString(), noVerdict},
+        {QStringLiteral("   "), noVerdict},
     };
     for (const Case& c : cases) {
       Edit(&dialog, 1109)->setText(c.check);
       for (bool ticked : {false, true}) {
         dialog.findChild<QCheckBox*>(QStringLiteral("1018"))->click();
         QCOMPARE(Edit(&dialog, 1108)->text(), ticked ? upper : upper.toLower());
-        QCOMPARE(Status(&dialog), c.equal ? equal : differ);
+        QCOMPARE(Status(&dialog), c.verdict);
       }
       Click(&dialog, CDlgMd5::kCompare);
-      QCOMPARE(Status(&dialog), c.equal ? equal : differ);
+      QCOMPARE(Status(&dialog), c.verdict);
     }
 
-    // Both empty compare equal.
+    // Without a digest there is no verdict either.
     Edit(&dialog, 1108)->clear();
-    Edit(&dialog, 1109)->clear();
+    Edit(&dialog, 1109)->setText(upper);
     Click(&dialog, CDlgMd5::kCompare);
-    QCOMPARE(Status(&dialog), equal);
+    QCOMPARE(Status(&dialog), noVerdict);
   }
 
-  // A file is digested on the worker; an empty path or a file that cannot be
-  // opened gives its message and changes nothing.
+  // A file is digested on the worker; an empty path gives its message and changes
+  // nothing; a file that cannot be opened gives its message and clears the digest
+  // shown before, which is not this file's.
   void fileDigests() {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("data"));
@@ -124,11 +128,11 @@ class Md5WindowTest : public QObject {
     Click(&dialog, CDlgMd5::kFileDigest);
     QCOMPARE(s.Ui().MessageIds(), QList<int>{10006});
     Edit(&dialog, 1106)->setText(dir.filePath(QStringLiteral("missing")));
-    Edit(&dialog, 1108)->setText(QStringLiteral("kept"));
+    Edit(&dialog, 1108)->setText(QStringLiteral("an earlier digest"));
     Click(&dialog, CDlgMd5::kFileDigest);
     QVERIFY(done.wait(30000));
     QCOMPARE(s.Ui().MessageIds(), (QList<int>{10006, 10005}));
-    QCOMPARE(Edit(&dialog, 1108)->text(), QStringLiteral("kept"));
+    QCOMPARE(Edit(&dialog, 1108)->text(), QString());
 
     Edit(&dialog, 1106)->setText(path);
     Edit(&dialog, 1109)->setText(Md5Upper(content).toLower());

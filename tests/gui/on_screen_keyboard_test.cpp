@@ -9,10 +9,12 @@
 #include <QTextEdit>
 #include <QtTest>
 
+#include "dialogs/dlg_account.h"
 #include "dialogs/dlg_keyboard.h"
 #include "dialogs/dlg_password.h"
 #include "main_window_session.h"
 #include "modal.h"
+#include "own_access.h"
 #include "passwords/keyboard_layout.h"
 #include "protected_controls.h"
 #include "random/process_random.h"
@@ -238,6 +240,65 @@ class OnScreenKeyboardTest : public QObject {
     QCOMPARE(f.Keyboard(), keyboard.data());
     QVERIFY(keyboard->isVisible());
     QCOMPARE(keyboard->Target(), next.findChild<CEditPw*>(QStringLiteral("1027")));
+  }
+
+  // The remark editor opened from the account dialog and closed again leaves the
+  // keyboard no target; "键盘" in the account dialog still opens it over that dialog,
+  // typing into the field that had the focus there.
+  void theKeyboardServesTheAccountDialogAfterTheRemarkEditor() {
+    MainWindowSession s;
+    s.Show();
+    AccountTexts initial;
+    initial.name = "bank";
+    auto* dialog = new CDlgAccount(s.Resources(), s.Ui(), {}, {}, initial, &s.Window());
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setWindowModality(Qt::ApplicationModal);
+    dialog->show();
+    QVERIFY(QTest::qWaitForWindowExposed(dialog));
+    QApplication::setActiveWindow(dialog);
+    auto* name = dialog->findChild<CEditPw*>(QString::number(CDlgAccount::kName));
+    name->setFocus(Qt::MouseFocusReason);
+    bool editorShown = false;
+    OnNextModal([&](QDialog* editor) {
+      editorShown = true;
+      QTest::keyClick(editor, Qt::Key_Escape);
+    });
+    dialog->findChild<QPushButton*>(QString::number(CDlgAccount::kRemarkButton))->click();
+    QVERIFY(editorShown);
+    dialog->findChild<QPushButton*>(QString::number(CDlgAccount::kKeyboard))->click();
+    CDlgKeyboard* keyboard = s.Window().Passwords().Keyboard();
+    QVERIFY(keyboard->isVisible());
+    QCOMPARE(keyboard->parentWidget(), dialog);
+    QCOMPARE(keyboard->Target(), name);
+    keyboard->findChild<CButtonPw*>(QStringLiteral("1090"))->click();
+    QVERIFY(name->Text() != QStringLiteral("bank"));
+    dialog->reject();
+  }
+
+  // "&" is shown on its key (a button would take a single "&" for a shortcut mark)
+  // and types "&".
+  void theAmpersandKeyShowsItsFace() {
+    Fixture f;
+    f.Focus(CDlgPassword::kPassword);
+    f.ClickKeyboardButton();
+    f.Press(CDlgKeyboard::kCaps);
+    const int id = f.KeyShowing(0, QLatin1Char('&'));
+    QVERIFY(id != 0);
+    auto* key = f.Keyboard()->findChild<CButtonPw*>(QString::number(id));
+    QString label;
+    {
+      OwnAccessScope own;
+      label = key->text();
+    }
+    // What the button draws: "&&" is one "&", a single "&" marks the next letter.
+    QString drawn;
+    for (qsizetype i = 0; i < label.size(); ++i) {
+      if (label[i] == QLatin1Char('&') && ++i >= label.size()) break;
+      drawn += label[i];
+    }
+    QCOMPARE(drawn, QStringLiteral("&"));
+    f.Press(id);
+    QCOMPARE(f.Edit(CDlgPassword::kPassword)->Text(), QStringLiteral("&"));
   }
 
   void theKeyboardSitsUnderItsDialogOrAboveNearTheBottom() {

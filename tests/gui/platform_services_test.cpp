@@ -129,6 +129,60 @@ class PlatformServicesTest : public QObject {
     QVERIFY(!QFileInfo::exists(dir.filePath(QStringLiteral("missing"))));
   }
 
+  // Successes and results inform; everything else warns. A file to be written is
+  // chosen in the save form of the file dialog, which leaves the replace question to
+  // its caller.
+  void messageIconsAndTheSaveDialog() {
+    QtUiServices ui(QStringLiteral("Quillet"), QStringLiteral("OK"), QStringLiteral("Cancel"));
+    QList<QMessageBox::Icon> icons;
+    for (const int id : {10068, 61820, 61822, 10070, 10072, 0}) {
+      OnNextModal([&](QDialog* box) {
+        if (auto* message = qobject_cast<QMessageBox*>(box)) icons << message->icon();
+        box->accept();
+      });
+      ui.MessageBox(nullptr, id, QStringLiteral("text"));
+    }
+    QCOMPARE(icons, (QList<QMessageBox::Icon>{QMessageBox::Information, QMessageBox::Information,
+                                              QMessageBox::Information, QMessageBox::Warning, QMessageBox::Warning,
+                                              QMessageBox::Warning}));
+    QTemporaryDir dir;
+    for (const bool save : {true, false}) {
+      QFileDialog::AcceptMode mode = QFileDialog::AcceptOpen;
+      bool confirms = true;
+      OnNextModal([&](QDialog* d) {
+        auto* dialog = qobject_cast<QFileDialog*>(d);
+        QVERIFY(dialog != nullptr);
+        mode = dialog->acceptMode();
+        confirms = !dialog->testOption(QFileDialog::DontConfirmOverwrite);
+        dialog->reject();
+      });
+      FileRequest request{QStringLiteral("Choose"), dir.path(), QStringLiteral("Output.txt"),
+                          QStringLiteral("All Files (*.*)|*.*|")};
+      request.save = save;
+      QCOMPARE(ui.SelectFile(nullptr, request), QString());
+      QCOMPARE(mode, save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+      QVERIFY(!confirms);
+    }
+  }
+
+  // The file dialog's own state goes to the folder given, made owner-only, and not
+  // to the desktop's configuration folder.
+  void frameworkSettingsStayInTheGivenFolder() {
+    QTemporaryDir config, ours;
+    const QByteArray oldConfig = qgetenv("XDG_CONFIG_HOME");
+    qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
+    const QString folder = ours.filePath(QStringLiteral("quillet"));
+    KeepFrameworkSettingsIn(folder);
+    QtUiServices ui(QStringLiteral("Quillet"), QStringLiteral("OK"), QStringLiteral("Cancel"));
+    OnNextModal([](QDialog* d) { d->reject(); });
+    ui.SelectFile(nullptr, FileRequest{QStringLiteral("Choose"), ours.path(), QString(), QStringLiteral("All Files (*.*)|*.*|")});
+    qputenv("XDG_CONFIG_HOME", oldConfig);
+    QVERIFY(!QFileInfo::exists(config.filePath(QStringLiteral("QtProject.conf"))));
+    QVERIFY(QFileInfo::exists(folder + QStringLiteral("/QtProject.conf")));
+    QCOMPARE(QFileInfo(folder).permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::ExeOther),
+             QFileDevice::Permissions());
+  }
+
   void bodyAttributes() {
     const auto attrs = HtmlView::ParseBodyAttributes(QStringLiteral(
         "<html><BODY MyType=\"ad\" lastVersion='20001' adWidth=400 hidden mytype=\"second\"><p>x</p></body>"));

@@ -307,8 +307,12 @@ class StartupTest : public QObject {
     QCoreApplication::sendEvent(&s.Window(), &refused);
     QVERIFY(!refused.isAccepted());
 
+    QTemporaryDir dir;
+    QFile first(dir.filePath(QStringLiteral("first.psw")));
+    QVERIFY(first.open(QIODevice::WriteOnly));
+    first.close();
     QMimeData files;
-    files.setUrls({QUrl::fromLocalFile(QStringLiteral("/tmp/first.psw")), QUrl::fromLocalFile(QStringLiteral("/tmp/second.psw"))});
+    files.setUrls({QUrl::fromLocalFile(first.fileName()), QUrl::fromLocalFile(dir.filePath(QStringLiteral("second.psw")))});
     QDragEnterEvent enter(at.toPoint(), Qt::CopyAction, &files, Qt::LeftButton, {});
     QCoreApplication::sendEvent(&s.Window(), &enter);
     QVERIFY(enter.isAccepted());
@@ -319,7 +323,7 @@ class StartupTest : public QObject {
       d->reject();
     });
     QCoreApplication::sendEvent(&s.Window(), &drop);
-    QCOMPARE(asked, s.Resources().String(10011));
+    QCOMPARE(asked, s.Resources().String(61858).replace(QStringLiteral("%s"), QStringLiteral("first.psw")));
     QVERIFY(s.Ui().fileRequests.isEmpty());
     QCOMPARE(s.Window().Files().PendingFilePath(), QString());
     QVERIFY(!s.Window().Document().IsOpen());

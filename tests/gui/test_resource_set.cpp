@@ -160,7 +160,7 @@ void ResourceSetTest::builtInSetIsComplete() {
       // questions (replace an existing target, stop a running job).
       10075, 10121, 61440, 61441, 61712, 61714, 61716, 61800, 61801, 61802, 61803, 61810, 61811,
       61820, 61821, 61822, 61823, 61824, 61825, 61826, 61827, 61828, 61829, 61830, 61831, 61832,
-      61833, 61834, 61835};
+      61833, 61834, 61835, 61850, 61851, 61852, 61853, 61854, 61855, 61856, 61857, 61858, 61859};
   const std::vector<int> strings = set.StringIds();
   QCOMPARE(QList<int>(strings.begin(), strings.end()),
            QList<int>(expectedStrings.begin(), expectedStrings.end()));
@@ -193,6 +193,8 @@ void ResourceSetTest::builtInTextsAreTheQuotedOnes_data() {
   QTest::newRow("about caption") << 100 << "caption" << QStringLiteral("关于 “Quillet”");
   QTest::newRow("keyboard caption") << 137 << "caption" << QStringLiteral("Quillet键盘");
   QTest::newRow("four-line key") << 137 << "1135" << QStringLiteral("重\n置\n顺\n序");
+  // Not the other system's name: logging in, as the other two sets say.
+  QTest::newRow("start-up option") << 140 << "1100" << QStringLiteral("登录系统后，马上启动本软件");
   QTest::newRow("static label") << 143 << "static:1"
                                 << QStringLiteral("编辑历史：删除了的帐户资料和修改前的帐户资料；退出软件时自动清空。");
 }

@@ -120,6 +120,10 @@ mkdir "$work/files" && touch "$work/files/a.psw" "$work/files/b.txt"
 [ "$(cd "$work/files" && complete_words md5 "" | sort | tr '\n' ' ')" = "a.psw b.txt " ] || fail "md5 file completion"
 [ -z "$(cd "$work/files" && complete_words ls a.psw "")" ] || fail "a category is completed as a file"
 [ -z "$(cd "$work/files" && complete_words add-account a.psw Mail Work --user "")" ] || fail "an option value completed"
+# The formats, where a format goes.
+[ "$(complete_words export a.psw out --format "" | tr '\n' ' ')" = "tsv xml " ] || fail "export --format values"
+[ "$(complete_words import a.psw in --format c | tr '\n' ' ')" = "csv " ] || fail "import --format values"
+[[ $(dpkg-deb -f "$deb" Recommends) == *bash-completion* ]] || fail "the package does not recommend bash-completion"
 
 # quillet from the unpacked tree, on a display of its own, with nothing of the user's.
 # (The offscreen platform takes no input from outside, so a virtual X display it is.)

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <fstream>
+#include <string_view>
 
 #include "exchange/csv_reader.h"
 #include "exchange/read_file.h"
@@ -10,15 +12,36 @@
 
 namespace quillet::exchange {
 
-ImportFormat FormatFromExtension(const std::string& path) {
+namespace {
+
+// The extension of the path's last name in lower case; empty without one.
+std::string LowerExtension(const std::string& path) {
   const std::size_t slash = path.find_last_of('/');
   const std::size_t dot = path.find_last_of('.');
-  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return ImportFormat::kTabSeparated;
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return {};
   std::string ext = path.substr(dot + 1);
   std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
+  return ext;
+}
+
+}  // namespace
+
+ImportFormat FormatFromExtension(const std::string& path) {
+  const std::string ext = LowerExtension(path);
   if (ext == "xml") return ImportFormat::kXml;
   if (ext == "csv") return ImportFormat::kCsv;
   return ImportFormat::kTabSeparated;
+}
+
+ImportFormat DetectImportFormat(const std::string& path) {
+  const std::string ext = LowerExtension(path);
+  if (ext == "xml" || ext == "csv" || ext == "txt" || ext == "tsv") return FormatFromExtension(path);
+  char head[4] = {};
+  std::ifstream in(path, std::ios::binary);
+  in.read(head, sizeof head);
+  const std::streamsize got = in.gcount();
+  const std::streamsize first = got >= 3 && std::string_view(head, 3) == "\xEF\xBB\xBF" ? 3 : 0;
+  return got > first && head[first] == '<' ? ImportFormat::kXml : ImportFormat::kTabSeparated;
 }
 
 ReadStatus ReadImportFile(const std::string& path, ImportFormat format, const SecureString& csvCategory,

@@ -15,6 +15,10 @@ enum class ImportFormat { kTabSeparated, kXml, kCsv };
 // The format a file name's extension suggests: ".xml" XML, ".csv" a table, anything
 // else tab-separated text (the letter case of the extension does not matter).
 ImportFormat FormatFromExtension(const std::string& path);
+// The format of the file at `path`: ".xml", ".csv", ".txt" and ".tsv" decide by the
+// extension; any other name by the content: a "<" first, after an optional UTF-8
+// byte order mark, is XML, anything else (an unreadable file too) tab-separated text.
+ImportFormat DetectImportFormat(const std::string& path);
 
 // Reads and parses the file at `path`. A table's accounts all go to `csvCategory`.
 ReadStatus ReadImportFile(const std::string& path, ImportFormat format, const SecureString& csvCategory,

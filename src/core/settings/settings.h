@@ -58,6 +58,9 @@ class CSettings : public CIniFile {
   void SetOpenPwFile(int v) { WriteInt(kNormal, "OpenPwFile", v); }
   std::string GetPwFile() const { return ReadEncrypted(kNormal, "PwFile", ""); }
   void SetPwFile(std::string_view path) { WriteEncrypted(kNormal, "PwFile", path); }
+  // The folder the file dialogs last took a file from, kept from one run to the next.
+  std::string GetLastFolder() const { return ReadEncrypted(kNormal, "LastFolder", ""); }
+  void SetLastFolder(std::string_view path) { WriteEncrypted(kNormal, "LastFolder", path); }
   int GetUseDll() const { return GetInt(kNormal, "UseDll", 0); }
   void SetUseDll(int v) { WriteInt(kNormal, "UseDll", v); }
   std::string GetDllFile() const { return ReadEncrypted(kNormal, "DllFile", ""); }

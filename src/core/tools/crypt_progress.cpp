@@ -209,6 +209,7 @@ std::int32_t OnCipherBlock(std::int32_t bytes) {
   CryptProgressTarget::Counters& c = StartCounting(*tool);
   c.sinceLastReport += bytes;
   if (c.sinceLastReport >= c.reportStep) Report(*tool);
+  tool->HoldPoint();
   return 0;
 }
 
@@ -228,6 +229,7 @@ void AdvanceCryptProgress(std::int64_t bytes) {
     c.sinceLastReport += untilReport * 16;
     Report(*tool);
   }
+  tool->HoldPoint();
 }
 
 }  // namespace quillet::tools

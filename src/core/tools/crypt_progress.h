@@ -80,6 +80,11 @@ class CryptProgressTarget {
 
   virtual ~CryptProgressTarget() = default;
   virtual void ShowCryptProgress(Kind kind, double fraction, std::int64_t sourceSize) = 0;
+  // Called on the working thread whenever the block hook hears turned blocks, and
+  // once more before a finished target replaces an existing file: a target may hold
+  // the work here (while its user is asked whether to stop it). Returns at once by
+  // default.
+  virtual void HoldPoint() {}
 
   // Every operation starts from a pass count of 1 and zero counters.
   void ResetCounters() { counters = Counters{}; }

@@ -426,6 +426,7 @@ int CryptFile(bool encrypt, std::string_view password, const std::string& source
     return code;
   }
   run.ReportRest();
+  if (CryptProgressTarget* tool = CurrentCryptTool()) tool->HoldPoint();
   // A stop asked for after the last slice still keeps the old target.
   if (options.stop != nullptr && options.stop->load()) return kCryptStopped;
   return out.Commit() ? kCryptOk : kCryptFileFailed;

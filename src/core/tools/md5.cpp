@@ -249,6 +249,10 @@ std::optional<Md5Digest> Md5OfText(std::string_view utf8) {
 }
 
 bool Md5Matches(std::string_view shown, std::string_view checkValue) {
+  const std::size_t first = checkValue.find_first_not_of(" \t");
+  checkValue = first == std::string_view::npos
+                   ? std::string_view()
+                   : checkValue.substr(first, checkValue.find_last_not_of(" \t") - first + 1);
   return text::CaseFolded(shown) == text::CaseFolded(checkValue);
 }
 

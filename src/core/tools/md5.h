@@ -51,7 +51,8 @@ std::optional<Md5Digest> Md5OfText(std::string_view utf8);
 
 // Comparison of a shown digest with a check value, both code-page texts: equal
 // without regard to letter case (text::CaseFolded, so full-width, Greek and Cyrillic
-// letters too), character by character; nothing is trimmed.
+// letters too), character by character, once the check value has lost the spaces and
+// tabs around it (as a value pasted from a web page or a checksum file brings them).
 bool Md5Matches(std::string_view shown, std::string_view checkValue);
 
 }  // namespace quillet::tools

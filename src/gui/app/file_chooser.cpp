@@ -3,6 +3,11 @@
 #include "app/string_ids.h"
 #include "ui_services.h"
 
+#include <QFile>
+#include <QFileInfo>
+
+#include "app/file_paths.h"
+#include "settings/settings.h"
 #include "user_folders.h"
 
 namespace quillet {
@@ -11,7 +16,10 @@ QString DirectoryPart(const QString& path) { return path.left(path.lastIndexOf(Q
 QString FileNamePart(const QString& path) { return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1); }
 
 FileChooser::FileChooser(const ResourceSet& resources, UiServices& ui, QWidget* window)
-    : res_(resources), ui_(ui), window_(window), rememberedFolder_(UserDocumentsFolder()), defaultFileName_(QStringLiteral("password.psw")) {}
+    : res_(resources), ui_(ui), window_(window), defaultFileName_(QStringLiteral("password.psw")) {
+  const QString lastFolder = QFile::decodeName(QByteArray::fromStdString(CSettings().GetLastFolder()));
+  rememberedFolder_ = !lastFolder.isEmpty() && QFileInfo(lastFolder).isDir() ? lastFolder : UserDocumentsFolder();
+}
 
 QString FileChooser::SelectFile(bool inRememberedFolder, bool updateFolder, bool databaseFilter) {
   const QString path = SelectFileWithFilter(inRememberedFolder, updateFolder, defaultFileName_,
@@ -21,14 +29,18 @@ QString FileChooser::SelectFile(bool inRememberedFolder, bool updateFolder, bool
 }
 
 QString FileChooser::SelectFileWithFilter(bool inRememberedFolder, bool updateFolder, const QString& fileName,
-                                          const QString& filter) {
+                                          const QString& filter, bool save) {
   FileRequest request;
   request.title = res_.String(string_id::kFileDialogTitle);
   request.folder = inRememberedFolder ? rememberedFolder_ : UserDocumentsFolder();
   request.fileName = fileName;
   request.filter = filter;
+  request.save = save;
   const QString path = ui_.SelectFile(window_, request);
-  if (!path.isEmpty() && inRememberedFolder && updateFolder) rememberedFolder_ = DirectoryPart(path);
+  if (!path.isEmpty() && inRememberedFolder && updateFolder) {
+    rememberedFolder_ = DirectoryPart(path);
+    CSettings().SetLastFolder(ToFileSystem(rememberedFolder_));
+  }
   return path;
 }
 

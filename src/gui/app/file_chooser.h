@@ -18,8 +18,9 @@ class FileChooser {
   static inline const QString kDatabaseFilter = QStringLiteral("Password Files (*.psw)|*.psw|All Files (*.*)|*.*|");
   static inline const QString kAllFilesFilter = QStringLiteral("All Files (*.*)|*.*|");
 
-  // Starts in the user's documents folder, proposing "password.psw". The dialog
-  // stacks on `window`.
+  // Starts in the folder of the last run's file dialogs while it is there, else in
+  // the user's documents folder, proposing "password.psw". The dialog stacks on
+  // `window`.
   FileChooser(const ResourceSet& resources, UiServices& ui, QWidget* window);
 
   // The file dialog, titled "选择文件或输入文件名", starting in the remembered folder
@@ -28,10 +29,10 @@ class FileChooser {
   // and with both flags set the remembered folder becomes its folder. Empty when
   // cancelled; nothing changes then.
   QString SelectFile(bool inRememberedFolder, bool updateFolder, bool databaseFilter);
-  // The same dialog with the caller's file name and filter; the default file name
-  // stays as it is.
+  // The same dialog with the caller's file name and filter, in its save form for a
+  // file to be written; the default file name stays as it is.
   QString SelectFileWithFilter(bool inRememberedFolder, bool updateFolder, const QString& fileName = {},
-                               const QString& filter = kAllFilesFilter);
+                               const QString& filter = kAllFilesFilter, bool save = false);
 
   const QString& RememberedFolder() const { return rememberedFolder_; }
   const QString& DefaultFileName() const { return defaultFileName_; }

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QLibraryInfo>
 #include <QLocale>
 
@@ -13,6 +14,7 @@
 #include "qt_ui_services.h"
 #include "settings/module_path.h"
 #include "settings/settings.h"
+#include "user_folders.h"
 
 namespace quillet {
 
@@ -63,6 +65,7 @@ void CMainApp::InstallFrameworkTranslation() {
 
 void CMainApp::PrepareServices() {
   InstallControlProtection();
+  KeepFrameworkSettingsIn(QFile::decodeName(QByteArray::fromStdString(CSettings::SettingsDirectory())));
   QApplication::setFont(DialogFont(resources_->DialogFont(CMainDlg::kId)));
   if (!ui_) {
     ui_ = std::make_unique<QtUiServices>(resources_->String(string_id::kMessageTitle), resources_->String(string_id::kOk),

@@ -9,7 +9,6 @@ inline constexpr int kEnterPassword = 10000;
 inline constexpr int kEnterEncryptionPassword = 10001;
 inline constexpr int kEnterDecryptionPassword = 10002;
 inline constexpr int kNewFilePassword = 10010;
-inline constexpr int kFilePassword = 10011;
 inline constexpr int kChangeFilePassword = 10014;
 inline constexpr int kNewCategoryName = 10015;
 inline constexpr int kNewAccountTitle = 10019;
@@ -59,6 +58,14 @@ inline constexpr int kSearchFinished = 10074;
 inline constexpr int kEnterInteger = 61712;
 inline constexpr int kEnterIntegerInRange = 61714;
 inline constexpr int kTooManyCharacters = 61716;
+// A file job refused before it starts, with the path concerned.
+inline constexpr int kCryptNoPaths = 61851;
+inline constexpr int kCryptMissingSource = 61852;
+inline constexpr int kCryptSourceNotFile = 61853;
+inline constexpr int kCryptEmptySource = 61854;
+inline constexpr int kCryptMissingFolder = 61855;
+inline constexpr int kCryptTargetIsFolder = 61856;
+inline constexpr int kCryptTargetIsSource = 61857;
 
 // Questions.
 inline constexpr int kDeleteCategoryQuestion = 10022;

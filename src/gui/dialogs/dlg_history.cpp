@@ -6,6 +6,7 @@
 #include <QPushButton>
 
 #include "app/string_ids.h"
+#include "clipboard.h"
 #include "dialogs/dialog_template.h"
 #include "own_access.h"
 #include "protected_controls.h"
@@ -59,6 +60,7 @@ void CDlgHistory::OnCopy() {
   if (!edit_->textCursor().hasSelection()) return;
   OwnAccessScope own;
   edit_->copy();
+  MarkClipboardSecret();  // the history holds passwords
 }
 
 void CDlgHistory::OnClear() {

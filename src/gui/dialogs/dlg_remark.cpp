@@ -85,10 +85,10 @@ void CDlgRemark::OnToggleMask() {
 }
 
 // Masked, the whole remark goes to the clipboard; otherwise the selection does (an
-// empty one leaves the clipboard as it was).
+// empty one leaves the clipboard as it was). Either copy is marked secret.
 void CDlgRemark::OnCopy() {
   if (IsMasked()) {
-    CopyToClipboard(text_);
+    CopyToClipboard(text_, ClipboardText::kSecret);
     return;
   }
   OnCommand(kCopyCommand);
@@ -138,9 +138,11 @@ void CDlgRemark::OnCommand(int command) {
       break;
     case kCopyCommand:
       edit_->copy();
+      MarkClipboardSecret();
       break;
     case kCut:
       edit_->cut();
+      MarkClipboardSecret();
       break;
     case kPaste:
       edit_->paste();

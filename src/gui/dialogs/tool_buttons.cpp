@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QDialog>
 #include <QEvent>
+#include <QPointer>
 #include <QWidget>
 
 #include "dialogs/secret_tools_host.h"
@@ -18,19 +19,25 @@ SecretToolsHost* SecretToolsHost::For(QWidget* widget) {
 
 namespace {
 
-// Makes each watched field the keyboard's target when it takes the focus.
+// Makes each watched field the keyboard's target when it takes the focus, and
+// remembers the dialog's field that had it last.
 class FocusToKeyboard : public QObject {
  public:
-  using QObject::QObject;
+  FocusToKeyboard(QDialog* dialog, QWidget* firstField) : QObject(dialog), lastField_(firstField) {}
+
+  QWidget* LastField() const { return lastField_; }
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
     if (event->type() == QEvent::FocusIn) {
-      auto* field = static_cast<QWidget*>(watched);
-      if (SecretToolsHost* host = SecretToolsHost::For(field)) host->SetKeyboardTarget(field);
+      lastField_ = static_cast<QWidget*>(watched);
+      if (SecretToolsHost* host = SecretToolsHost::For(lastField_)) host->SetKeyboardTarget(lastField_);
     }
     return false;
   }
+
+ private:
+  QPointer<QWidget> lastField_;
 };
 
 }  // namespace
@@ -42,10 +49,15 @@ void WireGenerator(QAbstractButton* generateButton) {
 }
 
 void WireKeyboard(QDialog* dialog, QAbstractButton* keyboardButton, const QList<QWidget*>& fields) {
-  auto* focus = new FocusToKeyboard(dialog);
+  auto* focus = new FocusToKeyboard(dialog, fields.isEmpty() ? nullptr : fields.front());
   for (QWidget* field : fields) field->installEventFilter(focus);
-  QObject::connect(keyboardButton, &QAbstractButton::clicked, dialog, [dialog] {
-    if (SecretToolsHost* host = SecretToolsHost::For(dialog)) host->ShowKeyboard();
+  // The keyboard serves the dialog whose button opened it, whatever another dialog
+  // (the remark editor opened from this one) did with the target meanwhile.
+  QObject::connect(keyboardButton, &QAbstractButton::clicked, dialog, [dialog, focus] {
+    SecretToolsHost* host = SecretToolsHost::For(dialog);
+    if (host == nullptr) return;
+    host->SetKeyboardTarget(focus->LastField());
+    host->ShowKeyboard();
   });
   QObject::connect(dialog, &QDialog::finished, dialog, [dialog] {
     SecretToolsHost* host = SecretToolsHost::For(dialog);

@@ -2,7 +2,9 @@
 
 #include <QLabel>
 
+#include "app/file_paths.h"
 #include "dialogs/dialog_template.h"
+#include "exchange/import_file.h"
 
 namespace quillet {
 
@@ -14,6 +16,12 @@ CDlgInput::CDlgInput(const ResourceSet& resources, FileChooser chooser, QWidget*
   rule->setAlignment(Qt::AlignCenter);
   rule->setWordWrap(true);
   BuildCommon(tpl, 56, QStringLiteral("static:3"), 85, QStringLiteral("static:4"));
+}
+
+void CDlgInput::OnFileTaken(const QString& path) {
+  const exchange::ImportFormat format = exchange::DetectImportFormat(ToFileSystem(path));
+  if (format != exchange::ImportFormat::kCsv)
+    SelectFormat(format == exchange::ImportFormat::kXml ? kXmlFormat : kTabFormat);
 }
 
 }  // namespace quillet

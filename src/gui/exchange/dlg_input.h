@@ -1,6 +1,6 @@
 #pragma once
 // The import dialog (dialog 135, "导入"): the merge rule as a notice, the format and
-// the file.
+// the file. A browsed or dropped file sets the format it is in.
 
 #include "exchange/exchange_dialog.h"
 
@@ -12,6 +12,9 @@ class CDlgInput : public ExchangeDialog {
   static constexpr int kId = 135;
 
   CDlgInput(const ResourceSet& resources, FileChooser chooser, QWidget* parent = nullptr);
+
+ private:
+  void OnFileTaken(const QString& path) override;
 };
 
 }  // namespace quillet

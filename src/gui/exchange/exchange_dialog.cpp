@@ -76,16 +76,35 @@ void ExchangeDialog::SetPath(const QString& path) {
   pathEdit_->SetText(path);
 }
 
-void ExchangeDialog::OnFormatClicked(Format format) { SetPath(DefaultFolder() + DefaultFileName(format)); }
-
-void ExchangeDialog::OnBrowse() {
-  const QString path = chooser_(DefaultFileName(xmlButton_->isChecked() ? kXmlFormat : kTabFormat));
-  if (!path.isEmpty()) SetPath(path);
+QString ExchangeDialog::CurrentPath() const {
+  OwnAccessScope own;
+  return pathEdit_->Text();
 }
 
-void ExchangeDialog::OnDropFile(const QString& path) {
-  if (!path.isEmpty()) SetPath(path);
+QString ExchangeDialog::FormatName(const ResourceSet& resources, int dialogId, Format format) {
+  return resources.ControlText(dialogId, QString::number(format == kXmlFormat ? kXml : kTabSeparated));
 }
+
+void ExchangeDialog::SelectFormat(Format format) { (format == kXmlFormat ? xmlButton_ : tabButton_)->setChecked(true); }
+
+// A path the user typed, browsed or dropped stays; only a default name follows the format.
+void ExchangeDialog::OnFormatClicked(Format format) {
+  const QString path = CurrentPath();
+  const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+  const QString name = path.mid(slash + 1);
+  if (name == DefaultFileName(kTabFormat) || name == DefaultFileName(kXmlFormat))
+    SetPath(path.left(slash + 1) + DefaultFileName(format));
+}
+
+void ExchangeDialog::TakeFile(const QString& path) {
+  if (path.isEmpty()) return;
+  SetPath(path);
+  OnFileTaken(path);
+}
+
+void ExchangeDialog::OnBrowse() { TakeFile(chooser_(DefaultFileName(xmlButton_->isChecked() ? kXmlFormat : kTabFormat))); }
+
+void ExchangeDialog::OnDropFile(const QString& path) { TakeFile(path); }
 
 void ExchangeDialog::dragEnterEvent(QDragEnterEvent* event) {
   if (!FirstLocalFile(event->mimeData()).isEmpty()) event->acceptProposedAction();
@@ -99,12 +118,10 @@ void ExchangeDialog::dropEvent(QDropEvent* event) {
 }
 
 void ExchangeDialog::OnOk() {
-  {
-    OwnAccessScope own;
-    path_ = pathEdit_->Text();
-  }
+  path_ = CurrentPath();
   format_ = xmlButton_->isChecked() ? kXmlFormat : kTabFormat;
   TakeValues();
+  if (acceptCheck_ && !acceptCheck_()) return;
   accept();
 }
 

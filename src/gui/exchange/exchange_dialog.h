@@ -1,9 +1,10 @@
 #pragma once
 // What the export and import dialogs share: the format group ("TAB分隔" / "XML"),
 // the file group with its protected path edit and "浏览", dropped files, OK and
-// Cancel. Choosing a format puts the default file ("Output.txt" or "Output.xml" in
-// the default folder) into the path; the path is written and read under the
-// own-access flag only, and never while another window is open.
+// Cancel. The path starts as the default file ("Output.txt" in the default folder);
+// choosing a format keeps whatever path is there and only gives a default name
+// ("Output.txt", "Output.xml") the format's extension. The path is written and read
+// under the own-access flag only, and never while another window is open.
 
 #include <QDialog>
 
@@ -39,6 +40,13 @@ class ExchangeDialog : public QDialog {
   // Drops a file on the dialog, as a drop from the desktop does.
   void OnDropFile(const QString& path);
 
+  // Runs on OK once the values are taken; false keeps the dialog open (the check
+  // has told the user why).
+  void SetAcceptCheck(std::function<bool()> check) { acceptCheck_ = std::move(check); }
+
+  // The name of a format as its button shows it.
+  static QString FormatName(const ResourceSet& resources, int dialogId, Format format);
+
  protected:
   // Applies the template of `dialogId` (caption, font, size).
   ExchangeDialog(const ResourceSet& resources, int dialogId, FileChooser chooser, QWidget* parent);
@@ -51,6 +59,9 @@ class ExchangeDialog : public QDialog {
   void BuildCommon(const DialogTemplate& tpl, int formatY, const QString& formatKey, int fileY, const QString& fileKey);
   // Takes the dialog's values on OK; derived dialogs add theirs.
   virtual void TakeValues() {}
+  // A file was chosen with "浏览" or dropped; its path is in the edit already.
+  virtual void OnFileTaken(const QString& path) { (void)path; }
+  void SelectFormat(Format format);
 
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dropEvent(QDropEvent* event) override;
@@ -59,11 +70,14 @@ class ExchangeDialog : public QDialog {
 
  private:
   void SetPath(const QString& path);
+  QString CurrentPath() const;
+  void TakeFile(const QString& path);
   void OnFormatClicked(Format format);
   void OnBrowse();
   void OnOk();
 
   FileChooser chooser_;
+  std::function<bool()> acceptCheck_;
   QString path_;
   Format format_ = kTabFormat;
   QRadioButton* tabButton_ = nullptr;

@@ -17,6 +17,8 @@ inline constexpr int kImported = 61822;           // the four counts
 inline constexpr int kFirstReason = 61823;        // 61823 ... 61828: a line per reason
 inline constexpr int kNotAnExchangeFile = 61829;  // with the path; nothing imported
 inline constexpr int kImportTakenBack = 61835;    // the save's message; nothing imported
+inline constexpr int kReadAs = 61850;            // the format a refused file was read as
+inline constexpr int kReplaceFile = 10075;        // the file tool's "replace the target?"
 }  // namespace exchange_text
 
 // 61820: what was exported where, and that the file holds every secret in the

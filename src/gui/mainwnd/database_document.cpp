@@ -16,8 +16,10 @@ bool DatabaseDocument::Save() {
   return ShowMessage(Saving([](PswDatabase& db) { return db.SaveDatabase(); }));
 }
 
-bool DatabaseDocument::Open(std::string path, SecureString keyText) {
-  return ShowMessage(Saving([&](PswDatabase& db) { return db.Open(std::move(path), std::move(keyText)); }));
+int DatabaseDocument::Open(std::string path, SecureString keyText) {
+  const int message = Saving([&](PswDatabase& db) { return db.Open(std::move(path), std::move(keyText)); });
+  ShowMessage(message);
+  return message;
 }
 
 void DatabaseDocument::Create(std::string path, SecureString keyText) {

@@ -41,9 +41,9 @@ class DatabaseDocument {
   // that fails or no database is open. The lists stay as they are either way.
   bool Save();
   // Opens `path` (bytes of the file system's own encoding) with `keyText` in place of
-  // whatever is open; false after its message. A failed open leaves the model
-  // without a database.
-  bool Open(std::string path, SecureString keyText);
+  // whatever is open; the database message of the attempt, shown unless it is 0. A
+  // failed open leaves the model without a database.
+  int Open(std::string path, SecureString keyText);
   // Creates the database at `path` and keeps it open, also when its first save
   // failed: the message is shown, and the next change tries again.
   void Create(std::string path, SecureString keyText);

@@ -15,6 +15,26 @@
 namespace quillet {
 namespace {
 
+// The record the copy mark was set on, taken before a move and marked again after
+// it: moves exchange the records that items show, and the mark follows its record.
+class MarkedRecord {
+ public:
+  explicit MarkedRecord(const TreeController& tree) {
+    if (QTreeWidgetItem* mark = tree.CopyMark()) {
+      if (IsAccountItem(mark)) account_ = AccountOf(mark);
+      else category_ = CategoryRecordOf(mark);
+    }
+  }
+  void MarkAgain(TreeController& tree) const {
+    if (account_ != nullptr) tree.SetCopyMark(ItemOf(*account_));
+    if (category_ != nullptr) tree.SetCopyMark(ItemOf(*category_));
+  }
+
+ private:
+  const AccountRecord* account_ = nullptr;
+  const CategoryRecord* category_ = nullptr;
+};
+
 // The sibling after `item`, else the one before it, else null.
 QTreeWidgetItem* NeighbourOf(QTreeWidgetItem* item) {
   QTreeWidget* tree = item->treeWidget();
@@ -195,11 +215,13 @@ void EditCommands::OnMoveAccount(MoveDirection direction) {
   const TreeController::Chosen<AccountRecord> chosen = tree_.SelectedAccount();
   if (!chosen) return context_.Tell(chosen.refusal);
   const AccountRecord* account = chosen.record;
+  const MarkedRecord marked(tree_);
   const Moved<AccountRecord> moved =
       document_.Saving([&](PswDatabase& db) { return db.MoveAccount(*chosen.category, *account, direction); });
   if (!moved.moved) return;
   tree_.ShowRecordAt(ItemOf(*account), *account);
   tree_.ShowRecordAt(ItemOf(*moved.neighbour), *moved.neighbour);
+  marked.MarkAgain(tree_);
   tree_.Select(ItemOf(*account));
   document_.ShowMessage(moved.message);
 }
@@ -210,6 +232,7 @@ void EditCommands::OnMoveCategory(MoveDirection direction) {
   const TreeController::Chosen<CategoryRecord> chosen = tree_.SelectedCategory();
   if (!chosen) return context_.Tell(chosen.refusal);
   const CategoryRecord* category = chosen.record;
+  const MarkedRecord marked(tree_);
   const Moved<CategoryRecord> moved =
       document_.Saving([&](PswDatabase& db) { return db.MoveCategory(*category, direction); });
   if (!moved.moved) return;
@@ -218,6 +241,7 @@ void EditCommands::OnMoveCategory(MoveDirection direction) {
     tree_.ShowRecordAt(item, *record);
     tree_.RebuildAccountItems(item, *record);
   }
+  marked.MarkAgain(tree_);
   tree_.Select(ItemOf(*category));
   panel_.Clear();
   document_.ShowMessage(moved.message);
@@ -227,7 +251,7 @@ void EditCommands::OnMoveCategory(MoveDirection direction) {
 
 void EditCommands::OnCopy() { tree_.SetCopyMark(tree_.Selection()); }
 
-// The marked item's record is read now: what it shows at this moment is pasted.
+// The copied record is pasted, wherever a move has put it since.
 void EditCommands::OnPaste() {
   QTreeWidgetItem* mark = tree_.CopyMark();
   if (mark == nullptr) {

@@ -1,5 +1,7 @@
 #include "mainwnd/exchange_commands.h"
 
+#include <QFileInfo>
+
 #include "app/string_ids.h"
 #include "app/file_chooser.h"
 #include "app/file_paths.h"
@@ -28,40 +30,50 @@ void ExchangeCommands::Register(CommandRegistry& commands) {
 
 namespace {
 
-// "浏览" in the exchange dialogs: the file dialog in the remembered folder, proposing
-// the format's default name, which the window's own default name does not become.
-ExchangeDialog::FileChooser BrowseWith(FileChooser& chooser) {
-  return [&chooser](const QString& fileName) {
-    return chooser.SelectFileWithFilter(true, true, fileName, FileChooser::kAllFilesFilter);
+// "浏览" in the exchange dialogs: the file dialog in the remembered folder (its save
+// form for an export), proposing the format's default name, which the window's own
+// default name does not become.
+ExchangeDialog::FileChooser BrowseWith(FileChooser& chooser, bool save) {
+  return [&chooser, save](const QString& fileName) {
+    return chooser.SelectFileWithFilter(true, true, fileName, FileChooser::kAllFilesFilter, save);
   };
 }
 
 }  // namespace
 
 void ExchangeCommands::OnExport() {
-  CDlgOutput dialog(context_.res, BrowseWith(chooser_), &context_.window);
+  CDlgOutput dialog(context_.res, BrowseWith(chooser_, true), &context_.window);
+  exchange::ExportContent content;
+  // The scope and an existing file are settled before the dialog closes: a refused
+  // scope, or a file the user keeps, leaves the dialog open and nothing written.
+  dialog.SetAcceptCheck([&] {
+    const auto refuse = [&](int id) {
+      ShowString(context_.ui, &dialog, context_.res, id);
+      return false;
+    };
+    switch (dialog.ChosenScope()) {
+      case CDlgOutput::kScopeAll:
+        content = exchange::WholeDatabase(document_.Database());
+        break;
+      case CDlgOutput::kScopeCategory: {
+        const TreeController::Chosen<CategoryRecord> chosen = tree_.SelectedCategory();
+        if (!chosen) return refuse(chosen.refusal);
+        content = exchange::OneCategory(*chosen.record);
+        break;
+      }
+      case CDlgOutput::kScopeAccount: {
+        const TreeController::Chosen<AccountRecord> chosen = tree_.SelectedAccount();
+        if (!chosen) return refuse(chosen.refusal);
+        content = exchange::OneAccount(*chosen.category, *chosen.record);
+        break;
+      }
+    }
+    return !QFileInfo(dialog.Path()).isFile() ||
+           context_.ui.AskOkCancel(&dialog, exchange_text::kReplaceFile, context_.res.String(exchange_text::kReplaceFile));
+  });
   if (dialog.exec() != QDialog::Accepted) return;
   WaitCursor wait(context_.ui);
 
-  // The scope is checked before anything is written: a refused export leaves no file.
-  exchange::ExportContent content;
-  switch (dialog.ChosenScope()) {
-    case CDlgOutput::kScopeAll:
-      content = exchange::WholeDatabase(document_.Database());
-      break;
-    case CDlgOutput::kScopeCategory: {
-      const TreeController::Chosen<CategoryRecord> chosen = tree_.SelectedCategory();
-      if (!chosen) return context_.Tell(chosen.refusal);
-      content = exchange::OneCategory(*chosen.record);
-      break;
-    }
-    case CDlgOutput::kScopeAccount: {
-      const TreeController::Chosen<AccountRecord> chosen = tree_.SelectedAccount();
-      if (!chosen) return context_.Tell(chosen.refusal);
-      content = exchange::OneAccount(*chosen.category, *chosen.record);
-      break;
-    }
-  }
   const auto format = dialog.ChosenFormat() == ExchangeDialog::kXmlFormat ? exchange::ExportFormat::kXml
                                                                           : exchange::ExportFormat::kTabSeparated;
   if (!exchange::WriteExportFile(ToFileSystem(dialog.Path()), content, format)) {
@@ -73,7 +85,7 @@ void ExchangeCommands::OnExport() {
 }
 
 void ExchangeCommands::OnImport() {
-  CDlgInput dialog(context_.res, BrowseWith(chooser_), &context_.window);
+  CDlgInput dialog(context_.res, BrowseWith(chooser_, false), &context_.window);
   if (dialog.exec() != QDialog::Accepted) return;
   WaitCursor wait(context_.ui);
 
@@ -96,7 +108,12 @@ void ExchangeCommands::OnImport() {
       break;
   }
   if (failure != 0) {
-    context_.Tell(failure, FormatMessage(context_.res.String(failure), {dialog.Path()}));
+    QString text = FormatMessage(context_.res.String(failure), {dialog.Path()});
+    if (status != exchange::ReadStatus::kCannotOpen) {
+      text += FormatMessage(context_.res.String(exchange_text::kReadAs),
+                            {ExchangeDialog::FormatName(context_.res, CDlgInput::kId, dialog.ChosenFormat())});
+    }
+    context_.Tell(failure, text);
     return;
   }
 

@@ -1,11 +1,13 @@
 #include "mainwnd/file_commands.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QTreeWidget>
 
 #include "app/string_ids.h"
 #include "app/file_chooser.h"
 #include "app/file_paths.h"
+#include "dialogs/database_password_prompt.h"
 #include "dialogs/dlg_password.h"
 #include "mainwnd/command_registry.h"
 #include "mainwnd/commands.h"
@@ -43,18 +45,19 @@ void FileCommands::Register(CommandRegistry& commands) {
   commands.Add(command::kChangePassword, [this] { OnChangePassword(); }, open);
 }
 
-bool FileCommands::LoadDatabase(std::string path, SecureString keyText) {
+int FileCommands::Load(std::string path, SecureString keyText) {
   panel_.Clear();
   tree_.Empty();
+  const int message = document_.Open(std::move(path), std::move(keyText));
   // A failed load leaves nothing open: the database that was open before is gone
   // too, and what a wrong password may have decoded is never kept.
-  if (!document_.Open(std::move(path), std::move(keyText))) {
+  if (message != database_message::kNone) {
     OnFileClose();
-    return false;
+    return message;
   }
   tree_.Fill(document_.Database().Categories());
   ShowOpenState(true);
-  return true;
+  return message;
 }
 
 // A name without a dot gets ".psw". Choosing a file that exists asks before it is
@@ -93,9 +96,7 @@ void FileCommands::OnFileOpen() {
     path = chooser_.SelectFile(true, true, true);
     if (path.isEmpty()) return;
   }
-  CDlgPassword dialog(context_.res, context_.ui, CDlgPassword::kPlain, context_.res.String(string_id::kFilePassword), &context_.window);
-  if (dialog.exec() != QDialog::Accepted) return;
-  LoadDatabase(ToFileSystem(path), dialog.Password());
+  OpenWithPassword(path);
 }
 
 void FileCommands::StartOpenAtStartTimer() {
@@ -103,11 +104,14 @@ void FileCommands::StartOpenAtStartTimer() {
 }
 
 void FileCommands::OnOpenAtStart() {
-  std::string path = CSettings().GetPwFile();
+  const std::string path = CSettings().GetPwFile();
   if (path.empty()) return;
-  CDlgPassword dialog(context_.res, context_.ui, CDlgPassword::kPlain, context_.res.String(string_id::kFilePassword), &context_.window);
-  if (dialog.exec() != QDialog::Accepted) return;
-  LoadDatabase(std::move(path), dialog.Password());
+  OpenWithPassword(QFile::decodeName(QByteArray::fromStdString(path)));
+}
+
+void FileCommands::OpenWithPassword(const QString& path) {
+  AskPasswordAndOpen(context_.res, context_.ui, &context_.window, path,
+                     [this, &path](const SecureString& keyText) { return Load(ToFileSystem(path), keyText); });
 }
 
 // The edit history stays: it belongs to the run, not to the database.

@@ -38,7 +38,9 @@ class FileCommands : public QObject {
   void OnChangePassword();
   // Opens `path` (bytes of the file system's own encoding) with `keyText` in place of
   // whatever is open, and shows it; false, after the message, leaves no database open.
-  bool LoadDatabase(std::string path, SecureString keyText);
+  bool LoadDatabase(std::string path, SecureString keyText) { return Load(std::move(path), std::move(keyText)) == 0; }
+  // Asks for the password of `path` (again after a wrong one) and opens it.
+  void OpenWithPassword(const QString& path);
   // The window's two states: the tree with bar items "编辑" and "关闭" enabled while a
   // database is open; the help panel in the tree's place and those two, "上移" and
   // "下移" grey while none is.
@@ -59,6 +61,8 @@ class FileCommands : public QObject {
   // The first tick of the open-at-start timer: asks for the password of the file
   // named by "PwFile" and opens it; nothing when "PwFile" is empty.
   void OnOpenAtStart();
+  // LoadDatabase, giving the database message of the attempt.
+  int Load(std::string path, SecureString keyText);
 
   WindowContext context_;
   DatabaseDocument& document_;

@@ -139,6 +139,10 @@ void CMainDlg::OnCommand(int command) { commands_.Run(command); }
 
 void CMainDlg::OpenFromCommandLine(const QString& path) { files_->OpenFromCommandLine(path); }
 
+void CMainDlg::reject() {
+  if (tools_->MayEnd()) QDialog::reject();
+}
+
 void CMainDlg::dragEnterEvent(QDragEnterEvent* event) {
   if (!FirstLocalFile(event->mimeData()).isEmpty()) event->acceptProposedAction();
 }

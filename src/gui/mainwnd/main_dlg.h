@@ -77,6 +77,8 @@ class CMainDlg : public QDialog {
   void OnCommand(int command);
   // A file named on the command line: opened as a dropped file once the window runs.
   void OpenFromCommandLine(const QString& path);
+  // "退出" and the close box: a running file job is stopped first, if the user agrees.
+  void reject() override;
 
   // The parts, for the tests and the application.
   const ResourceSet& Resources() const { return context_.res; }

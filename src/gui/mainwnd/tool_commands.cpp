@@ -21,6 +21,8 @@ void ToolCommands::OnFileTool() {
 
 CDlgFileCrypt* ToolCommands::FileTool() const { return fileTool_.data(); }
 
+bool ToolCommands::MayEnd() { return fileTool_ == nullptr || fileTool_->MayEnd(); }
+
 void ToolCommands::OnMd5() {
   CDlgMd5 dialog(context_.res, context_.ui, &chooser_, &context_.window);
   dialog.exec();

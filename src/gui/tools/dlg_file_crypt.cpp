@@ -3,21 +3,22 @@
 #include <QCloseEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QMimeData>
 #include <QPushButton>
 #include <QRadioButton>
 
-#include <filesystem>
-
 #include "app/show_string.h"
 #include "app/string_ids.h"
 #include "app/file_paths.h"
+#include "app/message_format.h"
 #include "dialogs/dialog_template.h"
 #include "dialogs/dlg_password.h"
 #include "app/file_chooser.h"
 #include "protected_controls.h"
+#include "tools/crypt_paths.h"
 #include "tools/file_crypt.h"
 #include "tools/tool_job.h"
 #include "ui_services.h"
@@ -25,12 +26,34 @@
 namespace quillet {
 namespace {
 
-// An existing file that writing `target` would replace; not the source itself,
-// which the engine refuses anyway.
-bool WouldReplace(const QString& source, const QString& target) {
-  if (!QFileInfo(target).isFile()) return false;
-  std::error_code error;
-  return !std::filesystem::equivalent(ToFileSystem(source), ToFileSystem(target), error);
+QString FromFileSystem(const std::string& path) { return QFile::decodeName(QByteArray::fromStdString(path)); }
+
+// The message of a job refused before it starts, naming the path concerned; 0 for none.
+int ProblemStringId(tools::CryptPathProblem problem) {
+  switch (problem) {
+    case tools::CryptPathProblem::kNone:
+      return 0;
+    case tools::CryptPathProblem::kEmptyPath:
+      return string_id::kCryptNoPaths;
+    case tools::CryptPathProblem::kMissingSource:
+      return string_id::kCryptMissingSource;
+    case tools::CryptPathProblem::kSourceNotFile:
+      return string_id::kCryptSourceNotFile;
+    case tools::CryptPathProblem::kEmptySource:
+      return string_id::kCryptEmptySource;
+    case tools::CryptPathProblem::kMissingFolder:
+      return string_id::kCryptMissingFolder;
+    case tools::CryptPathProblem::kTargetIsFolder:
+      return string_id::kCryptTargetIsFolder;
+    case tools::CryptPathProblem::kTargetIsSource:
+      return string_id::kCryptTargetIsSource;
+  }
+  return 0;
+}
+
+bool AboutSource(tools::CryptPathProblem problem) {
+  return problem == tools::CryptPathProblem::kMissingSource || problem == tools::CryptPathProblem::kSourceNotFile ||
+         problem == tools::CryptPathProblem::kEmptySource;
 }
 
 }  // namespace
@@ -44,6 +67,7 @@ CDlgFileCrypt::CDlgFileCrypt(const ResourceSet& resources, UiServices& ui, FileC
   const DialogTemplate tpl(resources, kId);
   tpl.ApplyTo(this);
   setFixedSize(tpl.ClientSize());
+  caption_ = windowTitle();
 
   auto label = [&](const char* key, int y) {
     auto* l = new QLabel(res_.ControlText(kId, QString::fromLatin1(key)), this);
@@ -84,8 +108,8 @@ CDlgFileCrypt::CDlgFileCrypt(const ResourceSet& resources, UiServices& ui, FileC
 
   connect(plainBrowse, &QPushButton::clicked, this, [this] { OnBrowse(plainEdit_); });
   connect(cipherBrowse, &QPushButton::clicked, this, [this] { OnBrowse(cipherEdit_); });
-  connect(toCipher, &QPushButton::clicked, this, [this] { SetCipherPath(PlainPath()); });
-  connect(toPlain, &QPushButton::clicked, this, [this] { SetPlainPath(CipherPath()); });
+  connect(toCipher, &QPushButton::clicked, this, [this] { ProposeCipherPath(); });
+  connect(toPlain, &QPushButton::clicked, this, [this] { ProposePlainPath(); });
   connect(encrypt, &QPushButton::clicked, this, [this] { OnCrypt(true); });
   connect(decrypt, &QPushButton::clicked, this, [this] { OnCrypt(false); });
   connect(job_, &ToolJob::CaptionChanged, this, &QWidget::setWindowTitle);
@@ -111,15 +135,24 @@ void CDlgFileCrypt::OnBrowse(CEditPw* edit) {
   if (!path.isEmpty()) edit->SetText(path);
 }
 
-// An existing target is replaced only when the user agrees; then the password.
+// Paths that cannot make a job are refused with their cause, before anything else.
+// An existing target is replaced only when the user agrees; then the password, typed
+// twice to encrypt (a typo would make a file nobody can open), once to decrypt.
 // Cancelling either leaves everything as it is, without a message.
 void CDlgFileCrypt::OnCrypt(bool encrypt) {
   if (IsBusy()) return;
   const QString source = encrypt ? PlainPath() : CipherPath();
   const QString target = encrypt ? CipherPath() : PlainPath();
-  if (WouldReplace(source, target) && !ui_.AskOkCancel(this, kReplaceTargetString, res_.String(kReplaceTargetString)))
+  const tools::CryptPathProblem problem = tools::CheckCryptPaths(ToFileSystem(source), ToFileSystem(target));
+  if (const int message = ProblemStringId(problem); message != 0) {
+    ui_.MessageBox(this, message, FormatMessage(res_.String(message), {AboutSource(problem) ? source : target}));
     return;
-  CDlgPassword dialog(res_, ui_, CDlgPassword::kPlain, res_.String(encrypt ? string_id::kEnterEncryptionPassword : string_id::kEnterDecryptionPassword), this);
+  }
+  if (QFileInfo(target).isFile() && !ui_.AskOkCancel(this, kReplaceTargetString, res_.String(kReplaceTargetString)))
+    return;
+  CDlgPassword dialog(res_, ui_, encrypt ? CDlgPassword::kNewPassword : CDlgPassword::kPlain,
+                      res_.String(encrypt ? string_id::kEnterEncryptionPassword : string_id::kEnterDecryptionPassword),
+                      this);
   if (dialog.exec() != QDialog::Accepted) return;
   StartOperation(encrypt, dialog.Password());
 }
@@ -147,6 +180,8 @@ void CDlgFileCrypt::SetBusy(bool busy) {
 
 void CDlgFileCrypt::OnJobFinished(int code) {
   SetBusy(false);
+  // Only a job that made its target ends with the end text in the caption.
+  if (code != tools::kCryptOk) setWindowTitle(caption_);
   if (asking_) {
     deferredResult_ = code;
     return;
@@ -171,7 +206,10 @@ void CDlgFileCrypt::ShowResult(int code) {
 
 bool CDlgFileCrypt::AskToStop() {
   asking_ = true;
+  job_->Hold();
   const bool stop = ui_.AskOkCancel(this, kStopJobString, res_.String(kStopJobString));
+  if (stop) job_->Stop();
+  job_->Release();
   asking_ = false;
   if (deferredResult_) {
     const int code = *deferredResult_;
@@ -192,18 +230,15 @@ void CDlgFileCrypt::closeEvent(QCloseEvent* event) {
   // was shown has nothing left to stop.
   if (IsBusy()) {
     closeWhenDone_ = true;
-    job_->Stop();
   } else {
     QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
   }
 }
 
+bool CDlgFileCrypt::MayEnd() { return !IsBusy() || AskToStop(); }
+
 void CDlgFileCrypt::reject() {
-  if (IsBusy()) {
-    if (!AskToStop()) return;
-    job_->Stop();
-  }
-  QDialog::reject();
+  if (MayEnd()) QDialog::reject();
 }
 
 // ---- Dropped files ------------------------------------------------------------------
@@ -231,11 +266,20 @@ void CDlgFileCrypt::OnDropFiles(const QStringList& paths, const QPoint& position
   const int halfway = (plainEdit_->geometry().bottom() + 1 + cipherEdit_->geometry().top()) / 2;
   if (position.y() < halfway) {
     SetPlainPath(path);
-    if (CipherPath().isEmpty()) SetCipherPath(path);
+    if (CipherPath().isEmpty()) ProposeCipherPath();
   } else {
     SetCipherPath(path);
-    if (PlainPath().isEmpty()) SetPlainPath(path);
+    if (PlainPath().isEmpty()) ProposePlainPath();
   }
+}
+
+// A target beside the source, never the source itself.
+void CDlgFileCrypt::ProposeCipherPath() {
+  if (!PlainPath().isEmpty()) SetCipherPath(FromFileSystem(tools::ProposedCipherPath(ToFileSystem(PlainPath()))));
+}
+
+void CDlgFileCrypt::ProposePlainPath() {
+  if (!CipherPath().isEmpty()) SetPlainPath(FromFileSystem(tools::ProposedPlainPath(ToFileSystem(CipherPath()))));
 }
 
 }  // namespace quillet

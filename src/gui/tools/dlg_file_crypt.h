@@ -7,8 +7,8 @@
 // The job runs on a worker thread (ToolJob): meanwhile the window's buttons and
 // edits are disabled under the wait cursor, its caption shows the start, the
 // progress and the end, and the main window stays usable. Closing the window, or
-// Esc, while a job runs asks whether to stop it; a stopped job leaves the target
-// as it was.
+// Esc, while a job runs asks whether to stop it; the job is held while the
+// question is shown, so a stopped job leaves the target as it was.
 
 #include <QDialog>
 
@@ -64,10 +64,14 @@ class CDlgFileCrypt : public QDialog {
   // while a job runs.
   bool StartOperation(bool encrypt, const SecureString& password);
   bool IsBusy() const;
+  // Whether the tool may go away now: true when no job runs, or when the user
+  // agrees to stop the running one (which is then stopping); false to keep it.
+  bool MayEnd();
 
   // Files dropped at `position` (client coordinates): two or more fill A and B with
   // the first two; one goes into the edit on its side of the line halfway between
-  // the two edits, and into the other one too when that is empty.
+  // the two edits, and an empty other edit gets the name proposed for it (see
+  // ProposeCipherPath, ProposePlainPath).
   void OnDropFiles(const QStringList& paths, const QPoint& position);
 
  signals:
@@ -85,9 +89,14 @@ class CDlgFileCrypt : public QDialog {
 
  private:
   void OnBrowse(CEditPw* edit);
+  // ">>B": B becomes A with ".enc" added. ">>A": A becomes B without its ".enc", or
+  // with ".dec" added. Nothing happens while the source edit is empty.
+  void ProposeCipherPath();
+  void ProposePlainPath();
   void OnCrypt(bool encrypt);
-  // The question whether to stop the running job; true to stop. A job that ends
-  // while the question is shown shows its result once it is answered.
+  // The question whether to stop the running job, with the job held meanwhile;
+  // OK stops it, Cancel lets it go on. True to stop. A job that ended before it
+  // could be held shows its result once the question is answered.
   bool AskToStop();
   void OnJobFinished(int code);
   void ShowResult(int code);
@@ -100,6 +109,7 @@ class CDlgFileCrypt : public QDialog {
   bool asking_ = false;                // the stop question is shown
   std::optional<int> deferredResult_;  // a result that came in meanwhile
   bool closeWhenDone_ = false;         // closed while stopping: close once the job has ended
+  QString caption_;                    // the window's own caption, shown again after a failure
 
   CEditPw* plainEdit_ = nullptr;
   CEditPw* cipherEdit_ = nullptr;

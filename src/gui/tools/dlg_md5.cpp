@@ -137,7 +137,7 @@ void CDlgMd5::OnFileDigest() {
   });
 }
 
-// A file that cannot be opened or read whole leaves the fields as they were.
+// A file that cannot be opened or read whole clears the digest field.
 void CDlgMd5::OnFileDigestFinished(int result) {
   for (QWidget* control : controls_) control->setEnabled(true);
   unsetCursor();
@@ -147,6 +147,9 @@ void CDlgMd5::OnFileDigestFinished(int result) {
       break;
     case tools::Md5FileResult::kCannotOpen:
     case tools::Md5FileResult::kReadFailed:
+      // The digest shown before is not this file's.
+      digestEdit_->clear();
+      OnCompare();
       ShowString(ui_, this, res_, string_id::kCannotOpenFile);
       break;
     case tools::Md5FileResult::kStopped:
@@ -174,8 +177,13 @@ void CDlgMd5::OnCaseClicked() {
   OnCompare();
 }
 
-// Letter case aside, the two must be equal byte for byte: nothing is trimmed.
+// Letter case and the spaces around the check value aside, the two must be equal
+// byte for byte. Without a check value, or without a digest, there is no verdict.
 void CDlgMd5::OnCompare() {
+  if (checkEdit_->text().trimmed().isEmpty() || digestEdit_->text().isEmpty()) {
+    status_->setText(res_.ControlText(kId, kStatus));
+    return;
+  }
   const bool equal = tools::Md5Matches(ToAnsi(digestEdit_->text()), ToAnsi(checkEdit_->text()));
   status_->setText(res_.String(equal ? string_id::kDigestsEqual : string_id::kDigestsDiffer));
 }

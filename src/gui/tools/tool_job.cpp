@@ -22,10 +22,40 @@ void ToolJob::Join() {
   if (worker_.joinable()) worker_.join();
 }
 
+void ToolJob::Stop() {
+  {
+    std::lock_guard lock(holdMutex_);
+    stop_.store(true);
+  }
+  holdChanged_.notify_all();
+}
+
+void ToolJob::Hold() {
+  std::lock_guard lock(holdMutex_);
+  held_ = true;
+}
+
+void ToolJob::Release() {
+  {
+    std::lock_guard lock(holdMutex_);
+    held_ = false;
+  }
+  holdChanged_.notify_all();
+}
+
+void ToolJob::HoldPoint() {
+  std::unique_lock lock(holdMutex_);
+  if (!held_ || stop_.load()) return;
+  waiting_.store(true);
+  holdChanged_.wait(lock, [this] { return !held_ || stop_.load(); });
+  waiting_.store(false);
+}
+
 bool ToolJob::Start(std::function<int(ToolJob&)> work) {
   if (running_) return false;
   Join();
   stop_.store(false);
+  Release();
   running_ = true;
   // The result is handed over on this object's thread, after the worker has ended,
   // so whatever the work wrote is there to read; a job whose window is gone by

@@ -10,7 +10,9 @@
 #include <QString>
 
 #include <atomic>
+#include <condition_variable>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -33,13 +35,22 @@ class ToolJob : public QObject, public tools::CryptProgressTarget {
   // and nothing runs, while another job is still running.
   bool Start(std::function<int(ToolJob&)> work);
   bool IsRunning() const { return running_; }
-  // Asks the running job to stop; it ends at its next step.
-  void Stop() { stop_.store(true); }
+  // Asks the running job to stop; it ends at its next step (a held job too).
+  void Stop();
   const std::atomic<bool>& StopRequested() const { return stop_; }
+  // Holds the running job at its next hold point (the next block it turns, at the
+  // latest before its target replaces a file) until Release or Stop, so that
+  // nothing it does can be undone while its user decides.
+  void Hold();
+  void Release();
+  // Whether the worker waits at a hold point now.
+  bool IsHeld() const { return waiting_.load(); }
 
   // On the worker: the start text, a progress text when the refresh rule allows
   // one, or the end text, sent to the window as CaptionChanged.
   void ShowCryptProgress(Kind kind, double fraction, std::int64_t sourceSize) override;
+  // On the worker: waits while the job is held.
+  void HoldPoint() override;
 
  signals:
   void CaptionChanged(const QString& caption);
@@ -55,6 +66,10 @@ class ToolJob : public QObject, public tools::CryptProgressTarget {
   tools::CryptCaption caption_;
   std::thread worker_;
   std::atomic<bool> stop_{false};
+  std::mutex holdMutex_;
+  std::condition_variable holdChanged_;
+  bool held_ = false;                  // under holdMutex_
+  std::atomic<bool> waiting_{false};  // the worker waits at a hold point
   bool running_ = false;
 };
 
