@@ -12,10 +12,12 @@
 #include <QRadioButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QtTest>
 
 #include <atomic>
 #include <chrono>
+#include <fstream>
 #include <memory>
 #include <optional>
 #include <string>
@@ -67,6 +69,28 @@ QStringList Listing(const QTemporaryDir& dir) {
 QString Filled(QString pattern, const QStringList& values) {
   for (const QString& value : values) pattern.replace(pattern.indexOf(QStringLiteral("%s")), 2, value);
   return pattern;
+}
+
+// Bytes this process has written so far, all threads together.
+qint64 BytesWritten() {
+  std::ifstream io("/proc/self/io");
+  std::string key;
+  qint64 value = 0;
+  while (io >> key >> value) {
+    if (key == "wchar:") return value;
+  }
+  return -1;
+}
+
+// Waits until `bytes` more than `from` have been written; false after a minute.
+bool WaitUntilWritten(qint64 from, qint64 bytes) {
+  QElapsedTimer clock;
+  clock.start();
+  while (BytesWritten() - from < bytes) {
+    if (clock.elapsed() > 60000) return false;
+    QThread::usleep(200);
+  }
+  return true;
 }
 
 // Holds the tool's next job at its start, on the worker (which sends the start
