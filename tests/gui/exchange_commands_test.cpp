@@ -239,6 +239,7 @@ class ExchangeCommandsTest : public QObject {
     // An account selected: its category line and its line; its remark's line break is announced.
     f.tree->topLevelItem(0)->setExpanded(true);
     f.tree->setCurrentItem(f.tree->topLevelItem(0)->child(0));
+    f.s.Ui().okCancelAnswers << true;  // the file written above is replaced
     f.Export(CDlgOutput::kCurrentAccount, ExchangeDialog::kTabSeparated, out);
     QCOMPARE(ReadAll(out), QByteArray("\xcd\xf8\xd5\xbe\r\n\tmail\tme\tp<1>\t\ttwo\r\nlines\r\n"));
     const QString said = f.s.Ui().messages.last().text;
