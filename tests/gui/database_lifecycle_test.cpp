@@ -566,7 +566,7 @@ class DatabaseLifecycleTest : public QObject {
     // Reopened in the window: the new password only.
     f.W().OnCommand(command::kFileClose);
     f.s.Ui().messages.clear();
-    f.Open(path, "old");
+    f.OpenWrong(path, "old");
     QCOMPARE(f.s.Ui().MessageIds(), QList<int>{10072});
     f.Open(path, "new");
     f.VerifyOpen(path);
