@@ -621,7 +621,8 @@ class DatabaseLifecycleTest : public QObject {
     Fixture f;
     const QString documents = UserDocumentsFolder();
     f.s.Ui().fileAnswers.enqueue(f.Path("sub/x.psw"));
-    f.RunWithPassword(command::kFileOpen, CancelDialog());
+    f.W().OnCommand(command::kFileOpen);  // no such file: said so, no password asked
+    QCOMPARE(f.s.Ui().MessageIds(), QList<int>{61859});
     QCOMPARE(f.W().Chooser().RememberedFolder(), f.Path("sub/"));
     QCOMPARE(f.W().Chooser().DefaultFileName(), QStringLiteral("x.psw"));
 

@@ -30,36 +30,47 @@ class AwaitedModals {
     static AwaitedModals awaited;
     return awaited;
   }
-  std::list<std::source_location>::iterator Add(std::source_location where) {
-    return awaited_.insert(awaited_.end(), where);
+  struct Awaited {
+    std::source_location where;
+    QByteArray test;  // the test function and data row that waited
+  };
+  std::list<Awaited>::iterator Add(std::source_location where, QByteArray test) {
+    return awaited_.insert(awaited_.end(), Awaited{where, std::move(test)});
   }
-  void Remove(std::list<std::source_location>::iterator it) { awaited_.erase(it); }
+  void Remove(std::list<Awaited>::iterator it) { awaited_.erase(it); }
   ~AwaitedModals() {
     if (awaited_.empty()) return;
-    for (const std::source_location& where : awaited_) {
-      std::fprintf(stderr, "FAIL!  : the dialog awaited at %s:%u never came\n", where.file_name(),
-                   static_cast<unsigned>(where.line()));
+    for (const Awaited& awaited : awaited_) {
+      std::fprintf(stderr, "FAIL!  : %s: the dialog awaited at %s:%u never came\n", awaited.test.constData(),
+                   awaited.where.file_name(), static_cast<unsigned>(awaited.where.line()));
     }
     std::_Exit(1);
   }
 
  private:
   AwaitedModals() = default;
-  std::list<std::source_location> awaited_;
+  std::list<Awaited> awaited_;
 };
 
 }  // namespace detail
 
 // Waits (polling the event loop) for a modal dialog and runs `action` on it. The
 // action usually ends the dialog. If no dialog opens within `timeoutMs`, the test
-// fails.
+// fails; if the test ends first, the program fails at its end.
 inline void OnNextModal(std::function<void(QDialog*)> action, int timeoutMs = 5000,
                         std::source_location where = std::source_location::current()) {
   auto* timer = new QTimer;
   auto clock = std::make_shared<QElapsedTimer>();
   clock->start();
-  const auto awaited = detail::AwaitedModals::Instance().Add(where);
-  QObject::connect(timer, &QTimer::timeout, [timer, clock, action = std::move(action), timeoutMs, where, awaited] {
+  // The test (and data row) that waits: a dialog of a later one is none of its business.
+  const QByteArray test = QByteArray(QTest::currentTestFunction()) + '/' + QTest::currentDataTag();
+  const auto awaited = detail::AwaitedModals::Instance().Add(where, test);
+  QObject::connect(timer, &QTimer::timeout, [timer, clock, action = std::move(action), timeoutMs, where, awaited, test] {
+    if (QByteArray(QTest::currentTestFunction()) + '/' + QTest::currentDataTag() != test) {
+      timer->stop();  // still awaited: the program fails at its end, naming the place
+      timer->deleteLater();
+      return;
+    }
     auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
     if (dialog == nullptr && clock->elapsed() < timeoutMs) return;
     timer->stop();
