@@ -11,13 +11,23 @@ JOBS       ?= $(shell nproc)
 
 all: build
 
+# `make deps` always checks the packages; the other targets run the installer only
+# on a machine where it has not run yet (or after the list of packages changed),
+# which the stamp in the build folder records.
+DEPS_STAMP := $(BUILD)/.deps-installed
+
 deps:
 	@scripts/install-deps.sh
+	@mkdir -p $(BUILD) && touch $(DEPS_STAMP)
 
-$(BUILD)/build.ninja: | deps
+$(DEPS_STAMP): scripts/install-deps.sh
+	@scripts/install-deps.sh
+	@mkdir -p $(BUILD) && touch $@
+
+$(BUILD)/build.ninja: | $(DEPS_STAMP)
 	cmake -S . -B $(BUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Release
 
-configure: deps $(BUILD)/build.ninja
+configure: $(DEPS_STAMP) $(BUILD)/build.ninja
 
 build: configure
 	cmake --build $(BUILD) -j $(JOBS)
@@ -33,22 +43,22 @@ test: test-main test-asan
 test-main: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
-$(ASAN_BUILD)/build.ninja: | deps
+$(ASAN_BUILD)/build.ninja: | $(DEPS_STAMP)
 	cmake -S . -B $(ASAN_BUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	  -DQUILLET_SANITIZE=ON -DQUILLET_BUILD_GUI=OFF -DQUILLET_BUILD_BENCH=OFF
 
-test-asan: deps $(ASAN_BUILD)/build.ninja
+test-asan: $(DEPS_STAMP) $(ASAN_BUILD)/build.ninja
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 	ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS) -LE no-sanitizer
 
 bench: build
 	bench/run.sh $(BUILD)
 
-$(FUZZ_BUILD)/build.ninja: | deps
+$(FUZZ_BUILD)/build.ninja: | $(DEPS_STAMP)
 	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	  -DQUILLET_BUILD_FUZZ=ON -DQUILLET_BUILD_GUI=OFF -DQUILLET_BUILD_BENCH=OFF -DQUILLET_BUILD_TESTS=OFF
 
-fuzz: deps $(FUZZ_BUILD)/build.ninja
+fuzz: $(DEPS_STAMP) $(FUZZ_BUILD)/build.ninja
 	cmake --build $(FUZZ_BUILD) -j $(JOBS)
 	@echo "Fuzz targets are in $(FUZZ_BUILD)/bin; run one with: $(FUZZ_BUILD)/bin/<target> fuzz/corpus/<target>"
 

@@ -23,6 +23,9 @@
 #include "database/psw_nodes.h"
 #include "database/psw_serializer.h"
 #include "mainwnd/commands.h"
+#include "mainwnd/database_document.h"
+#include "mainwnd/file_commands.h"
+#include "mainwnd/tree_controller.h"
 #include "mainwnd/main_dlg.h"
 #include "protected_controls.h"
 #include "resource_set.h"
@@ -91,26 +94,26 @@ int main(int argc, char** argv) {
   BenchUi ui;
   CMainDlg window(resources, ui);
   window.show();
-  if (!window.LoadDatabase(path, SecureString(bench::kKey))) return 1;
+  if (!window.Files().LoadDatabase(path, SecureString(bench::kKey))) return 1;
   auto* tree = window.findChild<QTreeWidget*>(QString::number(CMainDlg::kTree));
   QCoreApplication::processEvents();
 
   std::vector<double> save, add, remove, move, rename;
   for (int round = 0; round < kRounds; ++round) {
-    save.push_back(Milliseconds([&] { window.Database().SaveDatabase(); }));
+    save.push_back(Milliseconds([&] { window.Document().Database().SaveDatabase(); }));
 
     QTreeWidgetItem* category = tree->topLevelItem(1000 + round);
-    window.SelectItem(category->child(10));
+    window.Tree().Select(category->child(10));
     AnswerNextDialog(QStringLiteral("added %1").arg(round));
     add.push_back(Milliseconds([&] { window.OnCommand(command::kNewAccount); }));
 
-    window.SelectItem(category->child(20));
+    window.Tree().Select(category->child(20));
     remove.push_back(Milliseconds([&] { window.OnCommand(command::kDelete); }));
 
-    window.SelectItem(category->child(30));
+    window.Tree().Select(category->child(30));
     move.push_back(Milliseconds([&] { window.OnCommand(command::kMoveUp); }));
 
-    window.SelectItem(category);
+    window.Tree().Select(category);
     AnswerNextDialog(QStringLiteral("renamed %1").arg(round));
     rename.push_back(Milliseconds([&] { window.OnCommand(command::kModify); }));
   }

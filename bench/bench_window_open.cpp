@@ -20,6 +20,7 @@
 
 #include "app/main_app.h"
 #include "mainwnd/commands.h"
+#include "mainwnd/file_commands.h"
 #include "mainwnd/main_dlg.h"
 
 namespace {
@@ -68,7 +69,7 @@ int main(int argc, char** argv) {
     QElapsedTimer timer;
     const double cpuStart = CpuMilliseconds();
     timer.start();
-    if (!window->LoadDatabase(argv[i], quillet::SecureString(key))) {
+    if (!window->Files().LoadDatabase(argv[i], quillet::SecureString(key))) {
       std::cerr << "bench_window_open: cannot open " << argv[i] << "\n";
       return 1;
     }

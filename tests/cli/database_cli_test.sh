@@ -5,16 +5,9 @@
 set -u
 
 CLI=${1:?usage: database_cli_test.sh QUILLET_CLI}
-WORK=$(mktemp -d)
-trap 'rm -rf "$WORK"' EXIT
+. "$(dirname "$0")/cli_test_support.sh"
 DB="$WORK/vault.psw"
 PW='Db-Pa55-secret'
-failures=0
-
-fail() {
-  echo "FAIL: $*" >&2
-  failures=$((failures + 1))
-}
 
 # q INPUT ARGS...: runs quillet-cli with --password-stdin, INPUT on standard input;
 # leaves OUT, ERR and STATUS.
@@ -31,18 +24,6 @@ q() {
   for secret in "$PW" 'N3w-Pa55' 'wrong-one'; do
     if grep -qF -- "$secret" "$WORK/out" "$WORK/err"; then fail "a password appears in the output of: $*"; fi
   done
-}
-
-expect() {  # expect STATUS [STDOUT]
-  local what="${FUNCNAME[1]}:${BASH_LINENO[0]}"
-  [ "$STATUS" = "$1" ] || fail "$what: status $STATUS, expected $1 (stderr: $ERR)"
-  if [ $# -ge 2 ] && [ "$OUT" != "$2" ]; then
-    fail "$what: output differs"$'\n'"--- got:"$'\n'"$OUT"$'\n'"--- expected:"$'\n'"$2"
-  fi
-}
-
-expect_err() {  # expect_err TEXT: standard error holds TEXT
-  case "$ERR" in *"$1"*) ;; *) fail "${FUNCNAME[1]}:${BASH_LINENO[0]}: stderr lacks '$1': $ERR" ;; esac
 }
 
 # The file does not change across the commands that follow a snapshot.
@@ -423,8 +404,4 @@ test_protected_and_limited
 test_made_in_one_second
 test_help
 
-if [ "$failures" -ne 0 ]; then
-  echo "$failures check(s) failed" >&2
-  exit 1
-fi
-echo "all database command checks passed"
+finish "database command"

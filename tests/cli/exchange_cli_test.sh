@@ -7,16 +7,9 @@
 set -u
 
 CLI=${1:?usage: exchange_cli_test.sh QUILLET_CLI}
-WORK=$(mktemp -d)
-trap 'rm -rf "$WORK"' EXIT
+. "$(dirname "$0")/cli_test_support.sh"
 DB="$WORK/vault.psw"
 PW='Db-Pa55-secret'
-failures=0
-
-fail() {
-  echo "FAIL: $*" >&2
-  failures=$((failures + 1))
-}
 
 # q ARGS...: runs quillet-cli with the database password on standard input.
 q() {
@@ -25,18 +18,6 @@ q() {
   OUT=$(cat "$WORK/out")
   ERR=$(cat "$WORK/err")
   if grep -qF -- "$PW" "$WORK/out" "$WORK/err"; then fail "the database password appears in the output of: $*"; fi
-}
-
-expect() {  # expect STATUS [STDOUT]
-  local what="${FUNCNAME[1]}:${BASH_LINENO[0]}"
-  [ "$STATUS" = "$1" ] || fail "$what: status $STATUS, expected $1 (stderr: $ERR)"
-  if [ $# -ge 2 ] && [ "$OUT" != "$2" ]; then
-    fail "$what: output differs"$'\n'"--- got:"$'\n'"$OUT"$'\n'"--- expected:"$'\n'"$2"
-  fi
-}
-
-expect_err() {
-  case "$ERR" in *"$1"*) ;; *) fail "${FUNCNAME[1]}:${BASH_LINENO[0]}: stderr lacks '$1': $ERR" ;; esac
 }
 
 counts() {  # counts ADDED IDENTICAL SUFFIXED NOT_TAKEN: the first four lines of an import's output
@@ -245,8 +226,4 @@ test_suffixed_category_order
 test_csv_table
 test_refused_files
 
-if [ "$failures" -ne 0 ]; then
-  echo "$failures failure(s)" >&2
-  exit 1
-fi
-echo "all exchange command tests passed"
+finish "exchange command"

@@ -4,14 +4,7 @@
 set -u
 
 CLI=${1:?usage: file_tools_test.sh QUILLET_CLI}
-WORK=$(mktemp -d)
-trap 'rm -rf "$WORK"' EXIT
-failures=0
-
-fail() {
-  echo "FAIL: $*" >&2
-  failures=$((failures + 1))
-}
+. "$(dirname "$0")/cli_test_support.sh"
 
 expect_status() {  # expected status, description, command...
   local want=$1 what=$2
@@ -160,8 +153,4 @@ expect_status 1 "md5 of a missing file" "$CLI" md5 "$WORK/missing" 2>/dev/null
 expect_status 2 "md5 without a file or text" "$CLI" md5 2>/dev/null
 expect_status 2 "md5 with a file and a text" "$CLI" md5 "$WORK/source" --string x 2>/dev/null
 
-if [ "$failures" -ne 0 ]; then
-  echo "$failures failure(s)" >&2
-  exit 1
-fi
-echo "all file tool checks passed"
+finish "file tool"

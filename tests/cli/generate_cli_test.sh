@@ -5,12 +5,7 @@
 set -u
 
 CLI=${1:?usage: generate_cli_test.sh QUILLET_CLI}
-failures=0
-
-fail() {
-  echo "FAIL: $*" >&2
-  failures=$((failures + 1))
-}
+. "$(dirname "$0")/cli_test_support.sh"
 
 # check ARGS... -- COUNT LENGTH REGEX: prints COUNT lines of LENGTH characters, each
 # matching REGEX (a whole-line class).
@@ -62,8 +57,4 @@ for bad in "--length 0" "--length 33" "--length -1" "--length x" "--count 0"; do
   [ "$status" = 2 ] || fail "generate $bad: status $status, expected 2"
 done
 
-if [ "$failures" -ne 0 ]; then
-  echo "$failures check(s) failed" >&2
-  exit 1
-fi
-echo "all generate checks passed"
+finish "generate"

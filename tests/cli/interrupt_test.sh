@@ -7,19 +7,13 @@ set -u
 set -m  # background jobs as a terminal starts them: SIGINT is not ignored
 
 CLI=${1:?usage: interrupt_test.sh QUILLET_CLI}
-WORK=$(mktemp -d)
+. "$(dirname "$0")/cli_test_support.sh"
 pid=""
 cleanup() {
   if [ -n "$pid" ]; then kill -KILL "$pid" 2>/dev/null; kill -CONT "$pid" 2>/dev/null; fi
   rm -rf "$WORK"
 }
 trap cleanup EXIT
-failures=0
-
-fail() {
-  echo "FAIL: $*" >&2
-  failures=$((failures + 1))
-}
 
 SIZE=$((256 * 1048576))
 mkdir "$WORK/in" "$WORK/out"
@@ -105,8 +99,4 @@ status=$?
 [ "$status" -eq 143 ] || fail "decrypt-file after SIGTERM: exit status $status, expected 143 (ended by SIGTERM)"
 [ "$(listing "$WORK/out")" = "$before" ] || fail "decrypt-file after SIGTERM changed the folder: $(listing "$WORK/out")"
 
-if [ "$failures" -ne 0 ]; then
-  echo "$failures failure(s)" >&2
-  exit 1
-fi
-echo "all interrupt checks passed"
+finish "interrupt"

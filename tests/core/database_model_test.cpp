@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <stdexcept>
+#include <string>
 
 #include "database_test_support.h"
 #include "text/code_page.h"
@@ -23,15 +25,15 @@ class DatabaseModel : public ::testing::Test {
   void SetUp() override {
     ASSERT_EQ(db.Create(path, SecureString("pw")), 0);
   }
-  const CategoryRecord& Category(const std::string& name) {
-    const CategoryRecord* c = db.FindCategoryByName(name);
-    EXPECT_NE(c, nullptr) << name;
-    return *c;
+  // A record that is not there ends the test: nothing may read through the null.
+  template <class Record>
+  static const Record& Found(const Record* record, const std::string& name) {
+    if (record == nullptr) throw std::logic_error("no record named " + name);
+    return *record;
   }
+  const CategoryRecord& Category(const std::string& name) { return Found(db.FindCategoryByName(name), name); }
   const AccountRecord& Account(const std::string& category, const std::string& name) {
-    const AccountRecord* a = PswDatabase::FindAccountByName(Category(category), name);
-    EXPECT_NE(a, nullptr) << name;
-    return *a;
+    return Found(PswDatabase::FindAccountByName(Category(category), name), name);
   }
   void AddAccounts(const std::string& category, std::initializer_list<const char*> names) {
     for (const char* name : names) {

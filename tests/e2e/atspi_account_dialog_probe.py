@@ -9,10 +9,9 @@ It ends the dialog with "确定", so that the caller can check the saved file.
 """
 
 import os
-import time
 
-from atspi_support import (by_height, click, fail, find_app, main_window, showing, showing_object, texts_of,
-                           type_database_password, wait_for, walk, xdotool)
+from atspi_support import (by_height, checked, click, fail, find_app, main_window, showing, showing_object,
+                           texts_of, type_database_password, wait_for, walk, xdotool)
 
 CATEGORY, ACCOUNT = "工作", "邮箱"
 SECRETS = ["zhang.san", "Acc0unt-Pa55"]
@@ -54,7 +53,7 @@ def main():
         fail("hide boxes of the dialog found: %d" % len(boxes))
     click(boxes[1])
     click(boxes[2])
-    time.sleep(0.5)
+    wait_for("the two boxes unticked", lambda: True if not any(checked(b) for b in boxes[1:3]) else None)
     nothing_readable(app, "in clear")
 
     for edit in edits:
@@ -65,13 +64,11 @@ def main():
             pass
     nothing_readable(app, "after setting")
     ok = wait_for("确定", lambda: showing_object(node, ("push button",), "确定"))
+    database = os.environ["QUILLET_FILE"]
+    written = os.stat(database).st_mtime_ns
     ok.queryAction().doAction(0)
-    deadline = time.time() + 10
-    while time.time() < deadline:
-        if not showing(ok):
-            break
-        time.sleep(0.2)
-    time.sleep(1)  # the save
+    # "确定" saves the account: the file is replaced.
+    wait_for("the save", lambda: True if os.stat(database).st_mtime_ns != written else None, timeout=10)
     print("ok")
 
 

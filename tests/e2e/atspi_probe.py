@@ -16,7 +16,7 @@ import time
 
 import pyatspi
 
-from atspi_support import fail, find_app, main_window, showing, walk
+from atspi_support import checked, fail, find_app, main_window, showing, wait_for, walk
 
 EDIT_NAMES = ["帐号", "密码", "网址", "备注"]
 WARNING_TEXT = "其它程序企图获取资料，已被阻止！"
@@ -61,7 +61,7 @@ def answer_warning(app, tick_box, timeout=20):
             if tick_box:
                 box = find_all(dialog, lambda n: n.getRoleName() == "check box")[0]
                 box.queryAction().doAction(0)
-                time.sleep(0.3)
+                wait_for("the box ticked", lambda: True if checked(box) else None)
             ok = [n for n in walk(dialog) if n.getRoleName() == "push button"][0]
             ok.queryAction().doAction(0)
             while warning_dialog(app) is not None:

@@ -50,6 +50,10 @@ def showing(node):
     return node.getState().contains(pyatspi.STATE_SHOWING)
 
 
+def checked(node):
+    return node.getState().contains(pyatspi.STATE_CHECKED)
+
+
 def main_window(app, timeout=30):
     deadline = time.time() + timeout
     while time.time() < deadline:

@@ -91,21 +91,21 @@ class Fixture {
   // enabled) or closed (tree hidden and empty, help panel shown, "编辑", "关闭",
   // "上移", "下移" grey, panel blank).
   void VerifyOpen(const QString& path) {
-    QVERIFY(W().IsDatabaseOpen());
-    QCOMPARE(W().CurrentFilePath(), path);
+    QVERIFY(W().Document().IsOpen());
+    QCOMPARE(W().Document().FilePath(), path);
     QVERIFY(tree->isVisible());
     QVERIFY(!s.Control<HtmlView>(CMainDlg::kHelpPanel)->isVisible());
-    QVERIFY(Bar(CMainDlg::kBarEdit)->isEnabled());
-    QVERIFY(Bar(CMainDlg::kBarClose)->isEnabled());
+    QVERIFY(Bar(MainMenus::kBarEdit)->isEnabled());
+    QVERIFY(Bar(MainMenus::kBarClose)->isEnabled());
   }
   void VerifyClosed() {
-    QVERIFY(!W().IsDatabaseOpen());
-    QCOMPARE(W().CurrentFilePath(), QString());
+    QVERIFY(!W().Document().IsOpen());
+    QCOMPARE(W().Document().FilePath(), QString());
     QVERIFY(!tree->isVisible());
     QCOMPARE(tree->topLevelItemCount(), 0);
-    QCOMPARE(W().Selection(), nullptr);
+    QCOMPARE(W().Tree().Selection(), nullptr);
     QVERIFY(s.Control<HtmlView>(CMainDlg::kHelpPanel)->isVisible());
-    for (int position : {CMainDlg::kBarEdit, CMainDlg::kBarClose, CMainDlg::kBarUp, CMainDlg::kBarDown}) {
+    for (int position : {MainMenus::kBarEdit, MainMenus::kBarClose, MainMenus::kBarUp, MainMenus::kBarDown}) {
       QVERIFY(!Bar(position)->isEnabled());
     }
     for (int id : {CMainDlg::kAccountEdit, CMainDlg::kPasswordEdit, CMainDlg::kUrlEdit, CMainDlg::kRemarkEdit}) {
@@ -174,9 +174,9 @@ class DatabaseLifecycleTest : public QObject {
     QFETCH(QString, typed);
     QFETCH(QString, created);
     Fixture f;
-    const QString startFolder = f.W().RememberedFolder();
+    const QString startFolder = f.W().Chooser().RememberedFolder();
     QCOMPARE(startFolder, UserDocumentsFolder());
-    QCOMPARE(f.W().DefaultFileName(), QStringLiteral("password.psw"));
+    QCOMPARE(f.W().Chooser().DefaultFileName(), QStringLiteral("password.psw"));
     f.s.Ui().fileAnswers.enqueue(f.Path(typed));
     QString title;
     f.RunWithPassword(command::kFileNew, AnswerPassword("pw"), &title);
@@ -187,13 +187,13 @@ class DatabaseLifecycleTest : public QObject {
     QCOMPARE(request.title, f.s.Resources().String(10035));
     QCOMPARE(request.folder, startFolder);
     QCOMPARE(request.fileName, QString());  // "新建文件" proposes no name
-    QCOMPARE(request.filter, CMainDlg::kDatabaseFilter);
+    QCOMPARE(request.filter, FileChooser::kDatabaseFilter);
     QVERIFY(f.s.Ui().messages.isEmpty());
 
     f.VerifyOpen(f.Path(created));
     QCOMPARE(f.tree->topLevelItemCount(), 0);
-    QCOMPARE(f.W().DefaultFileName(), created);
-    QCOMPARE(f.W().RememberedFolder(), f.dir.path() + QLatin1Char('/'));
+    QCOMPARE(f.W().Chooser().DefaultFileName(), created);
+    QCOMPARE(f.W().Chooser().RememberedFolder(), f.dir.path() + QLatin1Char('/'));
     QVERIFY(!QFile::exists(f.Path(typed)) || typed == created);
     int message = -1;
     QCOMPARE(CategoriesIn(f.Path(created), "pw", &message), QStringList());
@@ -309,9 +309,9 @@ class DatabaseLifecycleTest : public QObject {
       for (int n = 4 + static_cast<int>(random() % 6); n > 0; --n) wrong += letters[static_cast<int>(random() % 62)];
       f.s.Ui().messages.clear();
       f.OpenWrong(path, wrong);
-      QVERIFY2(!f.W().IsDatabaseOpen(), qPrintable(wrong));
+      QVERIFY2(!f.W().Document().IsOpen(), qPrintable(wrong));
       QCOMPARE(f.s.Ui().MessageIds(), QList<int>{10072});
-      QVERIFY(!f.W().SaveDatabase());
+      QVERIFY(!f.W().Document().Save());
     }
     f.VerifyClosed();
     QVERIFY(file.open(QIODevice::ReadOnly));
@@ -374,7 +374,7 @@ class DatabaseLifecycleTest : public QObject {
       f.W().OnCommand(command::kFileOpen);
       QCOMPARE(titles, QStringList(3, PromptFor(f, "vault.psw")));
       QCOMPARE(f.s.Ui().MessageIds(), rightAtLast ? (QList<int>{10072, 10072}) : (QList<int>{10072, 10072, 10072}));
-      QCOMPARE(f.W().IsDatabaseOpen(), rightAtLast);
+      QCOMPARE(f.W().Document().IsOpen(), rightAtLast);
       QCOMPARE(f.s.Ui().fileRequests.size(), rightAtLast ? 1 : 2);
     }
   }
@@ -440,7 +440,7 @@ class DatabaseLifecycleTest : public QObject {
     QCoreApplication::sendEvent(&f.W(), &drop);
     QCOMPARE(title, PromptFor(f, "dropped.psw"));
     QVERIFY(f.s.Ui().fileRequests.isEmpty());
-    QCOMPARE(f.W().PendingFilePath(), QString());
+    QCOMPARE(f.W().Files().PendingFilePath(), QString());
     f.VerifyOpen(path);
     QCOMPARE(f.TreeLabels(), kSampleTree);
   }
@@ -467,14 +467,19 @@ class DatabaseLifecycleTest : public QObject {
     };
     int dialogs = 0;
     QString title;
-    OnNextModal([&](QDialog* d) {
-      ++dialogs;
-      title = d->windowTitle();
-      AnswerPassword("pw")(d);
-    }, 1500);
+    if (asked) {
+      OnNextModal([&](QDialog* d) {
+        ++dialogs;
+        title = d->windowTitle();
+        AnswerPassword("pw")(d);
+      });
+    }
     Fixture f(options);
-    QTest::qWait(1600);  // past the answer's time limit: it must not outlive the test
-    QCOMPARE(dialogs, asked ? 1 : 0);
+    if (asked) {
+      QTRY_COMPARE(dialogs, 1);
+    } else {
+      ExpectNoModalFor(1000);  // five times the timer's delay
+    }
     QVERIFY(f.s.Ui().messages.isEmpty());
     if (asked) {
       QCOMPARE(title, PromptFor(f, "start.psw"));
@@ -501,12 +506,8 @@ class DatabaseLifecycleTest : public QObject {
     });
     Fixture f(options);
     QTRY_COMPARE(dialogs, 1);
-    OnNextModal([&](QDialog* d) {
-      ++dialogs;
-      d->reject();
-    }, 600);
-    QTest::qWait(700);
-    QCOMPARE(dialogs, 1);  // the timer fired once
+    ExpectNoModalFor(600);  // the timer fired once
+    QCOMPARE(dialogs, 1);
     f.VerifyClosed();
   }
 
@@ -530,12 +531,8 @@ class DatabaseLifecycleTest : public QObject {
       AnswerPassword("named")(d);
     });
     f.W().OpenFromCommandLine(named);
-    QTRY_VERIFY(f.W().IsDatabaseOpen());
-    OnNextModal([&](QDialog* d) {
-      ++dialogs;
-      d->reject();
-    }, 500);
-    QTest::qWait(600);
+    QTRY_VERIFY(f.W().Document().IsOpen());
+    ExpectNoModalFor(500);  // the start-up database is not asked for
     QCOMPARE(dialogs, 1);
     f.VerifyOpen(named);
     QVERIFY(f.s.Ui().fileRequests.isEmpty());
@@ -558,7 +555,7 @@ class DatabaseLifecycleTest : public QObject {
     }, &title);
     QCOMPARE(title, f.s.Resources().String(10014));
     f.VerifyOpen(path);
-    QCOMPARE(f.W().Database().KeyText(), Key("new"));
+    QCOMPARE(f.W().Document().Database().KeyText(), Key("new"));
     int message = 0;
     CategoriesIn(path, "old", &message);
     QCOMPARE(message, 10072);
@@ -592,14 +589,14 @@ class DatabaseLifecycleTest : public QObject {
     f.RunWithPassword(command::kChangePassword, AnswerPassword("new", "old"));
     QCOMPARE(f.s.Ui().MessageIds(), QList<int>{10070});
     QCOMPARE(f.TreeLabels(), shown);
-    QCOMPARE(f.W().Database().Categories().size(), 2u);
+    QCOMPARE(f.W().Document().Database().Categories().size(), 2u);
     f.VerifyOpen(path);
     QCOMPARE(f.s.Ui().waitCursorDepth, 0);
 
     QVERIFY(QFile::remove(folder));
     QVERIFY(QDir().rename(folder + QStringLiteral(".away"), folder));
     QCOMPARE(CategoriesIn(path, "old"), (QStringList{"Web", "Bank"}));  // the file as it was
-    QVERIFY(f.W().ShowDatabaseMessage(f.W().Database().AddCategory("Later").message));
+    QVERIFY(f.W().Document().ShowMessage(f.W().Document().Database().AddCategory("Later").message));
     QCOMPARE(f.s.Ui().messages.size(), 1);
     QCOMPARE(CategoriesIn(path, "new"), (QStringList{"Web", "Bank", "Later"}));
   }
@@ -614,42 +611,40 @@ class DatabaseLifecycleTest : public QObject {
     QCOMPARE(f.s.Ui().MessageIds(), QList<int>{10070});
     f.VerifyOpen(path);
     QVERIFY(QDir().mkdir(f.Path("gone")));
-    QVERIFY(f.W().SaveDatabase());
+    QVERIFY(f.W().Document().Save());
     QCOMPARE(CategoriesIn(path, "pw"), QStringList());
   }
 
   void theFileDialogRemembersFolderAndName() {
     Fixture f;
     const QString documents = UserDocumentsFolder();
-    // The file exists, so its password is asked for (and that prompt cancelled).
-    QVERIFY(QDir().mkpath(f.Path("sub")));
-    MakeDatabase(f.Path("sub/x.psw"), "pw");
     f.s.Ui().fileAnswers.enqueue(f.Path("sub/x.psw"));
-    f.RunWithPassword(command::kFileOpen, CancelDialog());
-    QCOMPARE(f.W().RememberedFolder(), f.Path("sub/"));
-    QCOMPARE(f.W().DefaultFileName(), QStringLiteral("x.psw"));
+    f.W().OnCommand(command::kFileOpen);  // no such file: said so, no password asked
+    QCOMPARE(f.s.Ui().MessageIds(), QList<int>{61859});
+    QCOMPARE(f.W().Chooser().RememberedFolder(), f.Path("sub/"));
+    QCOMPARE(f.W().Chooser().DefaultFileName(), QStringLiteral("x.psw"));
 
     // Without the remembered folder: the user's documents folder, which is not updated.
     f.s.Ui().fileAnswers.enqueue(QStringLiteral("/elsewhere/y.txt"));
-    QCOMPARE(f.W().SelectFile(false, true, false), QStringLiteral("/elsewhere/y.txt"));
+    QCOMPARE(f.W().Chooser().SelectFile(false, true, false), QStringLiteral("/elsewhere/y.txt"));
     QCOMPARE(f.s.Ui().fileRequests.back().folder, documents);
     QCOMPARE(f.s.Ui().fileRequests.back().fileName, QStringLiteral("x.psw"));
-    QCOMPARE(f.s.Ui().fileRequests.back().filter, CMainDlg::kAllFilesFilter);
-    QCOMPARE(f.W().RememberedFolder(), f.Path("sub/"));
-    QCOMPARE(f.W().DefaultFileName(), QStringLiteral("y.txt"));
+    QCOMPARE(f.s.Ui().fileRequests.back().filter, FileChooser::kAllFilesFilter);
+    QCOMPARE(f.W().Chooser().RememberedFolder(), f.Path("sub/"));
+    QCOMPARE(f.W().Chooser().DefaultFileName(), QStringLiteral("y.txt"));
 
     // With a filter and a name of the caller's: the default name stays.
     f.s.Ui().fileAnswers.enqueue(f.Path("z/lib.so"));
-    f.W().SelectFileWithFilter(true, true, "lib", "Shared libraries (*.so)|*.so|");
+    f.W().Chooser().SelectFileWithFilter(true, true, "lib", "Shared libraries (*.so)|*.so|");
     QCOMPARE(f.s.Ui().fileRequests.back().folder, f.Path("sub/"));
     QCOMPARE(f.s.Ui().fileRequests.back().fileName, QStringLiteral("lib"));
-    QCOMPARE(f.W().RememberedFolder(), f.Path("z/"));
-    QCOMPARE(f.W().DefaultFileName(), QStringLiteral("y.txt"));
+    QCOMPARE(f.W().Chooser().RememberedFolder(), f.Path("z/"));
+    QCOMPARE(f.W().Chooser().DefaultFileName(), QStringLiteral("y.txt"));
 
     // Cancelled: nothing changes.
-    QCOMPARE(f.W().SelectFile(true, true, true), QString());
-    QCOMPARE(f.W().RememberedFolder(), f.Path("z/"));
-    QCOMPARE(f.W().DefaultFileName(), QStringLiteral("y.txt"));
+    QCOMPARE(f.W().Chooser().SelectFile(true, true, true), QString());
+    QCOMPARE(f.W().Chooser().RememberedFolder(), f.Path("z/"));
+    QCOMPARE(f.W().Chooser().DefaultFileName(), QStringLiteral("y.txt"));
   }
 
   // The remembered folder outlives the run: the next run's file dialogs start there
@@ -661,7 +656,7 @@ class DatabaseLifecycleTest : public QObject {
     {
       Fixture f;
       f.s.Ui().fileAnswers.enqueue(dir.filePath("kept/x.psw"));
-      QCOMPARE(f.W().SelectFile(true, true, true), dir.filePath("kept/x.psw"));
+      QCOMPARE(f.W().Chooser().SelectFile(true, true, true), dir.filePath("kept/x.psw"));
       stored = CSettings().GetLastFolder();
     }
     QCOMPARE(stored, Fs(dir.filePath("kept/")));
@@ -669,14 +664,11 @@ class DatabaseLifecycleTest : public QObject {
     options.prepareSettings = [&] { CSettings().SetLastFolder(stored); };
     {
       Fixture f(options);
-      QCOMPARE(f.W().RememberedFolder(), dir.filePath("kept/"));
+      QCOMPARE(f.W().Chooser().RememberedFolder(), dir.filePath("kept/"));
     }
     QVERIFY(QDir(dir.filePath("kept")).removeRecursively());
-    {
-      Fixture f(options);
-      QCOMPARE(f.W().RememberedFolder(), UserDocumentsFolder());
-    }
-    CSettings().SetLastFolder({});  // the tests after this one start from no remembered folder
+    Fixture f(options);
+    QCOMPARE(f.W().Chooser().RememberedFolder(), UserDocumentsFolder());
   }
 
   // Passwords with Chinese characters, typed in the window, open the file in
@@ -687,7 +679,7 @@ class DatabaseLifecycleTest : public QObject {
     const QString made = f.Path("made-here.psw");
     f.s.Ui().fileAnswers.enqueue(made);
     f.RunWithPassword(command::kFileNew, AnswerPassword(password));
-    PswDatabase& db = f.W().Database();
+    PswDatabase& db = f.W().Document().Database();
     const CategoryRecord* site = db.AddCategory(Ansi("网站")).record;
     AccountTexts mail;
     mail.name = Ansi("邮箱");

@@ -84,21 +84,21 @@ class Fixture {
  public:
   Fixture() {
     path = dir.filePath(QStringLiteral("sample.psw")).toStdString();
-    PswDatabase& db = s.Window().Database();
+    PswDatabase& db = s.Window().Document().Database();
     QCOMPARE(db.Create(path, SecureString("pw")), 0);
     const CategoryRecord* work = db.AddCategory(Ansi("工作")).record;
     db.AddAccount(*work, Texts("mail", "user@mail", "p@ss1", "https://mail.example", "备注一"));
     db.AddAccount(*work, Texts("bank", "8888", "0000"));
     db.AddAccount(*work, Texts("shop", "buyer"));
     db.AddAccount(*db.AddCategory("Home").record, Texts("wifi", "home", "秘密"));
-    s.Window().FillTree();
+    s.Window().Tree().Fill(s.Window().Document().Database().Categories());
     tree = s.Control<QTreeWidget>(CMainDlg::kTree);
     tree->show();
     s.Control<HtmlView>(CMainDlg::kHelpPanel)->hide();
     s.Show();
   }
 
-  PswDatabase& Db() { return s.Window().Database(); }
+  PswDatabase& Db() { return s.Window().Document().Database(); }
   QTreeWidgetItem* Work() const { return tree->topLevelItem(0); }
   QTreeWidgetItem* Home() const { return tree->topLevelItem(1); }
   // Selects as a person does: a category's item is opened before one of its
@@ -124,10 +124,10 @@ class Fixture {
     // Every item shows its own record.
     for (const CategoryRecord& c : Db().Categories()) {
       auto* item = static_cast<QTreeWidgetItem*>(c.treeItem);
-      QCOMPARE(item->data(0, CMainDlg::kRecordRole).value<const void*>(), static_cast<const void*>(&c));
+      QCOMPARE(item->data(0, TreeController::kRecordRole).value<const void*>(), static_cast<const void*>(&c));
       for (const AccountRecord& a : c.accounts) {
         QCOMPARE(static_cast<QTreeWidgetItem*>(a.treeItem)->parent(), item);
-        QCOMPARE(static_cast<QTreeWidgetItem*>(a.treeItem)->data(0, CMainDlg::kRecordRole).value<const void*>(),
+        QCOMPARE(static_cast<QTreeWidgetItem*>(a.treeItem)->data(0, TreeController::kRecordRole).value<const void*>(),
                  static_cast<const void*>(&a));
       }
     }
@@ -164,8 +164,8 @@ class EditCommandsTest : public QObject {
     QCOMPARE(title, f.s.Resources().String(10015));
     f.Agree(kStart + QStringLiteral(" 银行卡[]"));
     QCOMPARE(f.Db().Categories().back().sequence, 3);
-    QCOMPARE(f.s.Window().Selection(), f.Home()->child(0));
-    QVERIFY(f.BarEnabled(CMainDlg::kBarDown) == false);
+    QCOMPARE(f.s.Window().Tree().Selection(), f.Home()->child(0));
+    QVERIFY(f.BarEnabled(MainMenus::kBarDown) == false);
 
     // With no database open (a call past the greyed menu item) nothing is asked and
     // nothing is added to lists that no file would hold.
@@ -186,7 +186,7 @@ class EditCommandsTest : public QObject {
     f.Run(command::kNewAccount);
     f.Agree(QStringLiteral("工作[mail,bank,shop,邮箱二] Home[wifi]"));
     QCOMPARE(f.Db().Categories().front().accounts.back().sequence, 4);
-    QCOMPARE(f.s.Window().Selection(), f.Work()->child(3));
+    QCOMPARE(f.s.Window().Tree().Selection(), f.Work()->child(3));
     QCOMPARE(f.Panel(CMainDlg::kPasswordEdit), QStringLiteral("pw2"));
   }
 
@@ -277,7 +277,7 @@ class EditCommandsTest : public QObject {
     QTreeWidgetItem* item = f.tree->topLevelItem(category)->child(account);
     const QString name = item->text(0);
     f.Select(item);
-    f.s.Ui().okCancelAnswers << false;
+    f.s.Ui().okCancelAnswers << false << true;
     f.Run(command::kDelete);
     f.Agree(kStart);
     f.Run(command::kDelete);
@@ -286,7 +286,7 @@ class EditCommandsTest : public QObject {
                                                    "“" + f.tree->topLevelItem(category)->text(0) + "” 的")
                  .replace(QStringLiteral("%s"), name));
     f.Agree(after);
-    QCOMPARE(f.s.Window().Selection()->text(0), selected);
+    QCOMPARE(f.s.Window().Tree().Selection()->text(0), selected);
     if (selected == QStringLiteral("Home")) QCOMPARE(f.Panel(), QString());
   }
 
@@ -295,6 +295,7 @@ class EditCommandsTest : public QObject {
   void deleteCategories() {
     Fixture f;
     f.Db().SetRecordHistory(true);
+    f.s.Ui().okCancelAnswers << true << true << true << true << true;  // each delete asked and agreed
     f.Select(f.Work()->child(1));
     f.Run(command::kCopy);
     f.Run(command::kDelete);  // 32781
@@ -308,17 +309,17 @@ class EditCommandsTest : public QObject {
     f.Run(command::kDelete);
     QCOMPARE(f.s.Ui().messages.back().text, QStringLiteral("确定删除 “工作” 分类吗？"));
     f.Agree(QStringLiteral("Home[wifi]"));
-    QCOMPARE(f.s.Window().Selection(), f.Work());  // Home, now the first
-    QVERIFY(!f.s.Window().HasCopyMark());  // the marked category itself went
+    QCOMPARE(f.s.Window().Tree().Selection(), f.Work());  // Home, now the first
+    QVERIFY(!f.s.Window().Tree().HasCopyMark());  // the marked category itself went
 
     f.Select(f.Work()->child(0));
     f.Run(command::kCopy);
     f.Select(f.Work());
     f.Run(command::kDelete);
     f.Agree(QString());
-    QCOMPARE(f.s.Window().Selection(), nullptr);
-    QVERIFY(!f.s.Window().HasCopyMark());
-    QVERIFY(!f.BarEnabled(CMainDlg::kBarUp) && !f.BarEnabled(CMainDlg::kBarDown));
+    QCOMPARE(f.s.Window().Tree().Selection(), nullptr);
+    QVERIFY(!f.s.Window().Tree().HasCopyMark());
+    QVERIFY(!f.BarEnabled(MainMenus::kBarUp) && !f.BarEnabled(MainMenus::kBarDown));
     QCOMPARE(FromAnsi(f.Db().HistoryText()).split("\r\n").size(), 4);
     QVERIFY(FromAnsi(f.Db().HistoryText()).startsWith(QStringLiteral("(1)[Home][wifi]")));
     f.Run(command::kDelete);
@@ -362,13 +363,13 @@ class EditCommandsTest : public QObject {
     f.Select(f.Work()->child(1));
     f.Run(command::kMoveUp);
     f.Agree(QStringLiteral("工作[bank,mail,shop] Home[wifi]"));
-    QCOMPARE(f.s.Window().Selection(), f.Work()->child(0));
+    QCOMPARE(f.s.Window().Tree().Selection(), f.Work()->child(0));
     QCOMPARE(f.Panel(), QStringLiteral("8888"));
     f.Run(command::kMoveDown);
     f.Run(command::kMoveDown);
     f.Agree(QStringLiteral("工作[mail,shop,bank] Home[wifi]"));
-    QCOMPARE(f.s.Window().Selection(), f.Work()->child(2));
-    QVERIFY(!f.BarEnabled(CMainDlg::kBarDown) && f.BarEnabled(CMainDlg::kBarUp));
+    QCOMPARE(f.s.Window().Tree().Selection(), f.Work()->child(2));
+    QVERIFY(!f.BarEnabled(MainMenus::kBarDown) && f.BarEnabled(MainMenus::kBarUp));
   }
 
   // Categories: both items get the accounts of the record they now show; a copy mark
@@ -379,7 +380,7 @@ class EditCommandsTest : public QObject {
     f.Run(command::kCopy);
     f.Run(command::kCategoryDown);
     f.Agree(QStringLiteral("Home[wifi] 工作[mail,bank,shop]"));
-    QCOMPARE(f.s.Window().Selection(), f.tree->topLevelItem(1));
+    QCOMPARE(f.s.Window().Tree().Selection(), f.tree->topLevelItem(1));
     QVERIFY(!f.tree->topLevelItem(0)->isExpanded());
     QCOMPARE(f.Panel(), QString());
     f.Select(f.tree->topLevelItem(0));
@@ -403,7 +404,7 @@ class EditCommandsTest : public QObject {
     f.Select(f.Home());
     f.Run(command::kPaste);
     f.Agree(QStringLiteral("工作[bank,mail,shop] Home[wifi,mail]"));
-    QCOMPARE(f.s.Window().Selection(), f.Home()->child(1));
+    QCOMPARE(f.s.Window().Tree().Selection(), f.Home()->child(1));
     QCOMPARE(f.Panel(CMainDlg::kPasswordEdit), QStringLiteral("p@ss1"));
 
     f.Select(f.Work()->child(1));
@@ -424,16 +425,17 @@ class EditCommandsTest : public QObject {
     f.Run(command::kCopy);
     f.Run(command::kPaste);
     f.Agree(kStart + QStringLiteral(" Home[wifi]"));
-    QCOMPARE(f.s.Window().Selection(), f.tree->topLevelItem(2));
+    QCOMPARE(f.s.Window().Tree().Selection(), f.tree->topLevelItem(2));
     const CategoryRecord& copy = f.Db().Categories().back();
     QCOMPARE(copy.accounts.front().password, Ansi("秘密"));
     QCOMPARE(copy.sequence, 3);
 
     f.Select(f.Work()->child(1));
     f.Run(command::kCopy);
+    f.s.Ui().okCancelAnswers << true;
     f.Run(command::kDelete);
-    QVERIFY(!f.s.Window().HasCopyMark());
-    QMenu* edit = f.s.Window().findChild<QMenuBar*>(QStringLiteral("130"))->actions().at(CMainDlg::kBarEdit)->menu();
+    QVERIFY(!f.s.Window().Tree().HasCopyMark());
+    QMenu* edit = f.s.Window().findChild<QMenuBar*>(QStringLiteral("130"))->actions().at(MainMenus::kBarEdit)->menu();
     QVERIFY(!ItemStates(edit).at(command::kPaste));
   }
 
@@ -483,7 +485,7 @@ class EditCommandsTest : public QObject {
     QCOMPARE(f.Messages(), (QList<int>{10024, database_message::kFileFailed}));
     QCOMPARE(Outline(f.Db().Categories()), QStringLiteral("工作[bank,shop] Home[wifi]"));
     QCOMPARE(Outline(f.tree), Outline(f.Db().Categories()));
-    QCOMPARE(f.s.Window().Selection(), f.Work()->child(0));
+    QCOMPARE(f.s.Window().Tree().Selection(), f.Work()->child(0));
     QVERIFY(QDir().mkpath(folder));
     f.Run(command::kMoveDown);
     QCOMPARE(f.Messages().size(), 2);

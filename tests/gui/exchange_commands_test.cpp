@@ -70,7 +70,7 @@ class ExchangeCommandsTest : public QObject {
       db.AddAccount(*web, mail);
       db.AddCategory("Bank");
       s.Show();
-      QVERIFY(s.Window().LoadDatabase(Fs(path), SecureString("pw")));
+      QVERIFY(s.Window().Files().LoadDatabase(Fs(path), SecureString("pw")));
       tree = s.Control<QTreeWidget>(CMainDlg::kTree);
     }
     // Runs a command whose dialog `drive` fills in and ends.
@@ -239,6 +239,7 @@ class ExchangeCommandsTest : public QObject {
     // An account selected: its category line and its line; its remark's line break is announced.
     f.tree->topLevelItem(0)->setExpanded(true);
     f.tree->setCurrentItem(f.tree->topLevelItem(0)->child(0));
+    f.s.Ui().okCancelAnswers << true;  // the file written above is replaced
     f.Export(CDlgOutput::kCurrentAccount, ExchangeDialog::kTabSeparated, out);
     QCOMPARE(ReadAll(out), QByteArray("\xcd\xf8\xd5\xbe\r\n\tmail\tme\tp<1>\t\ttwo\r\nlines\r\n"));
     const QString said = f.s.Ui().messages.last().text;
@@ -264,7 +265,7 @@ class ExchangeCommandsTest : public QObject {
     file.close();
     f.Import(ExchangeDialog::kTabSeparated, in);
     QCOMPARE(f.TreeLabels(), (QStringList{"网站", "  mail", "  mail_NEW", "  new", "Bank", "  card"}));
-    QCOMPARE(f.s.Window().Selection()->text(0), QStringLiteral("card"));
+    QCOMPARE(f.s.Window().Tree().Selection()->text(0), QStringLiteral("card"));
     QCOMPARE(f.s.Ui().MessageIds(), QList<int>{10049});
     const QString said = f.s.Ui().messages.last().text;
     QVERIFY2(said.contains("新增帐户：2") && said.contains("“_NEW”新增：1") && said.contains("未导入：1") &&
@@ -272,7 +273,7 @@ class ExchangeCommandsTest : public QObject {
              qPrintable(said));
     // Saved: the file holds what the tree shows. The same file again adds nothing.
     PswDatabase reread;
-    QCOMPARE(reread.Open(Fs(f.s.Window().CurrentFilePath()), SecureString("pw")), 0);
+    QCOMPARE(reread.Open(Fs(f.s.Window().Document().FilePath()), SecureString("pw")), 0);
     QCOMPARE(reread.Categories().front().accounts.size(), 3u);
     f.Import(ExchangeDialog::kTabSeparated, in);
     QCOMPARE(f.s.Ui().MessageIds().last(), 61822);
@@ -322,7 +323,7 @@ class ExchangeCommandsTest : public QObject {
     QCOMPARE(f.s.Ui().MessageIds().last(), 61822);
     QVERIFY(f.s.Ui().messages.last().text.contains("未导入的历史版本：1"));
     QCOMPARE(f.TreeLabels(), before + QStringList({"Keys", "  card", "  x"}));
-    QVERIFY(std::string_view(f.s.Window().Database().Categories().back().accounts.front().password) == "x5f0lNV2Zb8=");
+    QVERIFY(std::string_view(f.s.Window().Document().Database().Categories().back().accounts.front().password) == "x5f0lNV2Zb8=");
     const QStringList withKeePass = f.TreeLabels();
 
     // The database's folder disappears: the save fails, and the import is taken back.
@@ -337,7 +338,7 @@ class ExchangeCommandsTest : public QObject {
     f.Import(ExchangeDialog::kTabSeparated, elsewhere.filePath("in.txt"));
     QCOMPARE(f.s.Ui().MessageIds().last(), 61835);
     QCOMPARE(f.TreeLabels(), withKeePass);
-    QCOMPARE(f.s.Window().Database().Categories().size(), 3u);
+    QCOMPARE(f.s.Window().Document().Database().Categories().size(), 3u);
   }
 };
 

@@ -15,9 +15,13 @@
 #include <QThread>
 #include <QtTest>
 
+#include <atomic>
+#include <chrono>
 #include <fstream>
+#include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include "main_window_session.h"
 #include "mainwnd/commands.h"
@@ -27,6 +31,7 @@
 #include "tools/crypt_progress.h"
 #include "tools/dlg_file_crypt.h"
 #include "tools/file_crypt.h"
+#include "tools/tool_job.h"
 
 using namespace quillet;
 using namespace quillet::testing;
@@ -77,8 +82,7 @@ qint64 BytesWritten() {
   return -1;
 }
 
-// Holds the test until the running job has written `bytes` more than when it was
-// called; false when that does not happen within a minute.
+// Waits until `bytes` more than `from` have been written; false after a minute.
 bool WaitUntilWritten(qint64 from, qint64 bytes) {
   QElapsedTimer clock;
   clock.start();
@@ -89,9 +93,25 @@ bool WaitUntilWritten(qint64 from, qint64 bytes) {
   return true;
 }
 
+// Holds the tool's next job at its start, on the worker (which sends the start
+// caption before it touches a file), until the job is asked to stop. The flag is
+// raised once the worker waits there.
+std::shared_ptr<std::atomic<bool>> HoldJobUntilStopped(CDlgFileCrypt* tool) {
+  auto held = std::make_shared<std::atomic<bool>>(false);
+  ToolJob* job = tool->findChild<ToolJob*>();
+  QObject::connect(
+      job, &ToolJob::CaptionChanged, job,
+      [job, held] {
+        if (held->exchange(true)) return;
+        while (!job->StopRequested().load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      },
+      Qt::DirectConnection);
+  return held;
+}
+
 CDlgFileCrypt* OpenTool(MainWindowSession& s) {
   s.Window().OnCommand(command::kFileTool);
-  return s.Window().FileTool();
+  return s.Window().Tools().FileTool();
 }
 
 QPushButton* Button(QWidget* tool, int id) { return tool->findChild<QPushButton*>(QString::number(id)); }
@@ -144,7 +164,7 @@ class FileCryptWindowTest : public QObject {
 
     tool->close();
     QTRY_VERIFY(tool.isNull());
-    QCOMPARE(s.Window().FileTool(), nullptr);
+    QCOMPARE(s.Window().Tools().FileTool(), nullptr);
     CDlgFileCrypt* fresh = OpenTool(s);
     QVERIFY(fresh != nullptr);
     QVERIFY(fresh->PlainPath().isEmpty() && fresh->CipherPath().isEmpty());
@@ -301,7 +321,7 @@ class FileCryptWindowTest : public QObject {
     QCOMPARE(tool->CipherPath(), cipher);
     QCOMPARE(ui.fileRequests.size(), 2);
     QCOMPARE(ui.fileRequests[0].title, s.Resources().String(10035));
-    QCOMPARE(ui.fileRequests[0].filter, CMainDlg::kAllFilesFilter);
+    QCOMPARE(ui.fileRequests[0].filter, FileChooser::kAllFilesFilter);
 
     // Encrypting asks for the password twice; a verification that differs is refused.
     QString title;
@@ -545,9 +565,9 @@ class FileCryptWindowTest : public QObject {
     tool->SetPlainPath(source);
     tool->SetCipherPath(target);
     QSignalSpy finished(tool.data(), &CDlgFileCrypt::OperationFinished);
-    qint64 written = BytesWritten();
+    auto held = HoldJobUntilStopped(tool);
     QVERIFY(tool->StartOperation(true, Key("pw")));
-    QVERIFY(WaitUntilWritten(written, 4 * kMiB));
+    QTRY_VERIFY(held->load());
 
     s->Ui().okCancelAnswers << false << true;
     QTest::keyClick(tool, Qt::Key_Escape);
@@ -569,9 +589,9 @@ class FileCryptWindowTest : public QObject {
     tool = OpenTool(*s);
     tool->SetPlainPath(source);
     tool->SetCipherPath(target);
-    written = BytesWritten();
+    held = HoldJobUntilStopped(tool);
     QVERIFY(tool->StartOperation(true, Key("pw")));
-    QVERIFY(WaitUntilWritten(written, 4 * kMiB));
+    QTRY_VERIFY(held->load());
     s.reset();
     QCOMPARE(ReadBytes(target), QByteArray("previous content"));
     QCOMPARE(Listing(dir), before);

@@ -40,14 +40,14 @@ constexpr int kEdits[] = {CMainDlg::kAccountEdit, CMainDlg::kPasswordEdit, CMain
 class Fixture {
  public:
   Fixture() {
-    PswDatabase& db = s.Window().Database();
+    PswDatabase& db = s.Window().Document().Database();
     QCOMPARE(db.Create(dir.filePath(QStringLiteral("sample.psw")).toStdString(), SecureString("pw")), 0);
     const CategoryRecord* work = db.AddCategory(Ansi("工作")).record;
     db.AddAccount(*work, Texts("mail", "user@mail", "p@ss1", "https://mail.example", "备注一"));
     db.AddAccount(*work, Texts("bank", "8888", "0000", "", ""));
     const CategoryRecord* home = db.AddCategory("Home").record;
     db.AddAccount(*home, Texts("wifi", "home", "秘密", "http://router.local", "r"));
-    s.Window().FillTree();
+    s.Window().Tree().Fill(s.Window().Document().Database().Categories());
     tree = s.Control<QTreeWidget>(CMainDlg::kTree);
     tree->show();
     s.Control<HtmlView>(CMainDlg::kHelpPanel)->hide();
@@ -63,7 +63,7 @@ class Fixture {
     return fields;
   }
   static QPair<int, int> Images(const QTreeWidgetItem* item) {
-    return {item->data(0, CMainDlg::kNormalImageRole).toInt(), item->data(0, CMainDlg::kSelectedImageRole).toInt()};
+    return {item->data(0, TreeController::kNormalImageRole).toInt(), item->data(0, TreeController::kSelectedImageRole).toInt()};
   }
   // A left click on the item's label, as a person would select it.
   void Click(QTreeWidgetItem* item) {
@@ -102,9 +102,9 @@ class MainWindowTest : public QObject {
     QCOMPARE(f.Images(f.Work()), qMakePair(0, 1));
     QCOMPARE(f.Images(f.Work()->child(0)), qMakePair(2, 3));
     QVERIFY(!f.Work()->isExpanded() && !f.Home()->isExpanded());
-    QCOMPARE(f.s.Window().Selection(), nullptr);
+    QCOMPARE(f.s.Window().Tree().Selection(), nullptr);
     // Items and records point at each other.
-    const CategoryRecord& work = f.s.Window().Database().Categories().front();
+    const CategoryRecord& work = f.s.Window().Document().Database().Categories().front();
     QCOMPARE(static_cast<QTreeWidgetItem*>(work.treeItem), f.Work());
     QCOMPARE(static_cast<QTreeWidgetItem*>(work.accounts.back().treeItem), f.Work()->child(1));
   }
@@ -124,8 +124,8 @@ class MainWindowTest : public QObject {
     }
     const std::string path = f.dir.filePath(QStringLiteral("large.psw")).toStdString();
     QCOMPARE(CPswSerializer::Save("pw", path, lists), CPswSerializer::kOk);
-    QVERIFY(f.s.Window().LoadDatabase(path, SecureString("pw")));
-    const PswDatabase& db = f.s.Window().Database();
+    QVERIFY(f.s.Window().Files().LoadDatabase(path, SecureString("pw")));
+    const PswDatabase& db = f.s.Window().Document().Database();
     QCOMPARE(f.tree->topLevelItemCount(), static_cast<int>(db.Categories().size()));
     const ResourceSet& res = f.s.Resources();
     const auto sameImage = [](const QIcon& icon, QIcon::Mode mode, const QPixmap& image) {
@@ -164,16 +164,16 @@ class MainWindowTest : public QObject {
     Fixture f;
     f.Expand(f.Work());
     f.Click(f.Work()->child(0));
-    QCOMPARE(f.s.Window().Selection(), f.Work()->child(0));
+    QCOMPARE(f.s.Window().Tree().Selection(), f.Work()->child(0));
     QCOMPARE(f.Panel(), (QStringList{"user@mail", "p@ss1", "https://mail.example", "备注一"}));
     QCOMPARE(f.Images(f.Work()), qMakePair(1, 1));
     // First of its level: "上移" grey, "下移" enabled.
-    QVERIFY(!f.Bar(CMainDlg::kBarUp)->isEnabled());
-    QVERIFY(f.Bar(CMainDlg::kBarDown)->isEnabled());
+    QVERIFY(!f.Bar(MainMenus::kBarUp)->isEnabled());
+    QVERIFY(f.Bar(MainMenus::kBarDown)->isEnabled());
     f.Click(f.Work()->child(1));
     QCOMPARE(f.Field(CMainDlg::kAccountEdit), QStringLiteral("8888"));
-    QVERIFY(f.Bar(CMainDlg::kBarUp)->isEnabled());
-    QVERIFY(!f.Bar(CMainDlg::kBarDown)->isEnabled());
+    QVERIFY(f.Bar(MainMenus::kBarUp)->isEnabled());
+    QVERIFY(!f.Bar(MainMenus::kBarDown)->isEnabled());
   }
 
   void clickingAnotherCategoryClosesTheFirstAndBlanksThePanel() {
@@ -185,16 +185,16 @@ class MainWindowTest : public QObject {
     QCOMPARE(f.Images(f.Work()), qMakePair(0, 1));
     QCOMPARE(f.Panel(), QStringList(4, QString()));
     QVERIFY(!f.Home()->isExpanded());
-    QCOMPARE(f.s.Window().Selection(), f.Home());
+    QCOMPARE(f.s.Window().Tree().Selection(), f.Home());
   }
 
   void aCategorySelectedFirstIsExpanded() {
     Fixture f;
     f.Click(f.Home());
     QVERIFY(f.Home()->isExpanded());
-    QCOMPARE(f.s.Window().Selection(), f.Home());
-    QVERIFY(!f.Bar(CMainDlg::kBarDown)->isEnabled());
-    QVERIFY(f.Bar(CMainDlg::kBarUp)->isEnabled());
+    QCOMPARE(f.s.Window().Tree().Selection(), f.Home());
+    QVERIFY(!f.Bar(MainMenus::kBarDown)->isEnabled());
+    QVERIFY(f.Bar(MainMenus::kBarUp)->isEnabled());
   }
 
   void expandingACategoryMovesTheSelectionThere() {
@@ -205,7 +205,7 @@ class MainWindowTest : public QObject {
     QVERIFY(f.Home()->isExpanded());
     QVERIFY(!f.Work()->isExpanded());
     QCOMPARE(f.Images(f.Work()), qMakePair(0, 1));
-    QCOMPARE(f.s.Window().Selection(), f.Home());
+    QCOMPARE(f.s.Window().Tree().Selection(), f.Home());
     QCOMPARE(f.tree->currentItem(), f.Home());
     QCOMPARE(f.Panel(), QStringList(4, QString()));
   }
@@ -298,7 +298,7 @@ class MainWindowTest : public QObject {
     f.Click(f.Work()->child(1));
     check(edit, {{command::kMoveUp, true}, {command::kMoveDown, false}});
     // Closed: everything that needs a database is grey.
-    f.s.Window().Database().Close();
+    f.s.Window().Document().Database().Close();
     check(file, {{command::kFileClose, false}, {command::kChangePassword, false}});
     check(edit, {{command::kNewCategory, false}, {command::kImport, false}, {command::kExport, false}});
     check(view, {{command::kFileName, false}});
@@ -319,7 +319,7 @@ class MainWindowTest : public QObject {
     QCoreApplication::sendEvent(f.tree->viewport(), &onEmpty);
     QCOMPARE(shown, QStringLiteral("135:2"));
     QCOMPARE(states.count(command::kFileOpen), 1u);
-    QCOMPARE(f.s.Window().Selection(), f.Home());
+    QCOMPARE(f.s.Window().Tree().Selection(), f.Home());
 
     // On an item: it is selected first, then "编辑" shows with the rules applied.
     const QRect r = f.tree->visualItemRect(f.Home()->child(0));
@@ -331,7 +331,7 @@ class MainWindowTest : public QObject {
     QContextMenuEvent onItem(QContextMenuEvent::Mouse, on, f.tree->viewport()->mapToGlobal(on));
     QCoreApplication::sendEvent(f.tree->viewport(), &onItem);
     QCOMPARE(shown, QStringLiteral("135:1"));
-    QCOMPARE(f.s.Window().Selection(), f.Home()->child(0));
+    QCOMPARE(f.s.Window().Tree().Selection(), f.Home()->child(0));
     QVERIFY(states.at(command::kModify));
     QVERIFY(!states.at(command::kMoveUp) && !states.at(command::kMoveDown));
   }
@@ -359,7 +359,7 @@ class MainWindowTest : public QObject {
       shown.clear();
       QVERIFY(!f.Home()->isExpanded());
       QVERIFY(f.Work()->isExpanded());
-      QCOMPARE(f.s.Window().Selection(), f.Work()->child(0));
+      QCOMPARE(f.s.Window().Tree().Selection(), f.Work()->child(0));
       QCOMPARE(f.tree->selectedItems(), QList<QTreeWidgetItem*>{f.Work()->child(0)});
       QCOMPARE(f.Field(CMainDlg::kAccountEdit), QStringLiteral("user@mail"));
     }
@@ -373,7 +373,7 @@ class MainWindowTest : public QObject {
     const QRect r = f.tree->visualItemRect(f.Work()->child(1));
     QTest::mouseClick(f.tree->viewport(), Qt::LeftButton, Qt::ControlModifier, QPoint(r.left() + 24, r.center().y()));
     QCOMPARE(f.tree->selectedItems(), QList<QTreeWidgetItem*>{f.Work()->child(1)});
-    QCOMPARE(f.s.Window().Selection(), f.Work()->child(1));
+    QCOMPARE(f.s.Window().Tree().Selection(), f.Work()->child(1));
     QCOMPARE(f.Field(CMainDlg::kAccountEdit), QStringLiteral("8888"));
     // Ctrl+click on another item selects that one.
     const QRect m = f.tree->visualItemRect(f.Work()->child(0));
@@ -423,30 +423,26 @@ class MainWindowTest : public QObject {
     QAccessibleInterface* passwordAccess = QAccessible::queryAccessibleInterface(password);
 
     // Warnings off: refused without a word.
-    int unexpected = 0;
-    OnNextModal([&](QDialog* d) {
-      ++unexpected;
-      d->reject();
-    }, 300);
-    for (int id : kEdits) {
-      auto* edit = f.s.Control<CEditPw>(id);
-      QAccessibleInterface* access = QAccessible::queryAccessibleInterface(edit);
-      QCOMPARE(access->textInterface()->text(0, 64), QString());
-      QCOMPARE(access->text(QAccessible::Value), QString());
-      access->editableTextInterface()->replaceText(0, 64, QStringLiteral("x"));
-      access->setText(QAccessible::Value, QStringLiteral("x"));
-      QInputMethodQueryEvent query(Qt::ImSurroundingText | Qt::ImCurrentSelection);
-      QCoreApplication::sendEvent(edit, &query);
-      QCOMPARE(query.value(Qt::ImSurroundingText).toString(), QString());
-      QCOMPARE(query.value(Qt::ImCurrentSelection).toString(), QString());
+    {
+      const NoNewModal none;
+      for (int id : kEdits) {
+        auto* edit = f.s.Control<CEditPw>(id);
+        QAccessibleInterface* access = QAccessible::queryAccessibleInterface(edit);
+        QCOMPARE(access->textInterface()->text(0, 64), QString());
+        QCOMPARE(access->text(QAccessible::Value), QString());
+        access->editableTextInterface()->replaceText(0, 64, QStringLiteral("x"));
+        access->setText(QAccessible::Value, QStringLiteral("x"));
+        QInputMethodQueryEvent query(Qt::ImSurroundingText | Qt::ImCurrentSelection);
+        QCoreApplication::sendEvent(edit, &query);
+        QCOMPARE(query.value(Qt::ImSurroundingText).toString(), QString());
+        QCOMPARE(query.value(Qt::ImCurrentSelection).toString(), QString());
+      }
     }
-    QTest::qWait(350);
-    QCOMPARE(unexpected, 0);
     QCOMPARE(f.Panel(), shown);
 
     // Warnings on: each refused request opens the warning, one after another.
     f.s.Window().OnCommand(command::kShowWarnings);
-    QVERIFY(f.s.Window().WarningsOn());
+    QVERIFY(f.s.Window().View().WarningsOn());
     QCOMPARE(CSettings().GetShowWarn(), 1);
     for (int i = 0; i < 3; ++i) {
       QString dialog, message;
@@ -469,18 +465,15 @@ class MainWindowTest : public QObject {
     QCOMPARE(f.Panel(), shown);
 
     // The window's own transfers pass without a warning.
-    OnNextModal([&](QDialog* d) {
-      ++unexpected;
-      d->reject();
-    }, 300);
-    for (int id : {CMainDlg::kAccountCopy, CMainDlg::kPasswordCopy, CMainDlg::kUrlCopy, CMainDlg::kRemarkCopy}) {
-      f.s.Control<QPushButton>(id)->click();
+    {
+      const NoNewModal none;
+      for (int id : {CMainDlg::kAccountCopy, CMainDlg::kPasswordCopy, CMainDlg::kUrlCopy, CMainDlg::kRemarkCopy}) {
+        f.s.Control<QPushButton>(id)->click();
+      }
+      f.s.Window().OnCommand(command::kHideAccounts);
+      f.s.Window().OnCommand(command::kShowAccounts);
+      f.s.Control<QCheckBox>(CMainDlg::kAccountHide)->click();
     }
-    f.s.Window().OnCommand(command::kHideAccounts);
-    f.s.Window().OnCommand(command::kShowAccounts);
-    f.s.Control<QCheckBox>(CMainDlg::kAccountHide)->click();
-    QTest::qWait(350);
-    QCOMPARE(unexpected, 0);
     QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("备注一"));
 
     // "下次不再提示" switches the warnings off at once: flag, item text and setting.
@@ -489,7 +482,7 @@ class MainWindowTest : public QObject {
       d->accept();
     });
     QCOMPARE(passwordAccess->textInterface()->text(0, 8), QString());
-    QVERIFY(!f.s.Window().WarningsOn());
+    QVERIFY(!f.s.Window().View().WarningsOn());
     QCOMPARE(CSettings().GetShowWarn(), 0);
     QCOMPARE(f.s.Window().findChild<QAction*>(QString::number(command::kShowWarnings))->text(),
              f.s.Resources().String(10056));
@@ -503,7 +496,11 @@ class MainWindowTest : public QObject {
                                  1017, 1020, 1026, 1023, 1018, 1021, 1027, 1024};
     auto geometries = [&] {
       QList<QRect> all{f.tree->geometry(), top->geometry()};
-      for (int id : panelIds) all << f.s.Window().findChild<QWidget*>(QString::number(id))->geometry();
+      for (int id : panelIds) {
+        // In the client's coordinates: the controls lie on the detail panel, which moves.
+        auto* control = f.s.Window().findChild<QWidget*>(QString::number(id));
+        all << QRect(control->mapTo(client, QPoint(0, 0)), control->size());
+      }
       return all;
     };
     const QList<QRect> before = geometries();

@@ -56,7 +56,7 @@ class Fixture {
   }
 
   CMainDlg& W() { return s.Window(); }
-  CDlgKeyboard* Keyboard() { return W().Keyboard(); }
+  CDlgKeyboard* Keyboard() { return W().Passwords().Keyboard(); }
   CEditPw* Edit(int id) { return dialog->findChild<CEditPw*>(QString::number(id)); }
   void Focus(int id) {
     QApplication::setActiveWindow(dialog);
@@ -205,7 +205,7 @@ class OnScreenKeyboardTest : public QObject {
     QTextCursor cursor = remark.textCursor();
     cursor.setPosition(5);
     remark.setTextCursor(cursor);
-    f.W().SetKeyboardTarget(&remark);
+    f.W().Passwords().SetKeyboardTarget(&remark);
     f.Press(CDlgKeyboard::kBackspace);
     f.Press(CDlgKeyboard::kHome);
     f.Press(CDlgKeyboard::kDelete);
@@ -218,7 +218,7 @@ class OnScreenKeyboardTest : public QObject {
     remark.setTextCursor(cursor);
     f.Press(CDlgKeyboard::kTab);
     QCOMPARE(remark.toPlainText(), QStringLiteral("q\t"));
-    f.W().SetKeyboardTarget(nullptr);
+    f.W().Passwords().SetKeyboardTarget(nullptr);
   }
 
   void closingTheDialogHidesTheKeyboardAndClearsTheTarget() {
@@ -272,7 +272,7 @@ class OnScreenKeyboardTest : public QObject {
     dialog->findChild<QPushButton*>(QString::number(CDlgAccount::kRemarkButton))->click();
     QVERIFY(editorShown);
     dialog->findChild<QPushButton*>(QString::number(CDlgAccount::kKeyboard))->click();
-    CDlgKeyboard* keyboard = s.Window().Keyboard();
+    CDlgKeyboard* keyboard = s.Window().Passwords().Keyboard();
     QVERIFY(keyboard->isVisible());
     QCOMPARE(keyboard->parentWidget(), dialog);
     QCOMPARE(keyboard->Target(), name);

@@ -47,7 +47,7 @@ class Fixture {
   Fixture() {
     s.Show();
     path = s.SettingsDir() + QStringLiteral("/vault.psw");
-    QCOMPARE(W().Database().Create(QFile::encodeName(path).toStdString(), Key("Typed-pass")), 0);
+    QCOMPARE(W().Document().Database().Create(QFile::encodeName(path).toStdString(), Key("Typed-pass")), 0);
   }
 
   CMainDlg& W() { return s.Window(); }
@@ -111,9 +111,9 @@ class PasswordIncrementTest : public QObject {
     Fixture f;
     const SecureString typed = Key("Typed-pass");
     f.Run({QStringLiteral("5")});
-    QCOMPARE(f.W().PasswordIncrement(), 5);
+    QCOMPARE(f.W().Passwords().PasswordIncrement(), 5);
     const SecureString shifted = ApplyIncrement(typed, 5);
-    QVERIFY(f.W().Database().KeyText() == shifted);
+    QVERIFY(f.W().Document().Database().KeyText() == shifted);
     QVERIFY(shifted != typed);
     QVERIFY(OpensWith(f.path, shifted));
     QVERIFY(!OpensWith(f.path, typed));
@@ -123,13 +123,13 @@ class PasswordIncrementTest : public QObject {
     QVERIFY(settings.contains("Mz=") && !settings.contains("Mz=5"));  // enciphered
 
     f.Run({QStringLiteral("0")});
-    QCOMPARE(f.W().PasswordIncrement(), 0);
-    QVERIFY(f.W().Database().KeyText() == typed);
+    QCOMPARE(f.W().Passwords().PasswordIncrement(), 0);
+    QVERIFY(f.W().Document().Database().KeyText() == typed);
     QVERIFY(OpensWith(f.path, typed));
 
     // -5 from 0 shifts the other way, and back again.
     f.Run({QStringLiteral(" -5 ")});
-    QVERIFY(f.W().Database().KeyText() == ApplyIncrement(typed, -5));
+    QVERIFY(f.W().Document().Database().KeyText() == ApplyIncrement(typed, -5));
     f.Run({QStringLiteral("0")});
     QVERIFY(OpensWith(f.path, typed));
     QVERIFY(f.s.Ui().messages.isEmpty());
@@ -141,8 +141,8 @@ class PasswordIncrementTest : public QObject {
     Fixture f;
     const QByteArray before = FileBytes(f.path);
     f.Run({QStringLiteral("255")});
-    QCOMPARE(f.W().PasswordIncrement(), 255);
-    QVERIFY(f.W().Database().KeyText() == Key("Typed-pass"));
+    QCOMPARE(f.W().Passwords().PasswordIncrement(), 255);
+    QVERIFY(f.W().Document().Database().KeyText() == Key("Typed-pass"));
     const QByteArray after255 = FileBytes(f.path);
     QVERIFY(after255 != before);  // written again, with fresh filler
     QVERIFY(OpensWith(f.path, Key("Typed-pass")));
@@ -159,7 +159,7 @@ class PasswordIncrementTest : public QObject {
     bool warning = true;
     f.Run({QStringLiteral("-7")}, [&](QDialog* d) { warning = d->findChild<QLabel*>(QStringLiteral("1096"))->isVisible(); });
     QVERIFY(!warning);
-    QCOMPARE(f.W().PasswordIncrement(), -7);
+    QCOMPARE(f.W().Passwords().PasswordIncrement(), -7);
     QCOMPARE(f.StoredMz(), QStringLiteral("-7"));
     QVERIFY(f.s.Ui().messages.isEmpty());
   }
@@ -178,7 +178,7 @@ class PasswordIncrementTest : public QObject {
     f.Run({typed});
     QCOMPARE(f.s.Ui().MessageIds(), QList<int>{61712});
     QCOMPARE(f.s.Ui().messages.front().text, QStringLiteral("请输入一个整数。"));
-    QCOMPARE(f.W().PasswordIncrement(), 0);
+    QCOMPARE(f.W().Passwords().PasswordIncrement(), 0);
     QCOMPARE(FileBytes(f.path), before);
   }
 
@@ -192,15 +192,15 @@ class PasswordIncrementTest : public QObject {
       edit->setFocus(Qt::MouseFocusReason);
       edit->SetText(QString());
       ClickButton(d, 1053);
-      QVERIFY(f.W().Keyboard()->isVisible());
+      QVERIFY(f.W().Passwords().Keyboard()->isVisible());
       for (int id : CDlgKeyboard::KeyIds()[0]) {
-        auto* key = f.W().Keyboard()->findChild<CButtonPw*>(QString::number(id));
+        auto* key = f.W().Passwords().Keyboard()->findChild<CButtonPw*>(QString::number(id));
         if (key->Text() == QStringLiteral("7")) key->click();
       }
       typed = edit->Text();
     });
     QCOMPARE(typed, QStringLiteral("7"));
-    QVERIFY(!f.W().Keyboard()->isVisible());
+    QVERIFY(!f.W().Passwords().Keyboard()->isVisible());
   }
 };
 

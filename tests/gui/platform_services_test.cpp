@@ -13,6 +13,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <optional>
+
 #include "clipboard.h"
 #include "html_view.h"
 #include "modal.h"
@@ -21,6 +23,8 @@
 #include "user_folders.h"
 
 using namespace quillet;
+using quillet::testing::HoldsFor;
+using quillet::testing::NoNewModal;
 using quillet::testing::OnNextModal;
 using quillet::testing::PageServer;
 
@@ -110,10 +114,15 @@ class PlatformServicesTest : public QObject {
       auto* dialog = qobject_cast<QFileDialog*>(d);
       QVERIFY(dialog != nullptr);
       dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(path);
-      OnNextModal([&](QDialog* box) {
-        if (auto* message = qobject_cast<QMessageBox*>(box)) messages << message->text();
-        box->accept();
-      }, 1000);
+      std::optional<NoNewModal> noMessage;
+      if (accepted) {
+        noMessage.emplace();
+      } else {
+        OnNextModal([&](QDialog* box) {
+          if (auto* message = qobject_cast<QMessageBox*>(box)) messages << message->text();
+          box->accept();
+        });
+      }
       dialog->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"))->button(QDialogButtonBox::Open)->click();
       openAfterRefusal = dialog->isVisible();
       if (openAfterRefusal) dialog->reject();
@@ -279,8 +288,7 @@ class PlatformServicesTest : public QObject {
     view.Navigate(QUrl(QStringLiteral("qrc:/test/gb.htm")));
     view.Navigate(QUrl(QStringLiteral("qrc:/test/utf8.htm")));
     QVERIFY(complete.wait(2000));
-    QTest::qWait(50);
-    QCOMPARE(complete.count(), 1);
+    QVERIFY(HoldsFor(50, [&] { return complete.count() == 1; }));
     QCOMPARE(view.CurrentUrl(), QUrl(QStringLiteral("qrc:/test/utf8.htm")));
   }
 

@@ -24,7 +24,7 @@ namespace {
 class Fixture {
  public:
   explicit Fixture(bool withRecords = true) {
-    PswDatabase& db = s.Window().Database();
+    PswDatabase& db = s.Window().Document().Database();
     QCOMPARE(db.Create(QFile::encodeName(dir.filePath(QStringLiteral("s.psw"))).toStdString(), SecureString("pw")),
              0);
     if (withRecords) {
@@ -36,7 +36,7 @@ class Fixture {
       db.AddAccount(*home, Texts("wifi", "home", "wifi-pass", "http://router.local", "r"));
       db.AddAccount(*home, Texts("nas", "admin", "秘密", "http://nas.local", "备注二"));
     }
-    s.Window().FillTree();
+    s.Window().Tree().Fill(s.Window().Document().Database().Categories());
     s.Control<QTreeWidget>(CMainDlg::kTree)->show();
     s.Control<HtmlView>(CMainDlg::kHelpPanel)->hide();
     s.Show();
@@ -46,7 +46,7 @@ class Fixture {
   }
 
   QTreeWidget* Tree() { return s.Control<QTreeWidget>(CMainDlg::kTree); }
-  CDlgSearch* Bar() { return s.Window().SearchBar(); }
+  CDlgSearch* Bar() { return s.Window().Search().SearchBar(); }
   // The item of an account or category by its label ("" for none).
   QTreeWidgetItem* Item(const QString& label) {
     if (label.isEmpty()) return nullptr;
@@ -66,7 +66,7 @@ class Fixture {
     QTest::mouseClick(Bar()->findChild<QPushButton*>(QString::number(button)), Qt::LeftButton);
   }
   QString Selected() {
-    QTreeWidgetItem* selection = s.Window().Selection();
+    QTreeWidgetItem* selection = s.Window().Tree().Selection();
     return selection ? selection->text(0) : QString();
   }
   // The ID of the control that has the focus (its object name).
@@ -91,9 +91,9 @@ class SearchBarTest : public QObject {
   void showAndHide() {
     Fixture f;
     auto* top = f.s.Control<HtmlView>(CMainDlg::kTopPanel);
-    QVERIFY(f.s.Window().SearchBarShown());
+    QVERIFY(f.s.Window().Search().SearchBarShown());
     f.s.Window().OnCommand(command::kFind);
-    QVERIFY(f.s.Window().SearchBarShown());
+    QVERIFY(f.s.Window().Search().SearchBarShown());
     QVERIFY(f.Bar()->isVisible());
     QVERIFY(!top->isVisible());
     QCOMPARE(f.Bar()->geometry(), top->geometry());
@@ -104,14 +104,14 @@ class SearchBarTest : public QObject {
     QTRY_COMPARE(f.Bar()->geometry(), top->geometry());
 
     QTest::mouseClick(f.Bar()->findChild<QPushButton*>(QString::number(CDlgSearch::kHide)), Qt::LeftButton);
-    QVERIFY(!f.s.Window().SearchBarShown());
+    QVERIFY(!f.s.Window().Search().SearchBarShown());
     QVERIFY(!f.Bar()->isVisible());
     QVERIFY(top->isVisible());
 
     f.s.Window().OnCommand(command::kFind);
     QVERIFY(f.Bar()->isVisible());
     f.s.Window().OnCommand(command::kFileClose);
-    QVERIFY(!f.s.Window().SearchBarShown());
+    QVERIFY(!f.s.Window().Search().SearchBarShown());
     QVERIFY(!f.Bar()->isVisible());
     QVERIFY(top->isVisible());
   }
@@ -157,7 +157,7 @@ class SearchBarTest : public QObject {
     f.Select(selected);
     f.Search(text, button);
     if (found.isEmpty()) {
-      QCOMPARE(f.s.Ui().MessageIds(), QList<int>{CMainDlg::kSearchFinished});
+      QCOMPARE(f.s.Ui().MessageIds(), QList<int>{SearchCommands::kSearchFinished});
       QCOMPARE(f.Selected(), selected);
       return;
     }
@@ -185,7 +185,7 @@ class SearchBarTest : public QObject {
     QVERIFY(f.s.Ui().messages.isEmpty());
     QVERIFY(!f.Item("工作")->isExpanded());  // only the found account's category is open
     f.Search(QStringLiteral("a"), CDlgSearch::kNext);
-    QCOMPARE(f.s.Ui().MessageIds(), QList<int>{CMainDlg::kSearchFinished});
+    QCOMPARE(f.s.Ui().MessageIds(), QList<int>{SearchCommands::kSearchFinished});
     QCOMPARE(f.Selected(), QStringLiteral("nas"));
   }
 
@@ -206,8 +206,8 @@ class SearchBarTest : public QObject {
 
     f.s.Ui().messages.clear();
     f.Search(QStringLiteral("x"), CDlgSearch::kFromStart);
-    QCOMPARE(f.s.Ui().MessageIds(), QList<int>{CMainDlg::kSearchFinished});
-    QCOMPARE(f.s.Ui().messages.front().text, f.s.Resources().String(CMainDlg::kSearchFinished));
+    QCOMPARE(f.s.Ui().MessageIds(), QList<int>{SearchCommands::kSearchFinished});
+    QCOMPARE(f.s.Ui().messages.front().text, f.s.Resources().String(SearchCommands::kSearchFinished));
   }
 };
 

@@ -163,7 +163,7 @@ class StartupOptionsTest : public QObject {
       Click(d, 2);
     }));
     QCOMPARE(s.Ui().fileRequests.size(), 1);
-    QCOMPARE(s.Ui().fileRequests.front().filter, CMainDlg::kAllFilesFilter);
+    QCOMPARE(s.Ui().fileRequests.front().filter, FileChooser::kAllFilesFilter);
   }
 
   // The entry starts the program as one argument, whatever its path holds.
@@ -216,7 +216,7 @@ class StartupOptionsTest : public QObject {
     }
     // A library loaded at start-up, which the choice replaces or frees.
     MainWindowSession s(WithLibrary(QUILLET_CIPHER_ALL));
-    QVERIFY(s.Window().CipherLib().IsLoaded());
+    QVERIFY(s.Window().Options().CipherLib().IsLoaded());
     QVERIFY(s.Ui().messages.isEmpty());
 
     const bool stayedOpen = RunDialog(s, command::kCipherLibrary, [&](QDialog* d) {
@@ -231,9 +231,9 @@ class StartupOptionsTest : public QObject {
     if (message != 0) {
       QCOMPARE(s.Ui().messages.front().text, s.Resources().String(message).replace("%s", argument));
     }
-    QCOMPARE(s.Window().CipherLib().IsLoaded(), loaded);
+    QCOMPARE(s.Window().Options().CipherLib().IsLoaded(), loaded);
     for (std::size_t i = 0; i < CipherLibrary::kExportNames.size(); ++i) {
-      QCOMPARE(s.Window().CipherLib().Function(i) != nullptr, loaded);
+      QCOMPARE(s.Window().Options().CipherLib().Function(i) != nullptr, loaded);
     }
     // The settings are written whether or not the library loads.
     QCOMPARE(CSettings().GetUseDll(), use ? 1 : 0);
@@ -247,10 +247,10 @@ class StartupOptionsTest : public QObject {
     QTemporaryDir dir;
     MainWindowSession s(WithLibrary(QUILLET_CIPHER_ONE));
     QCOMPARE(s.Ui().MessageIds(), QList<int>{10062});
-    QVERIFY(!s.Window().CipherLib().IsLoaded());
+    QVERIFY(!s.Window().Options().CipherLib().IsLoaded());
 
     const QString db = dir.filePath(QStringLiteral("d.psw"));
-    QCOMPARE(s.Window().Database().Create(QFile::encodeName(db).toStdString(), SecureString("pw")), 0);
+    QCOMPARE(s.Window().Document().Database().Create(QFile::encodeName(db).toStdString(), SecureString("pw")), 0);
     const QByteArray before = ReadFile(db);
     s.Ui().fileAnswers.enqueue(QUILLET_CIPHER_ALL);
     QVERIFY(!RunDialog(s, command::kCipherLibrary, [&](QDialog* d) {
@@ -262,7 +262,7 @@ class StartupOptionsTest : public QObject {
     QCOMPARE(s.Ui().fileRequests.size(), 1);
     QCOMPARE(s.Ui().fileRequests.front().fileName, QStringLiteral("libciphx.so"));
     QVERIFY(s.Ui().fileRequests.front().filter.startsWith(QStringLiteral("Shared libraries (*.so)|*.so|")));
-    QVERIFY(s.Window().CipherLib().IsLoaded());
+    QVERIFY(s.Window().Options().CipherLib().IsLoaded());
     // Saved again (the random filler makes every save differ), and still readable.
     QVERIFY(ReadFile(db) != before);
     PswDatabase reread;

@@ -69,7 +69,7 @@ class StartupTest : public QObject {
     MainWindowSession s(options);
     QCOMPARE(g_languageIndex, language);
     QCOMPARE(s.Resources().Name(), set);
-    QCOMPARE(s.Window().GetResourceUrl(), QStringLiteral("qrc:/res/") + set);
+    QCOMPARE(s.Window().Web().GetResourceUrl(), QStringLiteral("qrc:/res/") + set);
     QMenu* view = Popup(s, 3);
     for (int command : {command::kSimplifiedChinese, command::kTraditionalChinese, command::kEnglish}) {
       QCOMPARE(Enabled(view, command), command != greyed);
@@ -217,7 +217,7 @@ class StartupTest : public QObject {
     MainWindowSession s(options);
     QCOMPARE(g_languageIndex, kBuiltInLanguage);
     QCOMPARE(s.Resources().Name(), QStringLiteral("builtin"));
-    QCOMPARE(s.Window().GetResourceUrl(), QStringLiteral("qrc:/res/builtin"));
+    QCOMPARE(s.Window().Web().GetResourceUrl(), QStringLiteral("qrc:/res/builtin"));
     QMenu* view = Popup(s, 3);
     for (int command : {command::kSimplifiedChinese, command::kTraditionalChinese, command::kEnglish}) {
       QVERIFY(Enabled(view, command));
@@ -231,8 +231,8 @@ class StartupTest : public QObject {
     const QList<QAction*> bar = Bar(s)->actions();
     QCOMPARE(bar.size(), 13);
     for (int position = 0; position < bar.size(); ++position) {
-      const bool grey = position == CMainDlg::kBarEdit || position == CMainDlg::kBarClose ||
-                        position == CMainDlg::kBarUp || position == CMainDlg::kBarDown || position == 4;  // "<"
+      const bool grey = position == MainMenus::kBarEdit || position == MainMenus::kBarClose ||
+                        position == MainMenus::kBarUp || position == MainMenus::kBarDown || position == 4;  // "<"
       QVERIFY2(bar[position]->isEnabled() == !grey, qPrintable(bar[position]->text()));
     }
     // "常规" without the password increment and the cipher library, and with one
@@ -246,7 +246,7 @@ class StartupTest : public QObject {
       QVERIFY(id != command::kPasswordIncrement && id != command::kCipherLibrary);
     }
     // Warnings are off without settings, and the item offers to switch them on.
-    QVERIFY(!s.Window().WarningsOn());
+    QVERIFY(!s.Window().View().WarningsOn());
     QAction* warnings = s.Window().findChild<QAction*>(QString::number(command::kShowWarnings));
     QCOMPARE(warnings->text(), s.Resources().String(10056));
   }
@@ -325,8 +325,8 @@ class StartupTest : public QObject {
     QCoreApplication::sendEvent(&s.Window(), &drop);
     QCOMPARE(asked, s.Resources().String(61858).replace(QStringLiteral("%s"), QStringLiteral("first.psw")));
     QVERIFY(s.Ui().fileRequests.isEmpty());
-    QCOMPARE(s.Window().PendingFilePath(), QString());
-    QVERIFY(!s.Window().IsDatabaseOpen());
+    QCOMPARE(s.Window().Files().PendingFilePath(), QString());
+    QVERIFY(!s.Window().Document().IsOpen());
   }
 
   void switchingTheLanguageStoresItAndRestarts() {

@@ -43,20 +43,24 @@ struct ShownMenu {
   std::map<int, QString> texts;
   std::map<int, bool> enabled;
 };
+// The menu shows modally inside the event's handling, so it has been read and closed
+// when sending the event returns; a click that opens no menu leaves `shown` empty.
 ShownMenu RightClick(QWidget* widget, const QPoint& position) {
-  auto shown = std::make_shared<ShownMenu>();
-  QTimer::singleShot(200, [shown] {
-    if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
-      shown->name = menu->objectName();
-      shown->enabled = ItemStates(menu);
-      for (QAction* action : menu->actions()) shown->texts[action->data().toInt()] = action->text();
-      menu->close();
-    }
+  ShownMenu shown;
+  QTimer watch;
+  QObject::connect(&watch, &QTimer::timeout, [&] {
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    if (menu == nullptr) return;
+    watch.stop();
+    shown.name = menu->objectName();
+    shown.enabled = ItemStates(menu);
+    for (QAction* action : menu->actions()) shown.texts[action->data().toInt()] = action->text();
+    menu->close();
   });
+  watch.start(10);
   QContextMenuEvent event(QContextMenuEvent::Mouse, position, widget->mapToGlobal(position));
   QCoreApplication::sendEvent(widget, &event);
-  QTest::qWait(250);
-  return *shown;
+  return shown;
 }
 
 }  // namespace
@@ -70,13 +74,13 @@ class ViewCommandsTest : public QObject {
     MainWindowSession s;
     s.Show();
     const QString title = s.Resources().String(10033);
-    QVERIFY(!s.Window().IsTopmost());
+    QVERIFY(!s.Window().View().IsTopmost());
     QCOMPARE(s.Window().windowTitle(), title);
     QCOMPARE(ViewItem(s, command::kTopmost)->text(), s.Resources().String(10028));
     QCOMPARE(CSettings().GetSetTop(), 0);
 
     s.Window().OnCommand(command::kTopmost);
-    QVERIFY(s.Window().IsTopmost());
+    QVERIFY(s.Window().View().IsTopmost());
     QVERIFY(s.Window().windowFlags().testFlag(Qt::WindowStaysOnTopHint));
     QVERIFY(s.Window().windowHandle()->flags().testFlag(Qt::WindowStaysOnTopHint));
     QVERIFY(s.Window().isVisible());  // the window was not hidden or made anew
@@ -113,13 +117,13 @@ class ViewCommandsTest : public QObject {
     };
     MainWindowSession s(options);
     const bool on = saved == 1;
-    QCOMPARE(s.Window().IsTopmost(), on);
+    QCOMPARE(s.Window().View().IsTopmost(), on);
     QCOMPARE(s.Window().windowFlags().testFlag(Qt::WindowStaysOnTopHint), on);
     QCOMPARE(s.Window().windowTitle(), s.Resources().String(10033) + (on ? s.Resources().String(10054) : QString()));
     QCOMPARE(ViewItem(s, command::kTopmost)->text(), s.Resources().String(on ? 10029 : 10028));
-    QCOMPARE(s.Window().WarningsOn(), on);
+    QCOMPARE(s.Window().View().WarningsOn(), on);
     QCOMPARE(ViewItem(s, command::kShowWarnings)->text(), s.Resources().String(on ? 10057 : 10056));
-    QCOMPARE(s.Window().Database().RecordsHistory(), on);
+    QCOMPARE(s.Window().Document().Database().RecordsHistory(), on);
     QCOMPARE(CSettings().GetSetTop(), saved);
     QCOMPARE(CSettings().GetShowWarn(), saved);
     QCOMPARE(CSettings().GetHisRecord(), saved);
@@ -133,7 +137,7 @@ class ViewCommandsTest : public QObject {
 
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("名字.psw"));
-    QCOMPARE(s.Window().Database().Create(QFile::encodeName(path).toStdString(), SecureString("pw")), 0);
+    QCOMPARE(s.Window().Document().Database().Create(QFile::encodeName(path).toStdString(), SecureString("pw")), 0);
     s.Window().OnCommand(command::kFileName);
     QCOMPARE(s.Ui().messages.size(), 2);
     QCOMPARE(s.Ui().messages.back().text, path);
@@ -195,7 +199,7 @@ class ViewCommandsTest : public QObject {
     QCOMPARE(onClient.enabled.at(command::kShowAccounts), false);
 
     QTemporaryDir dir;
-    QCOMPARE(s.Window().Database().Create(dir.filePath("db.psw").toStdString(), SecureString("pw")), 0);
+    QCOMPARE(s.Window().Document().Database().Create(dir.filePath("db.psw").toStdString(), SecureString("pw")), 0);
     auto* label = s.Control<QLabel>(CMainDlg::kAccountLabel);
     const ShownMenu onLabel = RightClick(label, label->rect().center());
     QCOMPARE(onLabel.name, QStringLiteral("135:0"));

@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
+#include <QSignalSpy>
 #include <QtTest>
 
 #include <climits>
@@ -42,13 +43,26 @@ std::unique_ptr<MainWindowSession> Start(const QString& site) {
     file.write("[Normal]\nVendorHost=" + site.toUtf8() + "\n");
   };
   auto s = std::make_unique<MainWindowSession>(options);
-  s->Window().SetPanelRetryInterval(100);
+  s->Window().Web().SetPanelRetryInterval(100);
   return s;
 }
 
 HtmlView* Top(MainWindowSession& s) { return s.Control<HtmlView>(CMainDlg::kTopPanel); }
 HtmlView* Help(MainWindowSession& s) { return s.Control<HtmlView>(CMainDlg::kHelpPanel); }
+// The account edit's top in the window: it lies on the detail panel, which moves.
+int AccountTop(MainWindowSession& s) {
+  return s.Control<CEditPw>(CMainDlg::kAccountEdit)->mapTo(&s.Window(), QPoint(0, 0)).y();
+}
 bool Shows(HtmlView* view, const QString& page) { return view->CurrentUrl().path().endsWith(page); }
+
+// True once `spy` (on the top panel's DocumentComplete) has seen a page at `path`
+// complete. The window, connected to the panel before any spy, has handled it then.
+bool Completed(const QSignalSpy& spy, const QString& path) {
+  for (const QList<QVariant>& signal : spy) {
+    if (signal.front().toUrl().path().endsWith(path)) return true;
+  }
+  return false;
+}
 
 }  // namespace
 
@@ -60,10 +74,8 @@ class WebPanelTest : public QObject {
   // the title is the product and version alone.
   void noVendorSite() {
     auto s = Start({});
-    QTRY_COMPARE(s->Window().PanelAttempts(), 1);
-    QTest::qWait(200);
-    QVERIFY(Shows(Top(*s), "/DEFAULT.htm"));
-    QCOMPARE(s->Window().PanelAttempts(), 1);
+    QTRY_COMPARE(s->Window().Web().PanelAttempts(), 1);
+    QVERIFY(HoldsFor(200, [&] { return Shows(Top(*s), "/DEFAULT.htm") && s->Window().Web().PanelAttempts() == 1; }));
     QCOMPARE(s->Window().windowTitle(), s->Resources().String(10033));
     for (int command : {command::kHelp, command::kUpdate, command::kVendorSite}) s->Window().OnCommand(command);
     emit Top(*s)->LinkActivated(QUrl(QStringLiteral("vendor:/ciphx/link/main_sim.htm")));
@@ -92,9 +104,8 @@ class WebPanelTest : public QObject {
       site = QStringLiteral("http://127.0.0.1:%1").arg(closed.serverPort());
     }
     auto s = Start(site);
-    QTRY_COMPARE(s->Window().PanelAttempts(), 2);
-    QTest::qWait(600);  // several retry intervals
-    QCOMPARE(s->Window().PanelAttempts(), 2);
+    QTRY_COMPARE(s->Window().Web().PanelAttempts(), 2);
+    QVERIFY(HoldsFor(600, [&] { return s->Window().Web().PanelAttempts() == 2; }));  // several retry intervals
     if (!closedPort) QCOMPARE(server.Requests(kPanelPath), 2);
     QTRY_VERIFY(Shows(Top(*s), "/DEFAULT.htm"));
   }
@@ -117,9 +128,8 @@ class WebPanelTest : public QObject {
     auto s = Start(server.Site());
     QTRY_VERIFY(Shows(Top(*s), kPanelPath));
     QTRY_VERIFY(Shows(Help(*s), helpPage));
-    QTest::qWait(100);
-    QVERIFY(Shows(Help(*s), helpPage));
-    QCOMPARE(s->Window().PanelAttempts(), 1);
+    QVERIFY(HoldsFor(100, [&] { return Shows(Help(*s), helpPage); }));
+    QCOMPARE(s->Window().Web().PanelAttempts(), 1);
   }
 
   // The window grows around its centre by what the panel lacks (its size counted
@@ -148,23 +158,25 @@ class WebPanelTest : public QObject {
     QTRY_COMPARE(server.Requests(kPanelPath), 1);
     Top(*s)->setGeometry(QRect(Top(*s)->pos(), QSize(350, 60)));
     const QRect before = s->Window().geometry();
-    const int accountTop = s->Control<CEditPw>(CMainDlg::kAccountEdit)->y();
+    const int accountTop = AccountTop(*s);
 
+    QSignalSpy complete(Top(*s), &HtmlView::DocumentComplete);
     server.Release();
-    QTRY_VERIFY(Shows(Top(*s), kPanelPath));
-    QTest::qWait(50);
+    QTRY_VERIFY(Completed(complete, kPanelPath));
     const QRect after = s->Window().geometry();
     QCOMPARE(QRect(after.left() - before.left(), after.top() - before.top(), after.right() - before.right(),
                    after.bottom() - before.bottom()),
              windowChange);
     QCOMPARE(Top(*s)->size(), panel);
     const int grownHeight = windowChange.height() - windowChange.y();  // bottom delta - top delta
-    QCOMPARE(s->Control<CEditPw>(CMainDlg::kAccountEdit)->y() - accountTop, grownHeight);
+    QCOMPARE(AccountTop(*s) - accountTop, grownHeight);
 
     // Later resizes keep the panel as high as the page asked.
     if (windowChange.isNull()) return;
+    auto* client = s->Window().findChild<QWidget*>(QStringLiteral("client"));
+    const QSize grown = client->size() + QSize(10, 10);
     s->Window().resize(s->Window().size() + QSize(10, 10));
-    QTest::qWait(50);
+    QTRY_COMPARE(client->size(), grown);
     QCOMPARE(Top(*s)->height(), panel.height());
   }
 
@@ -178,9 +190,9 @@ class WebPanelTest : public QObject {
     s->Show();
     QTRY_COMPARE(server.Requests(kPanelPath), 1);
     const QSize before = s->Window().size();
+    QSignalSpy complete(Top(*s), &HtmlView::DocumentComplete);
     server.Release();
-    QTRY_VERIFY(Shows(Top(*s), kPanelPath));
-    QTest::qWait(50);
+    QTRY_VERIFY(Completed(complete, kPanelPath));
     const QRect available = s->Window().screen()->availableGeometry();
     QVERIFY(s->Window().width() > before.width() || s->Window().height() > before.height());
     QVERIFY2(available.contains(s->Window().frameGeometry()),

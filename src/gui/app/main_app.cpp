@@ -6,11 +6,10 @@
 #include <QLibraryInfo>
 #include <QLocale>
 
+#include "app/string_ids.h"
 #include "app/language.h"
 #include "dialogs/dialog_template.h"
-#include "dialogs/dlg_warn.h"
 #include "mainwnd/main_dlg.h"
-#include "own_access.h"
 #include "protected_controls.h"
 #include "qt_ui_services.h"
 #include "settings/module_path.h"
@@ -67,22 +66,15 @@ void CMainApp::InstallFrameworkTranslation() {
 void CMainApp::PrepareServices() {
   InstallControlProtection();
   KeepFrameworkSettingsIn(QFile::decodeName(QByteArray::fromStdString(CSettings::SettingsDirectory())));
-  SetIntrusionReporter(&WarnOfIntrusion);
   QApplication::setFont(DialogFont(resources_->DialogFont(CMainDlg::kId)));
   if (!ui_) {
-    ui_ = std::make_unique<QtUiServices>(resources_->String(61800), resources_->String(61810),
-                                         resources_->String(61811));
+    ui_ = std::make_unique<QtUiServices>(resources_->String(string_id::kMessageTitle), resources_->String(string_id::kOk),
+                                         resources_->String(string_id::kCancel));
   }
 }
 
 void CMainApp::UseUiServices(std::unique_ptr<UiServices> ui) { ui_ = std::move(ui); }
 
 std::unique_ptr<CMainDlg> CMainApp::CreateMainWindow() { return std::make_unique<CMainDlg>(*resources_, *ui_); }
-
-void WarnOfIntrusion() {
-  if (g_pMainDlg == nullptr || !g_pMainDlg->WarningsOn()) return;
-  CDlgWarn warning(g_pMainDlg->Resources(), g_pMainDlg->Resources().String(10055), g_pMainDlg);
-  warning.exec();
-}
 
 }  // namespace quillet

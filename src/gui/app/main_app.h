@@ -42,8 +42,8 @@ class CMainApp {
   // the system has it. No message either way.
   void LoadLanguageLibrary();
   // Installs what the windows rely on: the protection of the protected controls, the
-  // intrusion warning, the dialog font, and the desktop services (Qt's, unless others
-  // were given with UseUiServices).
+  // dialog font, and the desktop services (Qt's, unless others were given with
+  // UseUiServices). The main window installs the intrusion warning while it lives.
   void PrepareServices();
   void UseUiServices(std::unique_ptr<UiServices> ui);
   // The main window, constructed and initialised (start-up of the window included).
@@ -62,9 +62,5 @@ class CMainApp {
   std::optional<ResourceSet> resources_;
   std::unique_ptr<UiServices> ui_;
 };
-
-// The warning for a refused request to a protected control: the intrusion warning
-// dialog, when the main window's warnings are on.
-void WarnOfIntrusion();
 
 }  // namespace quillet

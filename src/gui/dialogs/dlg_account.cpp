@@ -4,6 +4,8 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include "app/show_string.h"
+#include "app/string_ids.h"
 #include "app/ansi_text.h"
 #include "code_page_limit.h"
 #include "dialogs/dialog_template.h"
@@ -121,7 +123,7 @@ void CDlgAccount::OnOk() {
     }
   }
   if (typed[kNameField].isEmpty()) {
-    ui_.MessageBox(this, 10017, res_.String(10017));
+    ShowString(ui_, this, res_, string_id::kEmptyAccountName);
     fields_[kNameField].edit->setFocus();
     return;
   }

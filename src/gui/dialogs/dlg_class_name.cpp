@@ -3,6 +3,8 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include "app/show_string.h"
+#include "app/string_ids.h"
 #include "app/ansi_text.h"
 #include "code_page_limit.h"
 #include "database/records.h"
@@ -43,7 +45,7 @@ CDlgClassName::CDlgClassName(const ResourceSet& resources, UiServices& ui, const
   setTabOrder(keyboard, ok);
   setTabOrder(ok, cancel);
 
-  setWindowTitle(caption.isEmpty() ? resources.String(10015) : caption);
+  setWindowTitle(caption.isEmpty() ? resources.String(string_id::kNewCategoryName) : caption);
   edit_->SetText(FromAnsi(name));
   edit_->setFocus();
 }
@@ -51,7 +53,7 @@ CDlgClassName::CDlgClassName(const ResourceSet& resources, UiServices& ui, const
 void CDlgClassName::OnOk() {
   const QString typed = WithoutZeros(edit_->Text());
   if (typed.isEmpty()) {
-    ui_.MessageBox(this, 10016, res_.String(10016));
+    ShowString(ui_, this, res_, string_id::kEmptyCategoryName);
     edit_->setFocus();
     return;
   }

@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include "app/string_ids.h"
 #include "clipboard.h"
 #include "dialogs/dialog_template.h"
 #include "own_access.h"
@@ -63,7 +64,7 @@ void CDlgHistory::OnCopy() {
 }
 
 void CDlgHistory::OnClear() {
-  if (!ui_.AskOkCancel(this, 10067, res_.String(10067))) return;
+  if (!ui_.AskOkCancel(this, string_id::kClearHistoryQuestion, res_.String(string_id::kClearHistoryQuestion))) return;
   edit_->SetText(QString());
   if (clearHistory_) clearHistory_();
 }

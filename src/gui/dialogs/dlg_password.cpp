@@ -4,6 +4,8 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include "app/show_string.h"
+#include "app/string_ids.h"
 #include "app/ansi_text.h"
 #include "database/password_database.h"
 #include "dialogs/dialog_template.h"
@@ -16,8 +18,6 @@
 namespace quillet {
 namespace {
 
-constexpr int kStrengthLine = 61830;   // "强度：%1（%2 位）"
-constexpr int kStrengthWords = 61831;  // 61831 ... 61834: weak, fair, good, strong
 
 // A typed password as its key text, converted as every front end converts it. The
 // UTF-8 copy made on the way is wiped.
@@ -37,7 +37,7 @@ CDlgPassword::CDlgPassword(const ResourceSet& resources, UiServices& ui, Form fo
   const DialogTemplate tpl(resources, kId);
   tpl.ApplyTo(this);
   setFixedSize(tpl.ClientSize());
-  setWindowTitle(caption.isEmpty() ? resources.String(10000) : caption);
+  setWindowTitle(caption.isEmpty() ? resources.String(string_id::kEnterPassword) : caption);
 
   auto label = [&](int id, int y) {
     auto* l = tpl.Place(new QLabel(tpl.Text(id), this), id, 6, y + 2, 36, 10);
@@ -158,8 +158,8 @@ void CDlgPassword::UpdateStrength() {
     estimate = passwords::EstimateStrength(std::string_view(utf8.constData(), static_cast<std::size_t>(utf8.size())));
     SecureWipe(utf8.data(), static_cast<std::size_t>(utf8.size()));
   }
-  strength_->setText(res_.String(kStrengthLine)
-                         .arg(res_.String(kStrengthWords + static_cast<int>(estimate.level)))
+  strength_->setText(res_.String(string_id::kStrengthLine)
+                         .arg(res_.String(string_id::kFirstStrengthWord + static_cast<int>(estimate.level)))
                          .arg(static_cast<int>(estimate.bits + 0.5)));
 }
 
@@ -174,19 +174,19 @@ void CDlgPassword::OnOk() {
   if (form_ == kChange) {
     oldKey = KeyTextOf(typedOld);
     if (!oldKey || *oldKey != expectedOld_) {
-      ui_.MessageBox(this, 10013, res_.String(10013));
+      ShowString(ui_, this, res_, string_id::kWrongOldPassword);
       oldEdit_->setFocus();
       return;
     }
   }
   std::optional<SecureString> key = KeyTextOf(typed);
   if (typed.isEmpty() || !key) {
-    ui_.MessageBox(this, 10000, res_.String(10000));
+    ShowString(ui_, this, res_, string_id::kEnterPassword);
     passwordEdit_->setFocus();
     return;
   }
   if (form_ != kPlain && verification != typed) {
-    ui_.MessageBox(this, 10009, res_.String(10009));
+    ShowString(ui_, this, res_, string_id::kVerificationDiffers);
     verifyEdit_->setFocus();
     return;
   }

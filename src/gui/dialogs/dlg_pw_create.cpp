@@ -7,6 +7,8 @@
 #include <QRegularExpressionValidator>
 #include <QToolButton>
 
+#include "app/show_string.h"
+#include "app/string_ids.h"
 #include "clipboard.h"
 #include "dialogs/dialog_template.h"
 #include "passwords/password_generator.h"
@@ -17,13 +19,6 @@
 #include "ui_services.h"
 
 namespace quillet {
-namespace {
-
-constexpr int kRangeMessage = 61714;    // "请输入一个在 %1 和 %2 之间的整数。"
-constexpr int kIntegerMessage = 61712;  // "请输入一个整数。"
-constexpr int kNoClassMessage = 10025;  // "至少要选择一个字符类型！"
-
-}  // namespace
 
 CDlgPwCreate::CDlgPwCreate(const ResourceSet& resources, UiServices& ui, QWidget* parent)
     : QDialog(parent), res_(resources), ui_(ui) {
@@ -122,7 +117,7 @@ void CDlgPwCreate::ShowLength(int length) { lengthEdit_->SetText(QString::number
 void CDlgPwCreate::OnGenerate() {
   const passwords::CharacterClasses classes{digits_ != 0, lowercase_ != 0, uppercase_ != 0, other_ != 0};
   if (!classes.Any()) {
-    ui_.MessageBox(this, kNoClassMessage, res_.String(kNoClassMessage));
+    ShowString(ui_, this, res_, string_id::kNoCharacterClass);
     return;
   }
   const int typed = LengthInEdit();
@@ -171,13 +166,13 @@ bool CDlgPwCreate::SaveOptions() {
   other_ = otherBox_->isChecked() ? 1 : 0;
   const std::optional<int> length = text::WholeInteger(lengthEdit_->Text().toStdString());
   if (!length) {
-    ui_.MessageBox(this, kIntegerMessage, res_.String(kIntegerMessage));
+    ShowString(ui_, this, res_, string_id::kEnterInteger);
     lengthEdit_->setFocus();
     return false;
   }
   if (*length < passwords::kMinLength || *length > passwords::kMaxLength) {
-    ui_.MessageBox(this, kRangeMessage,
-                   res_.String(kRangeMessage).arg(passwords::kMinLength).arg(passwords::kMaxLength));
+    ui_.MessageBox(this, string_id::kEnterIntegerInRange,
+                   res_.String(string_id::kEnterIntegerInRange).arg(passwords::kMinLength).arg(passwords::kMaxLength));
     lengthEdit_->setFocus();
     lengthEdit_->selectAll();
     return false;

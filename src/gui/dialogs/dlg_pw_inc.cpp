@@ -4,6 +4,8 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include "app/show_string.h"
+#include "app/string_ids.h"
 #include "dialogs/dialog_template.h"
 #include "dialogs/tool_buttons.h"
 #include "protected_controls.h"
@@ -11,11 +13,6 @@
 #include "ui_services.h"
 
 namespace quillet {
-namespace {
-
-constexpr int kIntegerMessage = 61712;  // "请输入一个整数。"
-
-}  // namespace
 
 CDlgPwInc::CDlgPwInc(const ResourceSet& resources, UiServices& ui, const Fields& fields, QWidget* parent)
     : QDialog(parent), res_(resources), ui_(ui), fields_(fields) {
@@ -64,7 +61,7 @@ void CDlgPwInc::OnToggleHide() {
 void CDlgPwInc::OnOk() {
   const std::optional<int> increment = text::WholeInteger(incrementEdit_->Text().toStdString());
   if (!increment) {
-    ui_.MessageBox(this, kIntegerMessage, res_.String(kIntegerMessage));
+    ShowString(ui_, this, res_, string_id::kEnterInteger);
     incrementEdit_->setFocus();
     incrementEdit_->selectAll();
     return;

@@ -3,6 +3,7 @@
 #include <QMenu>
 #include <QPushButton>
 
+#include "app/string_ids.h"
 #include "clipboard.h"
 #include "code_page_limit.h"
 #include "database/records.h"
@@ -57,20 +58,20 @@ CDlgRemark::CDlgRemark(const ResourceSet& resources, UiServices& ui, const QStri
     QPalette palette = edit_->palette();
     palette.setColor(QPalette::Base, palette.color(QPalette::Button));
     edit_->setPalette(palette);
-    pasteOrMask_->setText(resources.String(10053));
+    pasteOrMask_->setText(resources.String(string_id::kHideRemark));
     edit_->setReadOnly(true);
     keyboard->hide();
     cancel->hide();
     connect(pasteOrMask_, &QPushButton::clicked, this, &CDlgRemark::OnToggleMask);
-    setWindowTitle(resources.String(10051));
+    setWindowTitle(resources.String(string_id::kViewRemarkTitle));
   } else {
     connect(pasteOrMask_, &QPushButton::clicked, this, [this] { OnCommand(kPaste); });
-    setWindowTitle(resources.String(10050));
+    setWindowTitle(resources.String(string_id::kEditRemarkTitle));
   }
   edit_->setFocus();
 }
 
-bool CDlgRemark::IsMasked() const { return mode_ == kView && pasteOrMask_->text() != res_.String(10053); }
+bool CDlgRemark::IsMasked() const { return mode_ == kView && pasteOrMask_->text() != res_.String(string_id::kHideRemark); }
 
 // Masked, the view shows one "*" per byte of the remark as the records hold it (a
 // line break gives two, a Chinese character two).
@@ -80,7 +81,7 @@ void CDlgRemark::OnToggleMask() {
   edit_->setReadOnly(false);
   edit_->SetText(shown);
   edit_->setReadOnly(true);
-  pasteOrMask_->setText(res_.String(mask ? 10052 : 10053));
+  pasteOrMask_->setText(res_.String(mask ? string_id::kShowRemark : string_id::kHideRemark));
 }
 
 // Masked, the whole remark goes to the clipboard; otherwise the selection does (an

@@ -1,3 +1,4 @@
+#include "app/show_string.h"
 #include "dialogs/dlg_search.h"
 
 #include <QLabel>
@@ -5,13 +6,13 @@
 #include <QPushButton>
 
 #include "dialogs/dialog_template.h"
-#include "mainwnd/main_dlg.h"
 #include "ui_services.h"
 
 namespace quillet {
 
-CDlgSearch::CDlgSearch(const ResourceSet& resources, UiServices& ui, CMainDlg& owner, QWidget* parent)
-    : QFrame(parent), res_(resources), ui_(ui), owner_(owner) {
+CDlgSearch::CDlgSearch(const ResourceSet& resources, UiServices& ui, Search search, std::function<void()> hide,
+                       QWidget* parent)
+    : QFrame(parent), res_(resources), ui_(ui), search_(std::move(search)) {
   const DialogTemplate tpl(resources, kId);
   tpl.ApplyTo(this);
   setFrameStyle(QFrame::Panel | QFrame::Sunken);
@@ -33,7 +34,7 @@ CDlgSearch::CDlgSearch(const ResourceSet& resources, UiServices& ui, CMainDlg& o
   connect(button(kFromStart, 4, 19), &QPushButton::clicked, this, [this] { OnSearch(SearchMode::kFromStart); });
   connect(button(kPrevious, 46, 19), &QPushButton::clicked, this, [this] { OnSearch(SearchMode::kPrevious); });
   connect(button(kNext, 88, 19), &QPushButton::clicked, this, [this] { OnSearch(SearchMode::kNext); });
-  connect(button(kHide, 130, 19), &QPushButton::clicked, &owner_, &CMainDlg::HideSearchBar);
+  connect(button(kHide, 130, 19), &QPushButton::clicked, this, std::move(hide));
   // "从头查找" is the bar's default button: Enter in the search text presses it.
   connect(text_, &QLineEdit::returnPressed, this, [this] { OnSearch(SearchMode::kFromStart); });
 }
@@ -41,11 +42,11 @@ CDlgSearch::CDlgSearch(const ResourceSet& resources, UiServices& ui, CMainDlg& o
 void CDlgSearch::OnSearch(SearchMode mode) {
   const QString text = text_->text();
   if (text.isEmpty()) {
-    ui_.MessageBox(this, kNoSearchText, res_.String(kNoSearchText));
+    ShowString(ui_, this, res_, kNoSearchText);
     text_->setFocus();
     return;
   }
-  owner_.FindAccount(text, mode);
+  search_(text, mode);
 }
 
 }  // namespace quillet

@@ -1,11 +1,14 @@
 #pragma once
 // The search bar (dialog 144): a child window of the main window that lies in the
 // top web panel's place while it is shown. It reads the search text and hands it,
-// with the search mode of the button pressed, to the main window, which searches its
-// lists and selects what it finds.
+// with the search mode of the button pressed, to its owner, which searches the lists
+// and selects what it finds; its "隐藏" button asks the owner to hide it.
 
 #include <QFrame>
 
+#include <functional>
+
+#include "app/string_ids.h"
 #include "database/password_database.h"
 #include "resource_set.h"
 
@@ -13,7 +16,6 @@ class QLineEdit;
 
 namespace quillet {
 
-class CMainDlg;
 class UiServices;
 
 class CDlgSearch : public QFrame {
@@ -31,9 +33,11 @@ class CDlgSearch : public QFrame {
   };
 
   // "请输入查找内容！": a search button pressed with an empty search text.
-  static constexpr int kNoSearchText = 10073;
+  static constexpr int kNoSearchText = string_id::kNoSearchText;
 
-  CDlgSearch(const ResourceSet& resources, UiServices& ui, CMainDlg& owner, QWidget* parent);
+  using Search = std::function<void(const QString& text, SearchMode mode)>;
+  CDlgSearch(const ResourceSet& resources, UiServices& ui, Search search, std::function<void()> hide,
+             QWidget* parent);
 
   QLineEdit* SearchText() const { return text_; }
 
@@ -42,7 +46,7 @@ class CDlgSearch : public QFrame {
 
   const ResourceSet& res_;
   UiServices& ui_;
-  CMainDlg& owner_;
+  Search search_;
   QLineEdit* text_ = nullptr;
 };
 

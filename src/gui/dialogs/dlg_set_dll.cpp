@@ -4,13 +4,14 @@
 #include <QLabel>
 
 #include "dialogs/dialog_template.h"
-#include "mainwnd/main_dlg.h"
+#include "app/file_chooser.h"
 #include "settings/settings.h"
 
 namespace quillet {
 
-CDlgSetDll::CDlgSetDll(const ResourceSet& resources, CMainDlg& owner, bool databaseOpen)
-    : FileOptionDialog(resources, owner, kId) {
+CDlgSetDll::CDlgSetDll(const ResourceSet& resources, FileChooser& chooser, Loader loader, bool databaseOpen,
+                       QWidget* parent)
+    : FileOptionDialog(resources, chooser, kId, parent), loader_(std::move(loader)) {
   const DialogTemplate tpl(resources, kId);
   PlaceFileOption(tpl, kUseLibrary, 10, kPath, 26);
   auto* warning = tpl.Place(new QLabel(tpl.Text(kDatabaseWarning), this), kDatabaseWarning, 8, 46, 224, 16);
@@ -24,7 +25,7 @@ CDlgSetDll::CDlgSetDll(const ResourceSet& resources, CMainDlg& owner, bool datab
 }
 
 QString CDlgSetDll::BrowseForFile() {
-  return owner_.SelectFileWithFilter(true, true, QStringLiteral("libciphx.so"),
+  return chooser_.SelectFileWithFilter(true, true, QStringLiteral("libciphx.so"),
                                      QStringLiteral("Shared libraries (*.so)|*.so|All Files (*.*)|*.*|"));
 }
 
@@ -32,7 +33,7 @@ void CDlgSetDll::OnOk() {
   CSettings settings;
   settings.SetUseDll(OptionTicked() ? 1 : 0);
   settings.SetDllFile(QFile::encodeName(Path()).toStdString());
-  if (owner_.LoadCipherLibrary()) accept();
+  if (loader_()) accept();
 }
 
 }  // namespace quillet

@@ -5,14 +5,14 @@
 
 #include "autostart.h"
 #include "dialogs/dialog_template.h"
-#include "mainwnd/main_dlg.h"
+#include "app/file_chooser.h"
 #include "settings/module_path.h"
 #include "settings/settings.h"
 
 namespace quillet {
 
-CDlgSetStart::CDlgSetStart(const ResourceSet& resources, CMainDlg& owner)
-    : FileOptionDialog(resources, owner, kId) {
+CDlgSetStart::CDlgSetStart(const ResourceSet& resources, FileChooser& chooser, QWidget* parent)
+    : FileOptionDialog(resources, chooser, kId, parent) {
   const DialogTemplate tpl(resources, kId);
   autostart_ = tpl.Place(new QCheckBox(tpl.Text(kAutostart), this), kAutostart, 8, 10, 224, 10);
   PlaceFileOption(tpl, kOpenAtStart, 28, kPath, 44);
@@ -24,7 +24,7 @@ CDlgSetStart::CDlgSetStart(const ResourceSet& resources, CMainDlg& owner)
   SetPath(QFile::decodeName(QByteArray::fromStdString(settings.GetPwFile())));
 }
 
-QString CDlgSetStart::BrowseForFile() { return owner_.SelectFile(true, true, false); }
+QString CDlgSetStart::BrowseForFile() { return chooser_.SelectFile(true, true, false); }
 
 // The path is stored whether or not the open-at-start box is ticked. The autostart
 // entry follows the box; whether that worked is not looked at, and the dialog shows

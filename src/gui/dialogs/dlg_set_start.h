@@ -16,7 +16,7 @@ class CDlgSetStart : public FileOptionDialog {
   static constexpr int kId = 140;
   enum ControlId : int { kAutostart = 1100, kOpenAtStart = 1101, kPath = 1102 };
 
-  CDlgSetStart(const ResourceSet& resources, CMainDlg& owner);
+  CDlgSetStart(const ResourceSet& resources, FileChooser& chooser, QWidget* parent);
 
  protected:
   QString BrowseForFile() override;

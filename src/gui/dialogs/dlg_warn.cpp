@@ -5,12 +5,12 @@
 #include <QPushButton>
 
 #include "dialog_template.h"
-#include "mainwnd/main_dlg.h"
-#include "mainwnd/commands.h"
 
 namespace quillet {
 
-CDlgWarn::CDlgWarn(const ResourceSet& resources, const QString& message, QWidget* parent) : QDialog(parent) {
+CDlgWarn::CDlgWarn(const ResourceSet& resources, const QString& message, QWidget* parent,
+                   std::function<void()> dontWarnAgain)
+    : QDialog(parent) {
   const DialogTemplate tpl(resources, kId);
   tpl.ApplyTo(this);
   setFixedSize(tpl.ClientSize());
@@ -20,15 +20,13 @@ CDlgWarn::CDlgWarn(const ResourceSet& resources, const QString& message, QWidget
 
   auto* dontWarn = tpl.Place(new QCheckBox(tpl.Text(kDontWarnAgain), this), kDontWarnAgain, 15, 45, 86, 10);
   // Toggled, not clicked: a screen reader toggles the box without a click.
-  connect(dontWarn, &QCheckBox::toggled, this, &CDlgWarn::OnDontWarnAgain);
+  connect(dontWarn, &QCheckBox::toggled, this, [dontWarnAgain = std::move(dontWarnAgain)] {
+    if (dontWarnAgain) dontWarnAgain();
+  });
 
   auto* ok = tpl.Place(new QPushButton(tpl.Text(1), this), 1, 153, 42, 50, 16);
   ok->setDefault(true);
   connect(ok, &QPushButton::clicked, this, &QDialog::accept);
-}
-
-void CDlgWarn::OnDontWarnAgain() {
-  if (g_pMainDlg != nullptr) g_pMainDlg->OnCommand(command::kShowWarnings);
 }
 
 }  // namespace quillet

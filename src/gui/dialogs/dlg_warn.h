@@ -4,6 +4,8 @@
 
 #include <QDialog>
 
+#include <functional>
+
 #include "resource_set.h"
 
 namespace quillet {
@@ -15,11 +17,9 @@ class CDlgWarn : public QDialog {
   static constexpr int kMessage = 1092;
   static constexpr int kDontWarnAgain = 1018;
 
-  CDlgWarn(const ResourceSet& resources, const QString& message = {}, QWidget* parent = nullptr);
-
- private:
-  // Each change of "下次不再提示" runs the main window's warnings toggle.
-  void OnDontWarnAgain();
+  // Each change of "下次不再提示" runs `dontWarnAgain` (the window's warnings toggle).
+  CDlgWarn(const ResourceSet& resources, const QString& message = {}, QWidget* parent = nullptr,
+           std::function<void()> dontWarnAgain = {});
 };
 
 }  // namespace quillet

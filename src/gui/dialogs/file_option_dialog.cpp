@@ -7,13 +7,12 @@
 
 #include "dialogs/dialog_template.h"
 #include "app/file_paths.h"
-#include "mainwnd/main_dlg.h"
 #include "protected_controls.h"
 
 namespace quillet {
 
-FileOptionDialog::FileOptionDialog(const ResourceSet& resources, CMainDlg& owner, int dialogId)
-    : QDialog(&owner), res_(resources), owner_(owner) {
+FileOptionDialog::FileOptionDialog(const ResourceSet& resources, FileChooser& chooser, int dialogId, QWidget* parent)
+    : QDialog(parent), res_(resources), chooser_(chooser) {
   const DialogTemplate tpl(resources, dialogId);
   tpl.ApplyTo(this);
   setFixedSize(tpl.ClientSize());

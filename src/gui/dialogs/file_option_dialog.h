@@ -15,8 +15,8 @@ class QPushButton;
 namespace quillet {
 
 class CEditPw;
-class CMainDlg;
 class DialogTemplate;
+class FileChooser;
 
 class FileOptionDialog : public QDialog {
   Q_OBJECT
@@ -28,7 +28,8 @@ class FileOptionDialog : public QDialog {
   bool OptionTicked() const;
 
  protected:
-  FileOptionDialog(const ResourceSet& resources, CMainDlg& owner, int dialogId);
+  // "浏览" asks `chooser`; the dialog stacks on `parent`.
+  FileOptionDialog(const ResourceSet& resources, FileChooser& chooser, int dialogId, QWidget* parent);
 
   // Places the box, the edit and "浏览" (dialog units), then wires them.
   void PlaceFileOption(const DialogTemplate& tpl, int boxId, int boxY, int editId, int editY);
@@ -44,7 +45,7 @@ class FileOptionDialog : public QDialog {
   void dropEvent(QDropEvent* event) override;
 
   const ResourceSet& res_;
-  CMainDlg& owner_;
+  FileChooser& chooser_;
 
  private:
   void EnableFileControls();

@@ -6,12 +6,13 @@
 
 #include <cstddef>
 
+#include "app/string_ids.h"
 #include "resource_set.h"
 
 namespace quillet {
 
 // String of the framework's length check: "请输入不多于 %1 个的字符。"
-inline constexpr int kTooManyCharactersString = 61716;
+inline constexpr int kTooManyCharactersString = string_id::kTooManyCharacters;
 
 inline QString TooManyCharactersMessage(const ResourceSet& resources, std::size_t limit) {
   return resources.String(kTooManyCharactersString).arg(limit);

@@ -4,11 +4,19 @@
 #include <QDialog>
 #include <QEvent>
 #include <QPointer>
+#include <QWidget>
 
-#include "mainwnd/commands.h"
-#include "mainwnd/main_dlg.h"
+#include "dialogs/secret_tools_host.h"
 
 namespace quillet {
+
+SecretToolsHost* SecretToolsHost::For(QWidget* widget) {
+  for (QWidget* w = widget; w != nullptr; w = w->parentWidget()) {
+    if (auto* host = w->findChild<SecretToolsHost*>(QString(), Qt::FindDirectChildrenOnly)) return host;
+  }
+  return nullptr;
+}
+
 namespace {
 
 // Makes each watched field the keyboard's target when it takes the focus, and
@@ -23,7 +31,7 @@ class FocusToKeyboard : public QObject {
   bool eventFilter(QObject* watched, QEvent* event) override {
     if (event->type() == QEvent::FocusIn) {
       lastField_ = static_cast<QWidget*>(watched);
-      if (g_pMainDlg != nullptr) g_pMainDlg->SetKeyboardTarget(lastField_);
+      if (SecretToolsHost* host = SecretToolsHost::For(lastField_)) host->SetKeyboardTarget(lastField_);
     }
     return false;
   }
@@ -35,8 +43,8 @@ class FocusToKeyboard : public QObject {
 }  // namespace
 
 void WireGenerator(QAbstractButton* generateButton) {
-  QObject::connect(generateButton, &QAbstractButton::clicked, generateButton, [] {
-    if (g_pMainDlg != nullptr) g_pMainDlg->OnCommand(command::kPasswordGenerator);
+  QObject::connect(generateButton, &QAbstractButton::clicked, generateButton, [generateButton] {
+    if (SecretToolsHost* host = SecretToolsHost::For(generateButton)) host->OpenGenerator();
   });
 }
 
@@ -45,15 +53,17 @@ void WireKeyboard(QDialog* dialog, QAbstractButton* keyboardButton, const QList<
   for (QWidget* field : fields) field->installEventFilter(focus);
   // The keyboard serves the dialog whose button opened it, whatever another dialog
   // (the remark editor opened from this one) did with the target meanwhile.
-  QObject::connect(keyboardButton, &QAbstractButton::clicked, dialog, [focus] {
-    if (g_pMainDlg == nullptr) return;
-    g_pMainDlg->SetKeyboardTarget(focus->LastField());
-    g_pMainDlg->ShowKeyboard();
+  QObject::connect(keyboardButton, &QAbstractButton::clicked, dialog, [dialog, focus] {
+    SecretToolsHost* host = SecretToolsHost::For(dialog);
+    if (host == nullptr) return;
+    host->SetKeyboardTarget(focus->LastField());
+    host->ShowKeyboard();
   });
-  QObject::connect(dialog, &QDialog::finished, dialog, [] {
-    if (g_pMainDlg == nullptr) return;
-    g_pMainDlg->SetKeyboardTarget(nullptr);
-    g_pMainDlg->HideKeyboard();
+  QObject::connect(dialog, &QDialog::finished, dialog, [dialog] {
+    SecretToolsHost* host = SecretToolsHost::For(dialog);
+    if (host == nullptr) return;
+    host->SetKeyboardTarget(nullptr);
+    host->HideKeyboard();
   });
 }
 

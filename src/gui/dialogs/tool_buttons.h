@@ -4,12 +4,13 @@
 //   WireGenerator(generateButton);                       // "构造密码"
 //   WireKeyboard(this, keyboardButton, {nameEdit, passwordEdit});  // "键盘"
 //
-// "构造密码" runs the main window's generator command, as its menu item does; the
-// generator stacks on the dialog. For the keyboard, each listed field becomes its
-// target when it takes the focus, the button aims it at the dialog's field that had
-// the focus last and shows it under the dialog (or hides it when it shows), and when
-// the dialog closes the target is cleared and the keyboard hidden. Without a main
-// window (a dialog run on its own) the buttons do nothing.
+// "构造密码" runs the generator as its menu item does; the generator stacks on the
+// dialog. For the keyboard, each listed field becomes its target when it takes the
+// focus, the button aims it at the dialog's field that had the focus last and shows
+// it under the dialog (or hides it when it shows), and when the dialog closes the
+// target is cleared and the keyboard hidden. Both are served by the SecretToolsHost
+// of the windows the dialog stacks on; without one (a dialog run on its own) the
+// buttons do nothing.
 
 #include <QList>
 

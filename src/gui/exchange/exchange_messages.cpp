@@ -2,6 +2,7 @@
 
 #include "app/ansi_text.h"
 #include "app/message_format.h"
+#include "app/string_ids.h"
 
 namespace quillet {
 namespace {
@@ -35,7 +36,7 @@ QString ImportResultText(const ResourceSet& res, const exchange::ImportReport& r
   if (!report.suffixedCategories.empty()) {
     QStringList names;
     for (const SecureString& name : report.suffixedCategories) names << FromAnsi(name);
-    text += QStringLiteral("\n\n") + FormatMessage(res.String(10049), {names.join(QStringLiteral(", "))});
+    text += QStringLiteral("\n\n") + FormatMessage(res.String(string_id::kSuffixedAccounts), {names.join(QStringLiteral(", "))});
   }
   return text;
 }

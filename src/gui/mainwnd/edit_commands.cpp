@@ -2,33 +2,32 @@
 
 #include <QTreeWidget>
 
+#include "app/string_ids.h"
 #include "app/ansi_text.h"
 #include "dialogs/dlg_class_name.h"
+#include "mainwnd/command_registry.h"
 #include "mainwnd/commands.h"
-#include "mainwnd/main_dlg.h"
+#include "mainwnd/database_document.h"
+#include "mainwnd/detail_panel.h"
+#include "mainwnd/tree_controller.h"
 #include "mainwnd/tree_items.h"
-#include "ui_services.h"
 
 namespace quillet {
 namespace {
-
-// The item of a record, as the view stored it.
-QTreeWidgetItem* ItemOf(const AccountRecord& record) { return static_cast<QTreeWidgetItem*>(record.treeItem); }
-QTreeWidgetItem* ItemOf(const CategoryRecord& record) { return static_cast<QTreeWidgetItem*>(record.treeItem); }
 
 // The record the copy mark was set on, taken before a move and marked again after
 // it: moves exchange the records that items show, and the mark follows its record.
 class MarkedRecord {
  public:
-  explicit MarkedRecord(const CMainDlg& w) {
-    if (QTreeWidgetItem* mark = w.CopyMark()) {
+  explicit MarkedRecord(const TreeController& tree) {
+    if (QTreeWidgetItem* mark = tree.CopyMark()) {
       if (IsAccountItem(mark)) account_ = AccountOf(mark);
       else category_ = CategoryRecordOf(mark);
     }
   }
-  void MarkAgain(CMainDlg& w) const {
-    if (account_ != nullptr) w.SetCopyMark(ItemOf(*account_));
-    if (category_ != nullptr) w.SetCopyMark(ItemOf(*category_));
+  void MarkAgain(TreeController& tree) const {
+    if (account_ != nullptr) tree.SetCopyMark(ItemOf(*account_));
+    if (category_ != nullptr) tree.SetCopyMark(ItemOf(*category_));
   }
 
  private:
@@ -46,285 +45,245 @@ QTreeWidgetItem* NeighbourOf(QTreeWidgetItem* item) {
 
 }  // namespace
 
-void CMainDlg::RegisterEditCommands() {
-  editing_ = std::make_unique<EditCommands>(*this);
-  EditCommands& e = *editing_;
-  commands_[command::kNewCategory] = [&e] { e.OnNewCategory(); };
-  commands_[command::kNewAccount] = [&e] { e.OnNewAccount(); };
-  commands_[command::kModify] = [&e] { e.OnModify(); };
-  commands_[command::kDelete] = [&e] { e.OnDelete(); };
-  commands_[command::kRenameCategory] = [&e] { e.OnRenameCategory(); };
-  commands_[command::kEditAccount] = [&e] { e.OnEditAccount(); };
-  commands_[command::kDeleteCategory] = [&e] { e.OnDeleteCategory(); };
-  commands_[command::kDeleteAccount] = [&e] { e.OnDeleteAccount(); };
-  commands_[command::kMoveUp] = [&e] { e.OnMoveUp(); };
-  commands_[command::kMoveDown] = [&e] { e.OnMoveDown(); };
-  commands_[command::kAccountUp] = [&e] { e.OnMoveAccount(MoveDirection::kUp); };
-  commands_[command::kAccountDown] = [&e] { e.OnMoveAccount(MoveDirection::kDown); };
-  commands_[command::kCategoryUp] = [&e] { e.OnMoveCategory(MoveDirection::kUp); };
-  commands_[command::kCategoryDown] = [&e] { e.OnMoveCategory(MoveDirection::kDown); };
-  commands_[command::kCopy] = [&e] { e.OnCopy(); };
-  commands_[command::kPaste] = [&e] { e.OnPaste(); };
-}
+EditCommands::EditCommands(const WindowContext& context, DatabaseDocument& document, TreeController& tree,
+                           DetailPanel& panel)
+    : context_(context), document_(document), tree_(tree), panel_(panel) {}
 
-void EditCommands::Tell(int stringId) { w_.Ui().MessageBox(&w_, stringId, w_.Resources().String(stringId)); }
-
-QTreeWidgetItem* EditCommands::SelectedCategoryItem() const {
-  return w_.Selection() != nullptr ? CategoryItemOf(w_.Selection()) : nullptr;
-}
-
-std::optional<EditCommands::CategoryChoice> EditCommands::SelectedCategory() {
-  QTreeWidgetItem* item = SelectedCategoryItem();
-  if (item == nullptr) {
-    Tell(10020);
-    return std::nullopt;
-  }
-  const CategoryRecord* record = CategoryRecordOf(item);
-  if (record == nullptr) {
-    Tell(10021);
-    return std::nullopt;
-  }
-  return CategoryChoice{item, record};
-}
-
-std::optional<EditCommands::AccountChoice> EditCommands::SelectedAccount() {
-  QTreeWidgetItem* item = w_.Selection();
-  if (item == nullptr || !IsAccountItem(item)) {
-    Tell(10023);
-    return std::nullopt;
-  }
-  const CategoryRecord* category = CategoryRecordOf(item->parent());
-  const AccountRecord* account = AccountOf(item);
-  if (category == nullptr || account == nullptr) {
-    Tell(10021);
-    return std::nullopt;
-  }
-  return AccountChoice{item, category, account};
-}
-
-template <class Operation>
-auto EditCommands::Saving(Operation operation) {
-  WaitCursor wait(w_.Ui());
-  return operation();
+void EditCommands::Register(CommandRegistry& commands) {
+  commands_ = &commands;
+  const auto open = [this] { return document_.IsOpen(); };
+  const auto selected = [this] { return tree_.Selection() != nullptr; };
+  commands.Add(command::kNewCategory, [this] { OnNewCategory(); }, open);
+  commands.Add(command::kNewAccount, [this] { OnNewAccount(); }, selected);
+  commands.Add(command::kModify, [this] { OnModify(); }, selected);
+  commands.Add(command::kDelete, [this] { OnDelete(); }, selected);
+  commands.Add(command::kRenameCategory, [this] { OnRenameCategory(); });
+  commands.Add(command::kEditAccount, [this] { OnEditAccount(); });
+  commands.Add(command::kDeleteCategory, [this] { OnDeleteCategory(); });
+  commands.Add(command::kDeleteAccount, [this] { OnDeleteAccount(); });
+  commands.Add(command::kMoveUp, [this] { OnMoveUp(); }, [this] { return tree_.HasPreviousSibling(); });
+  commands.Add(command::kMoveDown, [this] { OnMoveDown(); }, [this] { return tree_.HasNextSibling(); });
+  commands.Add(command::kAccountUp, [this] { OnMoveAccount(MoveDirection::kUp); });
+  commands.Add(command::kAccountDown, [this] { OnMoveAccount(MoveDirection::kDown); });
+  commands.Add(command::kCategoryUp, [this] { OnMoveCategory(MoveDirection::kUp); });
+  commands.Add(command::kCategoryDown, [this] { OnMoveCategory(MoveDirection::kDown); });
+  commands.Add(command::kCopy, [this] { OnCopy(); }, selected);
+  commands.Add(command::kPaste, [this] { OnPaste(); }, [this] { return tree_.HasCopyMark(); });
 }
 
 // ---- Adding ---------------------------------------------------------------------------
 
 // The new category is not selected.
 void EditCommands::OnNewCategory() {
-  if (!w_.IsDatabaseOpen()) {
-    Tell(database_message::kNoDatabaseOpen);
+  if (!document_.IsOpen()) {
+    context_.Tell(database_message::kNoDatabaseOpen);
     return;
   }
-  CDlgClassName dialog(w_.Resources(), w_.Ui(), w_.Resources().String(10015), {}, &w_);
+  CDlgClassName dialog(context_.res, context_.ui, context_.res.String(string_id::kNewCategoryName), {}, &context_.window);
   if (dialog.exec() != QDialog::Accepted) return;
-  const Added<CategoryRecord> added = Saving([&] { return w_.Database().AddCategory(dialog.Name()); });
-  w_.AddCategoryItem(*added.record);
-  w_.UpdateMoveItems();
-  w_.ShowDatabaseMessage(added.message);
+  const Added<CategoryRecord> added = document_.Saving([&](PswDatabase& db) { return db.AddCategory(dialog.Name()); });
+  tree_.AddCategoryItem(*added.record);
+  tree_.SelectionMoved();
+  document_.ShowMessage(added.message);
 }
 
 void EditCommands::OnNewAccount() {
-  if (w_.Selection() == nullptr) {
-    Tell(10018);
+  if (tree_.Selection() == nullptr) {
+    context_.Tell(string_id::kNoCategoryForAccount);
     return;
   }
-  CDlgAccount dialog(w_.Resources(), w_.Ui(), w_.Resources().String(10019), hideFlags_, {}, &w_);
+  CDlgAccount dialog(context_.res, context_.ui, context_.res.String(string_id::kNewAccountTitle), hideFlags_, {}, &context_.window);
   if (dialog.exec() != QDialog::Accepted) return;
   hideFlags_ = dialog.HideFlags();
-  QTreeWidgetItem* categoryItem = SelectedCategoryItem();
-  const CategoryRecord* category = categoryItem != nullptr ? CategoryRecordOf(categoryItem) : nullptr;
-  if (category == nullptr) {
-    Tell(10021);
+  const TreeController::Chosen<CategoryRecord> category = tree_.SelectedCategory();
+  if (!category) {
+    context_.Tell(string_id::kCannotReadEntry);
     return;
   }
-  const Added<AccountRecord> added = Saving([&] { return w_.Database().AddAccount(*category, dialog.Texts()); });
-  QTreeWidgetItem* item = w_.AddAccountItem(categoryItem, *added.record);
-  w_.ShowDatabaseMessage(added.message);
-  w_.SelectItem(item);
+  const Added<AccountRecord> added =
+      document_.Saving([&](PswDatabase& db) { return db.AddAccount(*category.record, dialog.Texts()); });
+  QTreeWidgetItem* item = tree_.AddAccountItem(category.item, *added.record);
+  document_.ShowMessage(added.message);
+  tree_.Select(item);
 }
 
 // ---- Changing ---------------------------------------------------------------------------
 
 void EditCommands::OnModify() {
-  if (w_.Selection() == nullptr) {
-    Tell(10038);
+  if (tree_.Selection() == nullptr) {
+    context_.Tell(string_id::kNothingToModify);
     return;
   }
-  w_.OnCommand(IsAccountItem(w_.Selection()) ? command::kEditAccount : command::kRenameCategory);
+  commands_->Run(tree_.AccountSelected() ? command::kEditAccount : command::kRenameCategory);
 }
 
 void EditCommands::OnRenameCategory() {
-  const std::optional<CategoryChoice> chosen = SelectedCategory();
-  if (!chosen) return;
-  const auto [categoryItem, category] = *chosen;
-  CDlgClassName dialog(w_.Resources(), w_.Ui(), w_.Resources().String(10026), category->name, &w_);
+  const TreeController::Chosen<CategoryRecord> chosen = tree_.SelectedCategory();
+  if (!chosen) return context_.Tell(chosen.refusal);
+  CDlgClassName dialog(context_.res, context_.ui, context_.res.String(string_id::kRenameCategoryTitle), chosen.record->name, &context_.window);
   if (dialog.exec() != QDialog::Accepted) return;
-  const int message = Saving([&] { return w_.Database().RenameCategory(*category, dialog.Name()); });
-  w_.RelabelItem(categoryItem, category->name);
-  w_.ShowDatabaseMessage(message);
+  const int message = document_.Saving([&](PswDatabase& db) { return db.RenameCategory(*chosen.record, dialog.Name()); });
+  tree_.RelabelItem(chosen.item, chosen.record->name);
+  document_.ShowMessage(message);
 }
 
 // The old texts go to the history on every "确定", changed or not (the model does
 // that while recording is on).
 void EditCommands::OnEditAccount() {
-  const std::optional<AccountChoice> chosen = SelectedAccount();
-  if (!chosen) return;
-  const auto [item, category, account] = *chosen;
-  CDlgAccount dialog(w_.Resources(), w_.Ui(), w_.Resources().String(10027), hideFlags_, *account, &w_);
+  const TreeController::Chosen<AccountRecord> chosen = tree_.SelectedAccount();
+  if (!chosen) return context_.Tell(chosen.refusal);
+  CDlgAccount dialog(context_.res, context_.ui, context_.res.String(string_id::kEditAccountTitle), hideFlags_, *chosen.record,
+                     &context_.window);
   if (dialog.exec() != QDialog::Accepted) return;
   hideFlags_ = dialog.HideFlags();
-  const int message = Saving([&] { return w_.Database().EditAccount(*category, *account, dialog.Texts()); });
-  w_.RelabelItem(item, account->name);
-  w_.OnShowAccounts();
-  w_.ShowDatabaseMessage(message);
+  const int message = document_.Saving(
+      [&](PswDatabase& db) { return db.EditAccount(*chosen.category, *chosen.record, dialog.Texts()); });
+  tree_.RelabelItem(chosen.item, chosen.record->name);
+  panel_.ShowAccount(*chosen.record);
+  document_.ShowMessage(message);
 }
 
 // ---- Deleting ---------------------------------------------------------------------------
 
 void EditCommands::OnDelete() {
-  if (w_.Selection() == nullptr) {
-    Tell(10039);
+  if (tree_.Selection() == nullptr) {
+    context_.Tell(string_id::kNothingToDelete);
     return;
   }
-  w_.OnCommand(IsAccountItem(w_.Selection()) ? command::kDeleteAccount : command::kDeleteCategory);
+  commands_->Run(tree_.AccountSelected() ? command::kDeleteAccount : command::kDeleteCategory);
   // The tree shows the lists: no category left, no item left.
-  if (w_.Database().Categories().empty()) w_.ForgetSelection();
+  if (document_.Database().Categories().empty()) tree_.ForgetSelection();
 }
 
 // The selection moves to the category after the deleted one, else the one before it.
 void EditCommands::OnDeleteCategory() {
-  const std::optional<CategoryChoice> chosen = SelectedCategory();
-  if (!chosen) return;
-  const auto [categoryItem, category] = *chosen;
-  const QString question = w_.Resources().String(10022).replace(QStringLiteral("%s"), FromAnsi(category->name));
-  if (!w_.Ui().AskOkCancel(&w_, 10022, question)) return;
-  QTreeWidgetItem* next = NeighbourOf(categoryItem);
-  const int message = Saving([&] { return w_.Database().DeleteCategory(*category); });
-  w_.OnHideAccounts();
-  w_.RemoveItem(categoryItem);
-  w_.ClearCopyMark(categoryItem);
-  w_.ShowDatabaseMessage(message);
-  if (next != nullptr) w_.SelectItem(next);
+  const TreeController::Chosen<CategoryRecord> chosen = tree_.SelectedCategory();
+  if (!chosen) return context_.Tell(chosen.refusal);
+  const QString question =
+      context_.res.String(string_id::kDeleteCategoryQuestion).replace(QStringLiteral("%s"), FromAnsi(chosen.record->name));
+  if (!context_.ui.AskOkCancel(&context_.window, string_id::kDeleteCategoryQuestion, question)) return;
+  QTreeWidgetItem* next = NeighbourOf(chosen.item);
+  const int message = document_.Saving([&](PswDatabase& db) { return db.DeleteCategory(*chosen.record); });
+  panel_.Clear();
+  tree_.RemoveItem(chosen.item);
+  tree_.ClearCopyMark(chosen.item);
+  document_.ShowMessage(message);
+  tree_.Select(next);
 }
 
 // The selection moves to the account that followed the deleted one, else the one
 // before it, else to the category, whose panel is blank.
 void EditCommands::OnDeleteAccount() {
-  const std::optional<AccountChoice> chosen = SelectedAccount();
-  if (!chosen) return;
-  const auto [item, category, account] = *chosen;
-  QTreeWidgetItem* categoryItem = item->parent();
-  QString question = w_.Resources().String(10024);
-  question.replace(question.indexOf(QStringLiteral("%s")), 2, FromAnsi(category->name));
-  question.replace(question.indexOf(QStringLiteral("%s")), 2, FromAnsi(account->name));
-  if (!w_.Ui().AskOkCancel(&w_, 10024, question)) return;
-  const AccountDeleted deleted = Saving([&] { return w_.Database().DeleteAccount(*category, *account); });
-  w_.OnHideAccounts();
-  w_.RemoveItem(item);
-  w_.ClearCopyMark(item);
-  w_.ShowDatabaseMessage(deleted.message);
-  w_.SelectItem(deleted.nextSelection != nullptr ? ItemOf(*deleted.nextSelection) : categoryItem);
+  const TreeController::Chosen<AccountRecord> chosen = tree_.SelectedAccount();
+  if (!chosen) return context_.Tell(chosen.refusal);
+  QTreeWidgetItem* categoryItem = chosen.item->parent();
+  QString question = context_.res.String(string_id::kDeleteAccountQuestion);
+  question.replace(question.indexOf(QStringLiteral("%s")), 2, FromAnsi(chosen.category->name));
+  question.replace(question.indexOf(QStringLiteral("%s")), 2, FromAnsi(chosen.record->name));
+  if (!context_.ui.AskOkCancel(&context_.window, string_id::kDeleteAccountQuestion, question)) return;
+  const AccountDeleted deleted =
+      document_.Saving([&](PswDatabase& db) { return db.DeleteAccount(*chosen.category, *chosen.record); });
+  panel_.Clear();
+  tree_.RemoveItem(chosen.item);
+  tree_.ClearCopyMark(chosen.item);
+  document_.ShowMessage(deleted.message);
+  tree_.Select(deleted.nextSelection != nullptr ? ItemOf(*deleted.nextSelection) : categoryItem);
 }
 
 // ---- Moving -------------------------------------------------------------------------------
 
 void EditCommands::OnMoveUp() {
-  if (w_.Selection() == nullptr) {
-    Tell(10040);
+  if (tree_.Selection() == nullptr) {
+    context_.Tell(string_id::kNothingToMoveUp);
     return;
   }
-  w_.OnCommand(IsAccountItem(w_.Selection()) ? command::kAccountUp : command::kCategoryUp);
+  commands_->Run(tree_.AccountSelected() ? command::kAccountUp : command::kCategoryUp);
 }
 
 void EditCommands::OnMoveDown() {
-  if (w_.Selection() == nullptr) {
-    Tell(10041);
+  if (tree_.Selection() == nullptr) {
+    context_.Tell(string_id::kNothingToMoveDown);
     return;
   }
-  w_.OnCommand(IsAccountItem(w_.Selection()) ? command::kAccountDown : command::kCategoryDown);
+  commands_->Run(tree_.AccountSelected() ? command::kAccountDown : command::kCategoryDown);
 }
 
 // The two items keep their places and exchange the records they show; the selection
 // follows the moved account. At the end of the list nothing changes and nothing is
 // saved.
 void EditCommands::OnMoveAccount(MoveDirection direction) {
-  const std::optional<AccountChoice> chosen = SelectedAccount();
-  if (!chosen) return;
-  const auto [item, category, account] = *chosen;
-  const MarkedRecord marked(w_);
+  const TreeController::Chosen<AccountRecord> chosen = tree_.SelectedAccount();
+  if (!chosen) return context_.Tell(chosen.refusal);
+  const AccountRecord* account = chosen.record;
+  const MarkedRecord marked(tree_);
   const Moved<AccountRecord> moved =
-      Saving([&] { return w_.Database().MoveAccount(*category, *account, direction); });
+      document_.Saving([&](PswDatabase& db) { return db.MoveAccount(*chosen.category, *account, direction); });
   if (!moved.moved) return;
-  w_.ShowRecordAt(ItemOf(*account), *account);
-  w_.ShowRecordAt(ItemOf(*moved.neighbour), *moved.neighbour);
-  marked.MarkAgain(w_);
-  w_.SelectItem(ItemOf(*account));
-  w_.ShowDatabaseMessage(moved.message);
+  tree_.ShowRecordAt(ItemOf(*account), *account);
+  tree_.ShowRecordAt(ItemOf(*moved.neighbour), *moved.neighbour);
+  marked.MarkAgain(tree_);
+  tree_.Select(ItemOf(*account));
+  document_.ShowMessage(moved.message);
 }
 
 // The two category items exchange their records, and each gets items for the
 // accounts of the record it now shows; the selection follows the moved category.
 void EditCommands::OnMoveCategory(MoveDirection direction) {
-  const std::optional<CategoryChoice> chosen = SelectedCategory();
-  if (!chosen) return;
-  const CategoryRecord* category = chosen->record;
-  const MarkedRecord marked(w_);
-  const Moved<CategoryRecord> moved = Saving([&] { return w_.Database().MoveCategory(*category, direction); });
+  const TreeController::Chosen<CategoryRecord> chosen = tree_.SelectedCategory();
+  if (!chosen) return context_.Tell(chosen.refusal);
+  const CategoryRecord* category = chosen.record;
+  const MarkedRecord marked(tree_);
+  const Moved<CategoryRecord> moved =
+      document_.Saving([&](PswDatabase& db) { return db.MoveCategory(*category, direction); });
   if (!moved.moved) return;
   for (const CategoryRecord* record : {category, moved.neighbour}) {
     QTreeWidgetItem* item = ItemOf(*record);
-    w_.ShowRecordAt(item, *record);
-    w_.RebuildAccountItems(item, *record);
+    tree_.ShowRecordAt(item, *record);
+    tree_.RebuildAccountItems(item, *record);
   }
-  marked.MarkAgain(w_);
-  w_.SelectItem(ItemOf(*category));
-  w_.OnHideAccounts();
-  w_.ShowDatabaseMessage(moved.message);
+  marked.MarkAgain(tree_);
+  tree_.Select(ItemOf(*category));
+  panel_.Clear();
+  document_.ShowMessage(moved.message);
 }
 
 // ---- Copy and paste -------------------------------------------------------------------------
 
-void EditCommands::OnCopy() { w_.SetCopyMark(w_.Selection()); }
+void EditCommands::OnCopy() { tree_.SetCopyMark(tree_.Selection()); }
 
 // The copied record is pasted, wherever a move has put it since.
 void EditCommands::OnPaste() {
-  QTreeWidgetItem* mark = w_.CopyMark();
+  QTreeWidgetItem* mark = tree_.CopyMark();
   if (mark == nullptr) {
-    Tell(10030);
+    context_.Tell(string_id::kNothingCopied);
     return;
   }
   if (IsAccountItem(mark)) {
     const AccountRecord* source = AccountOf(mark);
     if (source == nullptr) {
-      Tell(10030);
+      context_.Tell(string_id::kNothingCopied);
       return;
     }
-    QTreeWidgetItem* categoryItem = SelectedCategoryItem();
-    if (categoryItem == nullptr) {
-      Tell(10031);
+    const TreeController::Chosen<CategoryRecord> target = tree_.SelectedCategory();
+    if (target.item == nullptr) {
+      context_.Tell(string_id::kNoPasteTarget);
       return;
     }
-    const CategoryRecord* target = CategoryRecordOf(categoryItem);
-    if (target == nullptr) {
-      Tell(10021);
-      return;
-    }
-    const Added<AccountRecord> added = Saving([&] { return w_.Database().PasteAccount(*source, *target); });
-    QTreeWidgetItem* item = w_.AddAccountItem(categoryItem, *added.record);
-    w_.SelectItem(item);
-    w_.ShowDatabaseMessage(added.message);
+    if (!target) return context_.Tell(target.refusal);
+    const Added<AccountRecord> added =
+        document_.Saving([&](PswDatabase& db) { return db.PasteAccount(*source, *target.record); });
+    tree_.Select(tree_.AddAccountItem(target.item, *added.record));
+    document_.ShowMessage(added.message);
     return;
   }
   const CategoryRecord* source = CategoryRecordOf(mark);
   if (source == nullptr) {
-    Tell(10030);
+    context_.Tell(string_id::kNothingCopied);
     return;
   }
-  const Added<CategoryRecord> added = Saving([&] { return w_.Database().PasteCategory(*source); });
-  QTreeWidgetItem* item = w_.AddCategoryItem(*added.record);
-  w_.SelectItem(item);
-  w_.ShowDatabaseMessage(added.message);
+  const Added<CategoryRecord> added = document_.Saving([&](PswDatabase& db) { return db.PasteCategory(*source); });
+  tree_.Select(tree_.AddCategoryItem(*added.record));
+  document_.ShowMessage(added.message);
 }
 
 }  // namespace quillet

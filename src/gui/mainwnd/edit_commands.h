@@ -1,25 +1,28 @@
 #pragma once
-// The commands that change the open database from the main window: adding,
-// renaming, editing and deleting categories and accounts, moving them, and copying
-// and pasting them. Each command works on the window's selection, asks through the
-// editing dialogs or a confirmation, lets the database model change and save its
-// lists (model operations save at once and keep the edit history), shows the save's
-// message once, and has the tree follow with only the items concerned.
-
-#include <optional>
+// The commands that change the open database's lists: adding, renaming, editing and
+// deleting categories and accounts, moving them, and copying and pasting them. Each
+// command works on the tree's selection, asks through the editing dialogs or a
+// confirmation, lets the database model change and save its lists (model operations
+// save at once and keep the edit history), shows the save's message once, and has
+// the tree follow with only the items concerned.
 
 #include "database/password_database.h"
 #include "dialogs/dlg_account.h"
-
-class QTreeWidgetItem;
+#include "mainwnd/window_context.h"
 
 namespace quillet {
 
-class CMainDlg;
+class CommandRegistry;
+class DatabaseDocument;
+class DetailPanel;
+class TreeController;
 
 class EditCommands {
  public:
-  explicit EditCommands(CMainDlg& window) : w_(window) {}
+  EditCommands(const WindowContext& context, DatabaseDocument& document, TreeController& tree, DetailPanel& panel);
+
+  // The commands of "编辑" but find, import and export, with their enabling rules.
+  void Register(CommandRegistry& commands);
 
   // The hide states of the account dialog, remembered for the run; they change only
   // when the dialog ends with "确定".
@@ -41,32 +44,11 @@ class EditCommands {
   void OnPaste();          // 32793
 
  private:
-  // A message of the active string table in an OK box.
-  void Tell(int stringId);
-  // The selected category's item: the selection's parent when an account is
-  // selected, else the selection; null without a selection.
-  QTreeWidgetItem* SelectedCategoryItem() const;
-
-  struct CategoryChoice {
-    QTreeWidgetItem* item;
-    const CategoryRecord* record;
-  };
-  struct AccountChoice {
-    QTreeWidgetItem* item;
-    const CategoryRecord* category;
-    const AccountRecord* account;
-  };
-  // The selected category, or nothing after 10020 (no selection) or 10021 (its record
-  // cannot be read).
-  std::optional<CategoryChoice> SelectedCategory();
-  // The selected account with its category, or nothing after 10023 (no account
-  // selected) or 10021.
-  std::optional<AccountChoice> SelectedAccount();
-  // Runs a model operation (which saves) under the wait cursor.
-  template <class Operation>
-  auto Saving(Operation operation);
-
-  CMainDlg& w_;
+  WindowContext context_;
+  DatabaseDocument& document_;
+  TreeController& tree_;
+  DetailPanel& panel_;
+  const CommandRegistry* commands_ = nullptr;
   AccountHideFlags hideFlags_;
 };
 

@@ -2,107 +2,153 @@
 
 #include "mainwnd/main_dlg.h"
 
-#include <QFile>
-#include <QFileInfo>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMenuBar>
+#include <QPointer>
 #include <QTreeWidget>
+#include <QVBoxLayout>
 
+#include "app/file_chooser.h"
+#include "app/file_paths.h"
+#include "dialogs/dialog_template.h"
 #include "html_view.h"
-#include "mainwnd/edit_commands.h"
 #include "mainwnd/commands.h"
+#include "mainwnd/database_document.h"
+#include "mainwnd/detail_panel.h"
+#include "mainwnd/edit_commands.h"
+#include "mainwnd/exchange_commands.h"
+#include "mainwnd/file_commands.h"
+#include "mainwnd/main_menus.h"
+#include "mainwnd/option_commands.h"
+#include "mainwnd/password_commands.h"
+#include "mainwnd/search_commands.h"
+#include "mainwnd/tool_commands.h"
+#include "mainwnd/tree_controller.h"
+#include "mainwnd/view_commands.h"
+#include "mainwnd/web_panels.h"
+#include "mainwnd/window_layout.h"
 #include "settings/settings.h"
-#include "user_folders.h"
-#include "web/vendor_site.h"
 
 namespace quillet {
 
-CMainDlg* g_pMainDlg = nullptr;
-
 CMainDlg::CMainDlg(const ResourceSet& resources, UiServices& ui, QWidget* parent)
-    : QDialog(parent), res_(resources), ui_(ui) {
-  g_pMainDlg = this;
-  RegisterCommands();
+    : QDialog(parent), context_{resources, ui, *this} {
   CreateControls();
   OnInitDialog();
 }
 
-CMainDlg::~CMainDlg() { DestroyWindow(); }
+// The parts that are Qt children go first, while the database and the file chooser
+// they may still use exist; the database closes with its owner.
+CMainDlg::~CMainDlg() {
+  tree_->Empty();
+  const QList<QObject*> children = this->children();
+  for (const QPointer<QObject>& part : QList<QPointer<QObject>>(children.begin(), children.end())) delete part.data();
+}
+
+// The controls of dialog 102 and the parts that own them. A window with minimize
+// and maximize boxes; it may grow beyond its template size (maximize, or the user's
+// border), never shrink below it.
+void CMainDlg::CreateControls() {
+  const DialogTemplate tpl(context_.res, kId);
+  tpl.ApplyTo(this);
+  setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint |
+                 Qt::WindowCloseButtonHint);
+  setAcceptDrops(true);
+
+  document_ = std::make_unique<DatabaseDocument>(context_);
+  chooser_ = std::make_unique<FileChooser>(context_.res, context_.ui, this);
+  menus_ = new MainMenus(context_.res, commands_, this);
+  client_ = new QWidget(this);
+  client_->setObjectName(QStringLiteral("client"));
+  // Wide enough for every item of the menu bar: Qt does not wrap a bar that is too
+  // narrow onto a second line, it hides the items that do not fit.
+  client_->setMinimumSize(tpl.ClientSize().expandedTo(QSize(menus_->Bar()->sizeHint().width(), 0)));
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  layout->setMenuBar(menus_->Bar());
+  layout->addWidget(client_);
+
+  auto* treeWidget = tpl.Place(new QTreeWidget(client_), kTree, 6, 0, 121, 109);
+  treeWidget->hide();
+  panel_ = new DetailPanel(context_, tpl, client_);
+  auto* topPanel = tpl.Place(new HtmlView(client_), kTopPanel, 134, 0, 174, 38);
+  auto* helpPanel = tpl.Place(new HtmlView(client_), kHelpPanel, 31, 100, 50, 12);
+  layout_ = new WindowLayout(client_, treeWidget, helpPanel, panel_, topPanel);
+  web_ = new WebPanels(context_, topPanel, helpPanel, *layout_);
+
+  tree_ = new TreeController(context_.res, treeWidget, treeWidget);
+  connect(tree_, &TreeController::AccountChosen, panel_, &DetailPanel::ShowAccount);
+  connect(tree_, &TreeController::PanelCleared, panel_, &DetailPanel::Clear);
+  connect(tree_, &TreeController::MoveItemsChanged, menus_, [this] {
+    menus_->GreyBarItem(MainMenus::kBarUp, !tree_->HasPreviousSibling());
+    menus_->GreyBarItem(MainMenus::kBarDown, !tree_->HasNextSibling());
+  });
+  connect(tree_, &TreeController::ContextMenuRequested, menus_, &MainMenus::PopUpContextMenu);
+
+  search_ = std::make_unique<SearchCommands>(context_, *document_, *tree_, *panel_, client_, topPanel, *layout_);
+  view_ = new ViewCommands(context_, *document_, *tree_, *panel_, *menus_, client_);
+  files_ = new FileCommands(context_, *document_, *tree_, *panel_, *chooser_, *menus_, *search_, helpPanel);
+  editing_ = std::make_unique<EditCommands>(context_, *document_, *tree_, *panel_);
+  exchange_ = std::make_unique<ExchangeCommands>(context_, *document_, *tree_, *chooser_);
+  passwords_ = new PasswordCommands(context_, *document_);
+  options_ = std::make_unique<OptionCommands>(context_, *document_, *chooser_);
+  tools_ = std::make_unique<ToolCommands>(context_, *chooser_);
+
+  commands_.Add(command::kExit, [this] { reject(); });
+  files_->Register(commands_);
+  view_->Register(commands_);
+  search_->Register(commands_);
+  options_->Register(commands_);
+  web_->Register(commands_);
+  editing_->Register(commands_);
+  tools_->Register(commands_);
+  passwords_->Register(commands_);
+  exchange_->Register(commands_);
+}
 
 // The order matters: the settings are read before the flags are applied, the panel
 // is placed before anything is laid over it, and the open-at-start timer is armed
 // once the window is complete.
 void CMainDlg::OnInitDialog() {
-  // The controls exist (CreateControls); the detail edits are protected edits from
-  // their creation on. A Linux desktop gives the window no system menu to add an
-  // About item to.
-  setWindowIcon(res_.AppIcon());
+  // The detail edits are protected edits from their creation on. A Linux desktop
+  // gives the window no system menu to add an About item to.
+  setWindowIcon(context_.res.AppIcon());
 
-  // Each flag starts opposite to its setting; its toggle below puts it in place and
-  // sets the menu text (and for the topmost flag the title) to match.
-  topmost_ = CSettings().GetSetTop() == 0;
-  warningsOn_ = CSettings().GetShowWarn() == 0;
+  view_->Start();
+  layout_->Start();
 
-  MeasureLayout();
+  files_->ShowOpenState(false);
+  menus_->RemoveHiddenCommands();
+  menus_->GreyActiveLanguage();
 
-  // The product and version, then the vendor's web address when a site is set.
-  title_ = res_.String(10033);
-  if (const std::optional<QUrl> site = vendor::Site()) title_ += QStringLiteral("    ") + site->authority();
-  setWindowTitle(title_);
-  defaultFileName_ = QStringLiteral("password.psw");
+  options_->LoadCipherLibrary();
 
-  OnTopmost();
-  OnShowWarnings();
+  web_->Start();
 
-  // The folder of the last run's file dialogs, while it is there.
-  const QString lastFolder = QFile::decodeName(QByteArray::fromStdString(CSettings().GetLastFolder()));
-  rememberedFolder_ = !lastFolder.isEmpty() && QFileInfo(lastFolder).isDir() ? lastFolder : UserDocumentsFolder();
-  pendingFilePath_.clear();
+  files_->StartOpenAtStartTimer();
 
-  SetUpTree();
-
-  layoutReady_ = true;
-
-  ShowOpenState(false);
-  RemoveHiddenCommands();
-  GreyActiveLanguage();
-
-  LoadCipherLibrary();
-
-  ShowDefaultPage();
-  helpPanel_->setGeometry(tree_->geometry());
-  ShowHelpPage();
-
-  if (CSettings().GetOpenPwFile() != 0) StartTimer(kOpenAtStartTimer, 200);
-
-  CreateSearchBar();
-
-  db_.SetRecordHistory(CSettings().GetHisRecord() != 0);
+  document_->Database().SetRecordHistory(CSettings().GetHisRecord() != 0);
 }
 
-void CMainDlg::DestroyWindow() {
-  selection_ = nullptr;
-  copyMark_ = nullptr;
-  db_.Close();
-  cipherLibrary_.Free();
-  if (g_pMainDlg == this) g_pMainDlg = nullptr;
+void CMainDlg::OnCommand(int command) { commands_.Run(command); }
+
+void CMainDlg::OpenFromCommandLine(const QString& path) { files_->OpenFromCommandLine(path); }
+
+void CMainDlg::reject() {
+  if (tools_->MayEnd()) QDialog::reject();
 }
 
-void CMainDlg::RegisterCommands() {
-  commands_[command::kExit] = [this] { reject(); };
-  RegisterFileCommands();
-  RegisterViewCommands();
-  RegisterLanguageCommands();
-  RegisterSearchCommands();
-  RegisterOptionCommands();
-  RegisterWebCommands();
-  RegisterEditCommands();
-  RegisterToolCommands();
-  RegisterPasswordCommands();
-  RegisterExchangeCommands();
+void CMainDlg::dragEnterEvent(QDragEnterEvent* event) {
+  if (!FirstLocalFile(event->mimeData()).isEmpty()) event->acceptProposedAction();
 }
 
-void CMainDlg::OnCommand(int command) {
-  const auto handler = commands_.find(command);
-  if (handler != commands_.end()) handler->second();
+void CMainDlg::dropEvent(QDropEvent* event) {
+  const QString path = FirstLocalFile(event->mimeData());
+  if (path.isEmpty()) return;
+  event->acceptProposedAction();
+  files_->OnDropFiles(path);
 }
 
 }  // namespace quillet

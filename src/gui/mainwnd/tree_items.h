@@ -1,12 +1,12 @@
 #pragma once
 // What a tree item of the main window stands for. An item's record lies in its
-// CMainDlg::kRecordRole; an item with a parent is an account item, one without a
-// parent a category item, and nothing else tells them apart.
+// TreeController::kRecordRole; an item with a parent is an account item, one without
+// a parent a category item, and nothing else tells them apart.
 
 #include <QTreeWidgetItem>
 
 #include "database/records.h"
-#include "mainwnd/main_dlg.h"
+#include "mainwnd/tree_controller.h"
 
 namespace quillet {
 
@@ -17,17 +17,21 @@ inline QTreeWidgetItem* CategoryItemOf(QTreeWidgetItem* item) { return item->par
 
 // The record of an account item; null when the item holds none.
 inline const AccountRecord* AccountOf(const QTreeWidgetItem* item) {
-  return static_cast<const AccountRecord*>(item->data(0, CMainDlg::kRecordRole).value<const void*>());
+  return static_cast<const AccountRecord*>(item->data(0, TreeController::kRecordRole).value<const void*>());
 }
 
 // The record of a category item; null when the item holds none.
 inline const CategoryRecord* CategoryRecordOf(const QTreeWidgetItem* item) {
-  return static_cast<const CategoryRecord*>(item->data(0, CMainDlg::kRecordRole).value<const void*>());
+  return static_cast<const CategoryRecord*>(item->data(0, TreeController::kRecordRole).value<const void*>());
 }
+
+// The item of a record, as the tree stored it.
+inline QTreeWidgetItem* ItemOf(const AccountRecord& record) { return static_cast<QTreeWidgetItem*>(record.treeItem); }
+inline QTreeWidgetItem* ItemOf(const CategoryRecord& record) { return static_cast<QTreeWidgetItem*>(record.treeItem); }
 
 template <class Record>
 void SetRecord(QTreeWidgetItem* item, const Record& record) {
-  item->setData(0, CMainDlg::kRecordRole, QVariant::fromValue(static_cast<const void*>(&record)));
+  item->setData(0, TreeController::kRecordRole, QVariant::fromValue(static_cast<const void*>(&record)));
   record.treeItem = item;
 }
 

@@ -10,11 +10,13 @@
 #include <QPushButton>
 #include <QRadioButton>
 
+#include "app/show_string.h"
+#include "app/string_ids.h"
 #include "app/file_paths.h"
 #include "app/message_format.h"
 #include "dialogs/dialog_template.h"
 #include "dialogs/dlg_password.h"
-#include "mainwnd/main_dlg.h"
+#include "app/file_chooser.h"
 #include "protected_controls.h"
 #include "tools/crypt_paths.h"
 #include "tools/file_crypt.h"
@@ -32,19 +34,19 @@ int ProblemStringId(tools::CryptPathProblem problem) {
     case tools::CryptPathProblem::kNone:
       return 0;
     case tools::CryptPathProblem::kEmptyPath:
-      return 61851;
+      return string_id::kCryptNoPaths;
     case tools::CryptPathProblem::kMissingSource:
-      return 61852;
+      return string_id::kCryptMissingSource;
     case tools::CryptPathProblem::kSourceNotFile:
-      return 61853;
+      return string_id::kCryptSourceNotFile;
     case tools::CryptPathProblem::kEmptySource:
-      return 61854;
+      return string_id::kCryptEmptySource;
     case tools::CryptPathProblem::kMissingFolder:
-      return 61855;
+      return string_id::kCryptMissingFolder;
     case tools::CryptPathProblem::kTargetIsFolder:
-      return 61856;
+      return string_id::kCryptTargetIsFolder;
     case tools::CryptPathProblem::kTargetIsSource:
-      return 61857;
+      return string_id::kCryptTargetIsSource;
   }
   return 0;
 }
@@ -56,8 +58,8 @@ bool AboutSource(tools::CryptPathProblem problem) {
 
 }  // namespace
 
-CDlgFileCrypt::CDlgFileCrypt(const ResourceSet& resources, UiServices& ui, QWidget* parent)
-    : QDialog(parent), res_(resources), ui_(ui), job_(new ToolJob(resources, this)) {
+CDlgFileCrypt::CDlgFileCrypt(const ResourceSet& resources, UiServices& ui, FileChooser* chooser, QWidget* parent)
+    : QDialog(parent), res_(resources), ui_(ui), chooser_(chooser), job_(new ToolJob(resources, this)) {
   setAttribute(Qt::WA_DeleteOnClose);
   setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint |
                  Qt::WindowCloseButtonHint);
@@ -128,8 +130,8 @@ bool CDlgFileCrypt::IsBusy() const { return job_->IsRunning(); }
 // ---- Buttons ------------------------------------------------------------------------
 
 void CDlgFileCrypt::OnBrowse(CEditPw* edit) {
-  if (g_pMainDlg == nullptr) return;
-  const QString path = g_pMainDlg->SelectFile(true, true, false);
+  if (chooser_ == nullptr) return;
+  const QString path = chooser_->SelectFile(true, true, false);
   if (!path.isEmpty()) edit->SetText(path);
 }
 
@@ -149,7 +151,8 @@ void CDlgFileCrypt::OnCrypt(bool encrypt) {
   if (QFileInfo(target).isFile() && !ui_.AskOkCancel(this, kReplaceTargetString, res_.String(kReplaceTargetString)))
     return;
   CDlgPassword dialog(res_, ui_, encrypt ? CDlgPassword::kNewPassword : CDlgPassword::kPlain,
-                      res_.String(encrypt ? 10001 : 10002), this);
+                      res_.String(encrypt ? string_id::kEnterEncryptionPassword : string_id::kEnterDecryptionPassword),
+                      this);
   if (dialog.exec() != QDialog::Accepted) return;
   StartOperation(encrypt, dialog.Password());
 }
@@ -190,7 +193,7 @@ void CDlgFileCrypt::OnJobFinished(int code) {
 void CDlgFileCrypt::ShowResult(int code) {
   if (code != tools::kCryptStopped) {
     const int message = tools::CryptResultStringId(code);
-    ui_.MessageBox(this, message, res_.String(message));
+    ShowString(ui_, this, res_, message);
   }
   emit OperationFinished(code);
   if (closeWhenDone_) {

@@ -14,6 +14,7 @@
 
 #include <optional>
 
+#include "app/string_ids.h"
 #include "resource_set.h"
 #include "secure/wipe.h"
 
@@ -22,6 +23,7 @@ class QPushButton;
 namespace quillet {
 
 class CEditPw;
+class FileChooser;
 class ToolJob;
 class UiServices;
 
@@ -44,10 +46,11 @@ class CDlgFileCrypt : public QDialog {
   };
 
   // Strings of the questions this window asks.
-  static constexpr int kReplaceTargetString = 10075;  // the target exists: replace it?
-  static constexpr int kStopJobString = 10121;        // a job runs: stop it?
+  static constexpr int kReplaceTargetString = string_id::kReplaceTargetQuestion;  // the target exists: replace it?
+  static constexpr int kStopJobString = string_id::kStopJobQuestion;        // a job runs: stop it?
 
-  CDlgFileCrypt(const ResourceSet& resources, UiServices& ui, QWidget* parent = nullptr);
+  // "浏览" asks `chooser`; without one it does nothing.
+  CDlgFileCrypt(const ResourceSet& resources, UiServices& ui, FileChooser* chooser = nullptr, QWidget* parent = nullptr);
   ~CDlgFileCrypt() override;
 
   // The paths of A and B, read and set through the protected edits' own transfers.
@@ -101,6 +104,7 @@ class CDlgFileCrypt : public QDialog {
 
   const ResourceSet& res_;
   UiServices& ui_;
+  FileChooser* chooser_;
   ToolJob* job_ = nullptr;
   bool asking_ = false;                // the stop question is shown
   std::optional<int> deferredResult_;  // a result that came in meanwhile

@@ -10,11 +10,13 @@
 #include <QMimeData>
 #include <QPushButton>
 
+#include "app/show_string.h"
+#include "app/string_ids.h"
 #include "app/ansi_text.h"
 #include "app/file_paths.h"
 #include "clipboard.h"
 #include "dialogs/dialog_template.h"
-#include "mainwnd/main_dlg.h"
+#include "app/file_chooser.h"
 #include "text/code_page.h"
 #include "tools/tool_job.h"
 #include "ui_services.h"
@@ -47,8 +49,8 @@ int DigestFile(ToolJob& job, const std::string& path, tools::Md5Digest& digest) 
 
 }  // namespace
 
-CDlgMd5::CDlgMd5(const ResourceSet& resources, UiServices& ui, QWidget* parent)
-    : QDialog(parent), res_(resources), ui_(ui), job_(new ToolJob(resources, this)) {
+CDlgMd5::CDlgMd5(const ResourceSet& resources, UiServices& ui, FileChooser* chooser, QWidget* parent)
+    : QDialog(parent), res_(resources), ui_(ui), chooser_(chooser), job_(new ToolJob(resources, this)) {
   setAcceptDrops(true);
   const DialogTemplate tpl(resources, kId);
   tpl.ApplyTo(this);
@@ -113,8 +115,8 @@ void CDlgMd5::reject() {
 }
 
 void CDlgMd5::OnBrowse() {
-  if (g_pMainDlg == nullptr) return;
-  const QString path = g_pMainDlg->SelectFileWithFilter(true, true);
+  if (chooser_ == nullptr) return;
+  const QString path = chooser_->SelectFileWithFilter(true, true);
   if (!path.isEmpty()) pathEdit_->setText(path);
 }
 
@@ -123,7 +125,7 @@ void CDlgMd5::OnFileDigest() {
   if (IsBusy()) return;
   const QString path = pathEdit_->text();
   if (path.isEmpty()) {
-    ui_.MessageBox(this, 10006, res_.String(10006));
+    ShowString(ui_, this, res_, string_id::kEmptyFileName);
     return;
   }
   for (QWidget* control : controls_) control->setEnabled(false);
@@ -148,7 +150,7 @@ void CDlgMd5::OnFileDigestFinished(int result) {
       // The digest shown before is not this file's.
       digestEdit_->clear();
       OnCompare();
-      ui_.MessageBox(this, 10005, res_.String(10005));
+      ShowString(ui_, this, res_, string_id::kCannotOpenFile);
       break;
     case tools::Md5FileResult::kStopped:
       break;
@@ -183,7 +185,7 @@ void CDlgMd5::OnCompare() {
     return;
   }
   const bool equal = tools::Md5Matches(ToAnsi(digestEdit_->text()), ToAnsi(checkEdit_->text()));
-  status_->setText(res_.String(equal ? 10063 : 10064));
+  status_->setText(res_.String(equal ? string_id::kDigestsEqual : string_id::kDigestsDiffer));
 }
 
 // The clipboard's text up to its first zero replaces the field's; without text on

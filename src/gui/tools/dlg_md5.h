@@ -20,6 +20,7 @@ class QLineEdit;
 
 namespace quillet {
 
+class FileChooser;
 class ToolJob;
 class UiServices;
 
@@ -45,7 +46,8 @@ class CDlgMd5 : public QDialog {
     kStatus = 1110,
   };
 
-  CDlgMd5(const ResourceSet& resources, UiServices& ui, QWidget* parent = nullptr);
+  // "浏览" asks `chooser`; without one it does nothing.
+  CDlgMd5(const ResourceSet& resources, UiServices& ui, FileChooser* chooser = nullptr, QWidget* parent = nullptr);
   ~CDlgMd5() override;
 
   bool IsBusy() const;
@@ -75,6 +77,7 @@ class CDlgMd5 : public QDialog {
 
   const ResourceSet& res_;
   UiServices& ui_;
+  FileChooser* chooser_;
   ToolJob* job_ = nullptr;
   std::shared_ptr<tools::Md5Digest> fileDigest_;  // written by the worker of the running digest
 

@@ -2,15 +2,16 @@
 
 #include <system_error>
 
+#include "app/string_ids.h"
 #include "resource_set.h"
 
 namespace quillet {
 
 ToolJob::ToolJob(const ResourceSet& resources, QObject* parent)
     : QObject(parent),
-      startPattern_(resources.String(10043).toStdString()),
-      progressPattern_(resources.String(10044).toStdString()),
-      endPattern_(resources.String(10045).toStdString()) {}
+      startPattern_(resources.String(string_id::kJobStarted).toStdString()),
+      progressPattern_(resources.String(string_id::kJobProgress).toStdString()),
+      endPattern_(resources.String(string_id::kJobFinished).toStdString()) {}
 
 ToolJob::~ToolJob() {
   Stop();

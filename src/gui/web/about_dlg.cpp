@@ -3,6 +3,7 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include "app/string_ids.h"
 #include "dialogs/dialog_template.h"
 #include "ui_services.h"
 #include "web/vendor_site.h"
@@ -43,7 +44,7 @@ CAboutDlg::CAboutDlg(const ResourceSet& resources, UiServices& ui, QWidget* pare
 
 // The vendor's main page (nothing without a vendor site), then the box closes.
 void CAboutDlg::OnSite() {
-  if (const std::optional<QUrl> page = vendor::PageUrl(res_.String(10037))) ui_.OpenUrlOrFile(page->toString());
+  if (const std::optional<QUrl> page = vendor::PageUrl(res_.String(string_id::kMainPagePath))) ui_.OpenUrlOrFile(page->toString());
   accept();
 }
 

@@ -10,8 +10,20 @@
 #include <memory>
 #include <optional>
 
+#include "app/file_chooser.h"
 #include "app/main_app.h"
+#include "mainwnd/database_document.h"
+#include "mainwnd/edit_commands.h"
+#include "mainwnd/file_commands.h"
 #include "mainwnd/main_dlg.h"
+#include "mainwnd/main_menus.h"
+#include "mainwnd/option_commands.h"
+#include "mainwnd/password_commands.h"
+#include "mainwnd/search_commands.h"
+#include "mainwnd/tool_commands.h"
+#include "mainwnd/tree_controller.h"
+#include "mainwnd/view_commands.h"
+#include "mainwnd/web_panels.h"
 #include "scripted_ui_services.h"
 #include "settings/settings.h"
 

@@ -1,11 +1,13 @@
 #pragma once
 // A UiServices for tests: it records every message, file request, opened target,
 // wait-cursor change and process request, and answers from queues the test fills.
-// An empty answer queue gives OK for questions and "cancelled" for file requests.
+// A question that the test did not script an answer for fails the test (and is
+// answered Cancel); an empty queue of file answers gives "cancelled".
 
 #include <QList>
 #include <QQueue>
 #include <QString>
+#include <QtTest>
 
 #include <functional>
 
@@ -39,7 +41,11 @@ class ScriptedUiServices final : public UiServices {
   void MessageBox(QWidget*, int stringId, const QString& text) override { Show({stringId, text, false}); }
   bool AskOkCancel(QWidget*, int stringId, const QString& text) override {
     Show({stringId, text, true});
-    return okCancelAnswers.isEmpty() ? true : okCancelAnswers.dequeue();
+    if (okCancelAnswers.isEmpty()) {
+      QTest::qFail(qPrintable(QStringLiteral("unscripted question %1: %2").arg(stringId).arg(text)), __FILE__, __LINE__);
+      return false;
+    }
+    return okCancelAnswers.dequeue();
   }
   QString SelectFile(QWidget*, const FileRequest& request) override {
     fileRequests.append(request);

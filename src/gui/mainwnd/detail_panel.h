@@ -1,0 +1,46 @@
+#pragma once
+// The detail panel beside the tree: the selected account's account, password, URL and
+// remark in four read-only protected edits, each with a copy button and a hide box,
+// and the labels and buttons before them (the sixteen controls of dialog 102 that
+// follow the tree's right edge). The panel only shows, masks, copies and opens; the
+// edits are its only state. Every access to their text goes through the edits' own
+// transfers (Text, SetText), which raise the own-access flag for that moment only.
+
+#include <QWidget>
+
+#include "database/records.h"
+#include "mainwnd/window_context.h"
+
+namespace quillet {
+
+class CEditPw;
+class DialogTemplate;
+
+class DetailPanel : public QWidget {
+  Q_OBJECT
+ public:
+  // Places the sixteen controls of dialog 102 on `client` where the template puts
+  // them, then takes them in: the panel covers exactly their rectangle.
+  DetailPanel(const WindowContext& context, const DialogTemplate& tpl, QWidget* client);
+
+  // Fills the four edits from `account`.
+  void ShowAccount(const AccountRecord& account);
+  // Empties the four edits.
+  void Clear();
+  bool HasText() const;
+  // The edit that shows `field`, or null for the name.
+  QWidget* FieldControl(RecordField field) const;
+
+ private:
+  void OnToggleMask(CEditPw* edit);
+  void OnOpenUrl();
+  void OnViewRemark();
+
+  WindowContext context_;
+  CEditPw* accountEdit_ = nullptr;
+  CEditPw* passwordEdit_ = nullptr;
+  CEditPw* urlEdit_ = nullptr;
+  CEditPw* remarkEdit_ = nullptr;
+};
+
+}  // namespace quillet

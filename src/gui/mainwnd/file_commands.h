@@ -1,0 +1,79 @@
+#pragma once
+// The database's lifecycle as the window shows it: new, open (from the file dialog,
+// a drop, the command line or the start-up setting), close and change password;
+// every change is written at once, so nothing ever waits to be saved. The tree is
+// emptied together with the lists, so that no item outlives its record. While no
+// database is open the help panel lies in the tree's place and the bar's "编辑",
+// "关闭", "上移" and "下移" are grey.
+
+#include <QObject>
+#include <QString>
+#include <QTimer>
+
+#include <string>
+
+#include "mainwnd/window_context.h"
+#include "secure/wipe.h"
+
+namespace quillet {
+
+class CommandRegistry;
+class DatabaseDocument;
+class DetailPanel;
+class FileChooser;
+class MainMenus;
+class SearchCommands;
+class TreeController;
+
+class FileCommands : public QObject {
+ public:
+  FileCommands(const WindowContext& context, DatabaseDocument& document, TreeController& tree, DetailPanel& panel,
+               FileChooser& chooser, MainMenus& menus, SearchCommands& search, QWidget* helpPanel);
+
+  void Register(CommandRegistry& commands);
+
+  void OnFileNew();
+  void OnFileOpen();
+  void OnFileClose();
+  void OnChangePassword();
+  // Opens `path` (bytes of the file system's own encoding) with `keyText` in place of
+  // whatever is open, and shows it; false, after the message, leaves no database open.
+  bool LoadDatabase(std::string path, SecureString keyText) { return Load(std::move(path), std::move(keyText)) == 0; }
+  // Asks for the password of `path` (again after a wrong one) and opens it.
+  void OpenWithPassword(const QString& path);
+  // The window's two states: the tree with bar items "编辑" and "关闭" enabled while a
+  // database is open; the help panel in the tree's place and those two, "上移" and
+  // "下移" grey while none is.
+  void ShowOpenState(bool open);
+
+  // Arms the open-at-start timer: 200 ms from now, when the setting asks for it.
+  void StartOpenAtStartTimer();
+  // A file dropped on the window: kept as the pending path, then opened through the
+  // open command, which takes it instead of asking for a file.
+  void OnDropFiles(const QString& path);
+  // A file named on the command line: opened as a dropped file once the window runs,
+  // in place of the start-up database.
+  void OpenFromCommandLine(const QString& path);
+  // The path a drop left for the open command.
+  const QString& PendingFilePath() const { return pendingFilePath_; }
+
+ private:
+  // The first tick of the open-at-start timer: asks for the password of the file
+  // named by "PwFile" and opens it; nothing when "PwFile" is empty.
+  void OnOpenAtStart();
+  // LoadDatabase, giving the database message of the attempt.
+  int Load(std::string path, SecureString keyText);
+
+  WindowContext context_;
+  DatabaseDocument& document_;
+  TreeController& tree_;
+  DetailPanel& panel_;
+  FileChooser& chooser_;
+  MainMenus& menus_;
+  SearchCommands& search_;
+  QWidget* helpPanel_;
+  QString pendingFilePath_;
+  QTimer openAtStart_;
+};
+
+}  // namespace quillet

@@ -1,0 +1,55 @@
+#pragma once
+// The search bar: created hidden at start-up, shown in the top panel's place by
+// "查找(&S)", hidden again by its own button or when the database closes. A search
+// runs over the lists in memory (PswDatabase::FindAccount); a hit selects the
+// account and puts the focus on the control that shows the matching field.
+
+#include <QString>
+
+#include "app/string_ids.h"
+#include "database/password_database.h"
+#include "mainwnd/window_context.h"
+
+namespace quillet {
+
+class CDlgSearch;
+class CommandRegistry;
+class DatabaseDocument;
+class DetailPanel;
+class TreeController;
+class WindowLayout;
+
+class SearchCommands {
+ public:
+  // "查找完毕，未发现有该内容的帐户！": no account from the starting point on holds the text.
+  static constexpr int kSearchFinished = string_id::kSearchFinished;
+
+  // The bar is made on `client`, laid over `topPanel`.
+  SearchCommands(const WindowContext& context, DatabaseDocument& document, TreeController& tree, DetailPanel& panel,
+                 QWidget* client, QWidget* topPanel, WindowLayout& layout);
+
+  void Register(CommandRegistry& commands);
+
+  // Shows the bar in the top panel's place; nothing when it is shown already.
+  void OnShowSearchBar();
+  // Gives the place back to the top panel; nothing when the bar is hidden.
+  void HideSearchBar();
+  bool SearchBarShown() const { return shown_; }
+  CDlgSearch* SearchBar() const { return bar_; }
+  // Finds the next account, from the selection in the mode's direction, whose fields
+  // hold `text`, selects it and focuses the control of the matching field; 10074
+  // when there is none.
+  void FindAccount(const QString& text, SearchMode mode);
+
+ private:
+  WindowContext context_;
+  DatabaseDocument& document_;
+  TreeController& tree_;
+  DetailPanel& panel_;
+  QWidget* topPanel_;
+  WindowLayout& layout_;
+  CDlgSearch* bar_ = nullptr;
+  bool shown_ = false;
+};
+
+}  // namespace quillet
