@@ -7,7 +7,7 @@
 set -u
 
 CLI=${1:?usage: database_lock_test.sh QUILLET_CLI}
-WORK=$(mktemp -d)
+. "$(dirname "$0")/cli_test_support.sh"
 holder=""
 cleanup() {
   if [ -n "$holder" ]; then kill -KILL "$holder" 2>/dev/null; wait "$holder" 2>/dev/null; fi
@@ -17,12 +17,6 @@ trap cleanup EXIT
 DB="$WORK/vault.psw"
 LOCK="$WORK/.vault.psw.lock"
 PW='Lock-Pa55'
-failures=0
-
-fail() {
-  echo "FAIL: $*" >&2
-  failures=$((failures + 1))
-}
 
 # q INPUT ARGS...: runs quillet-cli with --password-stdin; leaves OUT, ERR and STATUS.
 q() {
@@ -32,10 +26,6 @@ q() {
   STATUS=$?
   OUT=$(cat "$WORK/out")
   ERR=$(cat "$WORK/err")
-}
-
-expect() {  # expect STATUS
-  [ "$STATUS" = "$1" ] || fail "${FUNCNAME[1]}:${BASH_LINENO[0]}: status $STATUS, expected $1 (stderr: $ERR)"
 }
 
 lock_is_free() { flock -n "$LOCK" true; }
@@ -160,8 +150,4 @@ test_released_after_errors
 test_holder_killed TERM
 test_holder_killed KILL
 
-if [ "$failures" -ne 0 ]; then
-  echo "$failures failure(s)" >&2
-  exit 1
-fi
-echo "all lock checks passed"
+finish lock
