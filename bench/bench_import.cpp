@@ -41,7 +41,8 @@ std::string AccountLine(int i, const std::string& passwordSuffix) {
 std::string Accounts(int first, int last, const std::string& passwordSuffix) {
   std::string out;
   for (int i = first; i < last; ++i) {
-    if (i == first || i % kAccountsPerCategory == 0) out += "category " + std::to_string(i / kAccountsPerCategory) + "\r\n";
+    if (i == first || i % kAccountsPerCategory == 0)
+      out += "category " + std::to_string(i / kAccountsPerCategory) + "\r\n";
     out += AccountLine(i, passwordSuffix);
   }
   return out;
@@ -67,7 +68,8 @@ bool RunCli(const std::string& cli, const std::string& arguments) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const std::filesystem::path folder = std::filesystem::temp_directory_path() / ("quillet-bench-import-" + std::to_string(getpid()));
+  const std::filesystem::path folder =
+      std::filesystem::temp_directory_path() / ("quillet-bench-import-" + std::to_string(getpid()));
   std::filesystem::create_directories(folder);
   const std::string base = (folder / "base.psw").string();
   const std::string work = (folder / "work.psw").string();

@@ -22,8 +22,7 @@ int main(int argc, char** argv) {
   std::string key;
   std::getline(std::cin, key);
   PswDatabase db;
-  if (db.Open(argv[1], SecureString(key)) != 0 || db.Categories().empty() ||
-      db.Categories().front().accounts.empty()) {
+  if (db.Open(argv[1], SecureString(key)) != 0 || db.Categories().empty() || db.Categories().front().accounts.empty()) {
     std::cerr << "bench_save_one: cannot open " << argv[1] << "\n";
     return 1;
   }

@@ -122,9 +122,10 @@ int main(int argc, char** argv) {
   std::printf("Editing in the window, %d accounts open, median of %d rounds\n", kAccounts, kRounds);
   std::printf("  %-36s %10s %8s\n", "", "ms", "ratio");
   std::printf("  %-36s %10.1f %8s\n", "model save (the file write)", base, "1.00");
-  const std::pair<const char*, std::vector<double>*> rows[] = {
-      {"add an account", &add}, {"delete an account", &remove}, {"move an account", &move},
-      {"rename a category", &rename}};
+  const std::pair<const char*, std::vector<double>*> rows[] = {{"add an account", &add},
+                                                               {"delete an account", &remove},
+                                                               {"move an account", &move},
+                                                               {"rename a category", &rename}};
   for (const auto& [label, times] : rows) {
     const double ms = Median(*times);
     std::printf("  %-36s %10.1f %8.2f\n", label, ms, ms / base);

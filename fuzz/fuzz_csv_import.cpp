@@ -12,6 +12,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   using namespace quillet;
   exchange::ParsedFile file;
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
-  if (exchange::ParseCsv(bytes, exchange::FolderRule{SecureString("Imported")}, file) == exchange::ReadStatus::kOk) fuzz::MergeAndCheck(file);
+  if (exchange::ParseCsv(bytes, exchange::FolderRule{SecureString("Imported")}, file) == exchange::ReadStatus::kOk)
+    fuzz::MergeAndCheck(file);
   return 0;
 }

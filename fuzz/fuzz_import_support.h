@@ -14,7 +14,8 @@ inline void MergeAndCheck(const exchange::ParsedFile& file) {
   exchange::ImportSession session(db);
   session.MergeAll(file);
   const exchange::ImportReport& r = session.Report();
-  if (r.added + r.identical + r.suffixed + r.NotTakenTotal() != file.entries.size() + file.incomplete + file.tooLong) std::abort();
+  if (r.added + r.identical + r.suffixed + r.NotTakenTotal() != file.entries.size() + file.incomplete + file.tooLong)
+    std::abort();
   for (const CategoryRecord& c : db.Categories()) {
     if (CheckCategoryName(c.name)) std::abort();
     for (const AccountRecord& a : c.accounts) {

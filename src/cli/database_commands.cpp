@@ -130,10 +130,10 @@ void RegisterFind(CLI::App& app, CliContext& context) {
   CLI::App* cmd = AddDatabaseCommand(
       app, "find", "List the accounts with TEXT in a field (letters in either case): category, account, field",
       o->database);
-  CLI::Option* textOption = cmd->add_option(
-      "TEXT", o->text,
-      "The text to look for in the name, account, password, URL and remark; each account is "
-      "listed once, with the first field that holds it, the three separated by tabs");
+  CLI::Option* textOption =
+      cmd->add_option("TEXT", o->text,
+                      "The text to look for in the name, account, password, URL and remark; each account is "
+                      "listed once, with the first field that holds it, the three separated by tabs");
   cmd->add_flag("--text-stdin", o->textFromStdin,
                 "Read TEXT from standard input, the line after the database password, so that it does not show "
                 "in the process list")
@@ -187,9 +187,8 @@ void RegisterPasswd(CLI::App& app, CliContext& context) {
     const auto key = ReadDatabasePassword(context, "New password for " + o->database, true);
     if (!key) return;
     ReportStrength(*key);
-    context.exitStatus = ChangeDatabase(context, o->database, *oldKey, [&](PswDatabase& db) -> std::optional<int> {
-      return db.ChangePassword(*key);
-    });
+    context.exitStatus = ChangeDatabase(context, o->database, *oldKey,
+                                        [&](PswDatabase& db) -> std::optional<int> { return db.ChangePassword(*key); });
   });
 }
 

@@ -102,9 +102,8 @@ void RegisterAddCategory(CLI::App& app, CliContext& context) {
       context.exitStatus = kExitFailure;
       return;
     }
-    context.exitStatus = ChangeDatabase(context, o->database, [&](PswDatabase& db) -> std::optional<int> {
-      return db.AddCategory(name).message;
-    });
+    context.exitStatus = ChangeDatabase(
+        context, o->database, [&](PswDatabase& db) -> std::optional<int> { return db.AddCategory(name).message; });
   });
 }
 

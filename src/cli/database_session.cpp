@@ -8,7 +8,6 @@
 #include <iostream>
 #include <sstream>
 
-
 #include "fs/write_failure_text.h"
 #include "passwords/password_strength.h"
 #include "text/code_page.h"

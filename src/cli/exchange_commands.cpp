@@ -69,8 +69,7 @@ void RegisterExport(CLI::App& app, CliContext& context) {
       context.exitStatus = Fail(o->file + " already exists; use --force to replace it");
       return;
     }
-    const ExportFormat format =
-        o->format.empty() ? ExportFormatFromExtension(o->file) : kExportFormats.at(o->format);
+    const ExportFormat format = o->format.empty() ? ExportFormatFromExtension(o->file) : kExportFormats.at(o->format);
     PswDatabase db;
     if ((context.exitStatus = OpenDatabase(context, db, o->database)) != kExitOk) return;
     exchange::ExportContent content;
@@ -133,7 +132,8 @@ void RegisterImport(CLI::App& app, CliContext& context) {
                   "csv and keepass-xml: the category that receives every account (default: each account's folder, "
                   "else the file's name); tsv and xml: import only the accounts of this category");
   cmd->callback([o, &context, cmd] {
-    const ImportFormat format = o->format.empty() ? exchange::DetectImportFormat(o->file) : kImportFormats.at(o->format);
+    const ImportFormat format =
+        o->format.empty() ? exchange::DetectImportFormat(o->file) : kImportFormats.at(o->format);
     // Tables and KeePass files sort accounts into folders; a named category takes them all.
     exchange::FolderRule folders;
     const bool oneCategory = cmd->count("--category") != 0;
@@ -157,10 +157,12 @@ void RegisterImport(CLI::App& app, CliContext& context) {
         context.exitStatus = Fail("cannot open " + o->file + "; nothing was imported");
         return;
       case exchange::ReadStatus::kCannotLoad:
-        context.exitStatus = Fail("cannot load " + o->file + ": not well-formed XML, or in an unknown encoding; nothing was imported");
+        context.exitStatus =
+            Fail("cannot load " + o->file + ": not well-formed XML, or in an unknown encoding; nothing was imported");
         return;
       case exchange::ReadStatus::kNotExchangeFile:
-        context.exitStatus = Fail(o->file + " is not an exchange file in this format, or holds no accounts; nothing was imported");
+        context.exitStatus =
+            Fail(o->file + " is not an exchange file in this format, or holds no accounts; nothing was imported");
         return;
       case exchange::ReadStatus::kEncryptedValues:
         context.exitStatus = Fail(o->file +

@@ -67,15 +67,14 @@ class TerminalProgress : public tools::CryptProgressTarget {
   tools::CryptCaption caption_;
 };
 
-int RunFileJob(CliContext& context, bool encrypt, const std::string& source, const std::string& target,
-               bool force) {
+int RunFileJob(CliContext& context, bool encrypt, const std::string& source, const std::string& target, bool force) {
   // A wrong password is not always recognised, so an existing target is replaced only
   // when asked for: it could be replaced by garbage.
   struct stat st {};
   if (!force && ::lstat(target.c_str(), &st) == 0) return Fail(target + " already exists; use --force to replace it");
   // A mistyped encryption password would lock the data away: on a terminal it is typed twice.
   const auto typed = encrypt ? context.passwords.ReadNew("Encryption password", "Repeat the encryption password")
-                              : context.passwords.Read("Decryption password");
+                             : context.passwords.Read("Decryption password");
   if (!typed) return kExitFailure;
   // The key text is the password in the code page, as the desktop tool takes it.
   const auto password = TypedKeyText(*typed, true);
@@ -95,8 +94,8 @@ int RunFileJob(CliContext& context, bool encrypt, const std::string& source, con
   }
 
   if (code != tools::kCryptOk) {
-    std::string message = std::string(encrypt ? "cannot encrypt '" : "cannot decrypt '") + source + "' into '" +
-                          target + "': ";
+    std::string message =
+        std::string(encrypt ? "cannot encrypt '" : "cannot decrypt '") + source + "' into '" + target + "': ";
     if (code == tools::kCryptFileFailed && fs::LastWriteReport().outcome == fs::WriteOutcome::kFolderRefused) {
       return Fail(message + fs::DescribeWriteFailure(target, fs::LastWriteReport()));
     }
@@ -175,9 +174,9 @@ void RegisterFileCommands(CLI::App& app, CliContext& context) {
       md5->add_option("--string", request->text, "Digest this text (its bytes in the GB18030 code page) instead");
   file->excludes(text);
   md5->add_flag("--lower", request->lower, "Lower-case hexadecimal digits (upper case by default)");
-  CLI::Option* check = md5->add_option(
-      "--check", request->check,
-      "Compare the digest with this value (letter case ignored); exit status 1 when they differ");
+  CLI::Option* check =
+      md5->add_option("--check", request->check,
+                      "Compare the digest with this value (letter case ignored); exit status 1 when they differ");
   md5->callback([&context, request, file, text, check] {
     if (file->count() == 0 && text->count() == 0) throw CLI::RequiredError("FILE or --string");
     context.exitStatus = RunMd5(*request, text->count() != 0, check->count() != 0);

@@ -19,8 +19,7 @@ void RegisterGenerateCommand(CLI::App& app, CliContext& context) {
   };
   auto o = std::make_shared<Options>();
   CLI::App* cmd = app.add_subcommand(
-      "generate",
-      "Print random passwords, one a line. Without a class option: digits, lower and upper case letters");
+      "generate", "Print random passwords, one a line. Without a class option: digits, lower and upper case letters");
   cmd->add_option("--length", o->length, "Characters per password (1-32, default 16)")
       ->check(CLI::Range(passwords::kMinLength, passwords::kMaxLength));
   cmd->add_flag("--digits", o->classes.digits, "Digits 0-9");

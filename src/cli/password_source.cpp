@@ -36,7 +36,7 @@ bool ReadLine(int fd, SecureString& line) {
 std::optional<SecureString> AskTerminal(const std::string& prompt) {
   const int tty = ::open("/dev/tty", O_RDWR | O_CLOEXEC);
   if (tty < 0) return std::nullopt;
-  termios saved {};
+  termios saved{};
   const bool isTerminal = ::tcgetattr(tty, &saved) == 0;
   if (isTerminal) {
     termios quiet = saved;
@@ -76,8 +76,7 @@ std::optional<SecureString> PasswordSource::Read(const std::string& prompt) cons
   return typed;
 }
 
-std::optional<SecureString> PasswordSource::ReadNew(const std::string& prompt,
-                                                    const std::string& confirmPrompt) const {
+std::optional<SecureString> PasswordSource::ReadNew(const std::string& prompt, const std::string& confirmPrompt) const {
   auto first = Read(prompt);
   if (!first || fromStdin_) return first;
   auto second = Read(confirmPrompt);

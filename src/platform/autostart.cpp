@@ -19,8 +19,8 @@ QString ExecValue(const QString& executable) {
   for (const QChar c : executable) {
     if (c == QLatin1Char('%')) {
       value += QStringLiteral("%%");
-    } else if (quote && (c == QLatin1Char('"') || c == QLatin1Char('`') || c == QLatin1Char('$') ||
-                         c == QLatin1Char('\\'))) {
+    } else if (quote &&
+               (c == QLatin1Char('"') || c == QLatin1Char('`') || c == QLatin1Char('$') || c == QLatin1Char('\\'))) {
       value += QLatin1Char('\\');
       value += c;
     } else {

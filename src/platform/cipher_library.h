@@ -12,9 +12,9 @@ namespace quillet {
 class CipherLibrary {
  public:
   // The exports, in the order they are resolved and reported.
-  static constexpr std::array<const char*, 8> kExportNames = {
-      "EncryptFtoF", "EncryptMtoF", "EncryptFtoM", "EncryptMtoM",
-      "DecryptFtoF", "DecryptMtoF", "DecryptFtoM", "DecryptMtoM"};
+  static constexpr std::array<const char*, 8> kExportNames = {"EncryptFtoF", "EncryptMtoF", "EncryptFtoM",
+                                                              "EncryptMtoM", "DecryptFtoF", "DecryptMtoF",
+                                                              "DecryptFtoM", "DecryptMtoM"};
 
   enum class Status { kLoaded, kNotLoadable, kMissingExports };
   struct LoadResult {

@@ -21,9 +21,9 @@ constexpr char kScreenSaver[] = "org.freedesktop.ScreenSaver";
 QString OwnSessionPath(const QDBusConnection& bus) {
   if (!bus.isConnected()) return {};
   const auto ask = [&bus](const QString& method, const QVariant& argument) {
-    QDBusMessage call = QDBusMessage::createMethodCall(QString::fromLatin1(kLoginService),
-                                                       QString::fromLatin1(kLoginManagerPath),
-                                                       QString::fromLatin1(kLoginManager), method);
+    QDBusMessage call =
+        QDBusMessage::createMethodCall(QString::fromLatin1(kLoginService), QString::fromLatin1(kLoginManagerPath),
+                                       QString::fromLatin1(kLoginManager), method);
     call << argument;
     // A missing login manager must not hold up the start.
     const QDBusReply<QDBusObjectPath> reply = bus.call(call, QDBus::Block, 2000);
@@ -31,7 +31,8 @@ QString OwnSessionPath(const QDBusConnection& bus) {
   };
   const QString id = qEnvironmentVariable("XDG_SESSION_ID");
   QString path = id.isEmpty() ? QString() : ask(QStringLiteral("GetSession"), id);
-  if (path.isEmpty()) path = ask(QStringLiteral("GetSessionByPID"), QVariant::fromValue(static_cast<quint32>(::getpid())));
+  if (path.isEmpty())
+    path = ask(QStringLiteral("GetSessionByPID"), QVariant::fromValue(static_cast<quint32>(::getpid())));
   return path;
 }
 
@@ -57,8 +58,8 @@ void DesktopLockListener::Listen(QDBusConnection loginBus, QDBusConnection sessi
   }
   // Screen savers differ in name and path; the interface and the signal are common.
   if (sessionBus.isConnected()) {
-    sessionBus.connect(QString(), QString(), QString::fromLatin1(kScreenSaver), QStringLiteral("ActiveChanged"),
-                       this, SLOT(OnScreenSaverActiveChanged(bool)));
+    sessionBus.connect(QString(), QString(), QString::fromLatin1(kScreenSaver), QStringLiteral("ActiveChanged"), this,
+                       SLOT(OnScreenSaverActiveChanged(bool)));
   }
 }
 

@@ -17,8 +17,8 @@ class DesktopLockListener : public QObject {
   explicit DesktopLockListener(QObject* parent = nullptr);
   // Listens on the given connections, for the login session at `sessionPath` (none
   // when empty); for tests on a bus of their own.
-  DesktopLockListener(const QDBusConnection& loginBus, const QString& sessionPath,
-                      const QDBusConnection& sessionBus, QObject* parent = nullptr);
+  DesktopLockListener(const QDBusConnection& loginBus, const QString& sessionPath, const QDBusConnection& sessionBus,
+                      QObject* parent = nullptr);
 
   // The login session's object path, empty when no login manager answered.
   const QString& SessionPath() const { return sessionPath_; }

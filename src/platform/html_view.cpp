@@ -70,9 +70,8 @@ void HtmlView::Navigate(const QUrl& url) {
       if (received > kMaxPageBytes || total > kMaxPageBytes) reply->abort();
     };
     connect(reply, &QNetworkReply::downloadProgress, reply, tooLarge);
-    connect(reply, &QNetworkReply::metaDataChanged, reply, [reply, tooLarge] {
-      tooLarge(0, reply->header(QNetworkRequest::ContentLengthHeader).toLongLong());
-    });
+    connect(reply, &QNetworkReply::metaDataChanged, reply,
+            [reply, tooLarge] { tooLarge(0, reply->header(QNetworkRequest::ContentLengthHeader).toLongLong()); });
     QTimer::singleShot(kPageTimeoutMs, reply, &QNetworkReply::abort);
     connect(reply, &QNetworkReply::finished, this, [this, reply, url, navigation] {
       reply->deleteLater();
@@ -150,7 +149,8 @@ QString HtmlView::DecodePage(const QByteArray& bytes, const QString& declaredCha
   if (charset.isEmpty()) charset = declaredCharset;
   charset = charset.toLower();
   if (charset == QLatin1String("gb2312") || charset == QLatin1String("gbk") || charset == QLatin1String("gb18030")) {
-    const std::string utf8 = text::AnsiToUtf8Lossy(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+    const std::string utf8 =
+        text::AnsiToUtf8Lossy(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
     return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
   }
   if (!charset.isEmpty() && charset != QLatin1String("utf-8") && charset != QLatin1String("utf8")) {

@@ -19,7 +19,9 @@ namespace {
 class RefusingSelection final : public QMimeData {
   Q_OBJECT
  public:
-  QStringList formats() const override { return {QStringLiteral("text/plain"), QStringLiteral("text/plain;charset=utf-8")}; }
+  QStringList formats() const override {
+    return {QStringLiteral("text/plain"), QStringLiteral("text/plain;charset=utf-8")};
+  }
   bool hasFormat(const QString& mimeType) const override { return formats().contains(mimeType); }
 
  protected:

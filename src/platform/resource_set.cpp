@@ -31,9 +31,8 @@ Q_LOGGING_CATEGORY(lcResources, "quillet.resources", QtWarningMsg)
 
 constexpr std::array<const char*, 3> kSetNames = {"EnglishRes", "ChineseSimRes", "ChineseTraRes"};
 constexpr std::array<const char*, 3> kPages = {"DEFAULT.htm", "HELP.htm", "UPGRADE.htm"};
-constexpr std::array<const char*, 4> kTreeImages = {
-    "images/tree_closed_book.png", "images/tree_open_book.png", "images/tree_padlock.png",
-    "images/tree_tick.png"};
+constexpr std::array<const char*, 4> kTreeImages = {"images/tree_closed_book.png", "images/tree_open_book.png",
+                                                    "images/tree_padlock.png", "images/tree_tick.png"};
 constexpr std::array<int, 4> kIconSizes = {16, 32, 48, 256};
 
 QString IconFile(int size) { return QStringLiteral("images/app_icon_%1.png").arg(size); }
@@ -65,8 +64,7 @@ using Data = ResourceSet::Data;
 std::optional<int> ToInt(const QJsonValue& value) {
   if (!value.isDouble()) return std::nullopt;
   const double d = value.toDouble();
-  if (d != std::floor(d) || d < std::numeric_limits<int>::min() ||
-      d > std::numeric_limits<int>::max()) {
+  if (d != std::floor(d) || d < std::numeric_limits<int>::min() || d > std::numeric_limits<int>::max()) {
     return std::nullopt;
   }
   return static_cast<int>(d);
@@ -113,8 +111,7 @@ std::optional<MenuItem> ParseMenuItem(const QJsonValue& value, int depth) {
     item.grayed = o.value(QLatin1String("grayed")).toBool();
   }
   if (o.contains(QLatin1String("items"))) {
-    std::optional<std::vector<MenuItem>> children =
-        ParseMenuItems(o.value(QLatin1String("items")), depth + 1);
+    std::optional<std::vector<MenuItem>> children = ParseMenuItems(o.value(QLatin1String("items")), depth + 1);
     if (!children || children->empty()) return std::nullopt;  // a popup holds items
     item.children = std::move(*children);
   }
@@ -229,8 +226,7 @@ bool SameMenuShape(const std::vector<MenuItem>& a, const std::vector<MenuItem>& 
 bool SameShape(const Data& set, const Data& reference) {
   auto sameKeys = [](const auto& x, const auto& y) {
     return x.size() == y.size() &&
-           std::equal(x.begin(), x.end(), y.begin(),
-                      [](const auto& p, const auto& q) { return p.first == q.first; });
+           std::equal(x.begin(), x.end(), y.begin(), [](const auto& p, const auto& q) { return p.first == q.first; });
   };
   if (!sameKeys(set.strings, reference.strings) || !sameKeys(set.dialogs, reference.dialogs) ||
       !sameKeys(set.menus, reference.menus)) {
@@ -271,8 +267,7 @@ QHash<QString, Registration> g_registry;  // by set name
 
 }  // namespace
 
-std::optional<ResourceSet> ResourceSet::LoadFromFile(const QString& rccPath,
-                                                     const QString& setName) {
+std::optional<ResourceSet> ResourceSet::LoadFromFile(const QString& rccPath, const QString& setName) {
   if (std::none_of(kSetNames.begin(), kSetNames.end(),
                    [&](const char* known) { return setName == QLatin1String(known); })) {
     return std::nullopt;
@@ -293,8 +288,7 @@ std::optional<ResourceSet> ResourceSet::LoadFromFile(const QString& rccPath,
   static int checks = 0;
   const QString checkRoot = QStringLiteral("/quillet-check-%1").arg(++checks);
   if (!QResource::registerResource(path, checkRoot)) return std::nullopt;
-  std::shared_ptr<Data> data =
-      ParseSet(QLatin1Char(':') + checkRoot + QStringLiteral("/res/") + setName, setName);
+  std::shared_ptr<Data> data = ParseSet(QLatin1Char(':') + checkRoot + QStringLiteral("/res/") + setName, setName);
   QResource::unregisterResource(path, checkRoot);
   if (!data) return std::nullopt;
   if (!SameShape(*data, builtIn)) {
@@ -394,8 +388,6 @@ QIcon ResourceSet::TreeIcon(int normal, int selected) const {
 
 QString ResourceSet::BaseUrl() const { return QStringLiteral("qrc") + data_->root; }
 
-QString ResourceSet::FilePath(const QString& name) const {
-  return data_->root + QLatin1Char('/') + name;
-}
+QString ResourceSet::FilePath(const QString& name) const { return data_->root + QLatin1Char('/') + name; }
 
 }  // namespace quillet

@@ -22,10 +22,10 @@ namespace quillet {
 
 // One entry of a menu. A popup has children; a separator carries nothing else.
 struct MenuItem {
-  int id = 0;             // command number; 0 for popups, separators and inert items
-  QString text;           // with its "&" accelerator marker
+  int id = 0;    // command number; 0 for popups, separators and inert items
+  QString text;  // with its "&" accelerator marker
   bool separator = false;
-  bool grayed = false;    // shown disabled from the start (the menu bar's "<")
+  bool grayed = false;  // shown disabled from the start (the menu bar's "<")
   std::vector<MenuItem> children;
 
   bool IsPopup() const { return !children.empty(); }
@@ -70,16 +70,16 @@ class ResourceSet {
   QString DialogCaption(int dialogId) const;
   QString ControlText(int dialogId, const QString& controlKey) const;
   QString ControlText(int dialogId, int controlId) const;
-  QStringList ControlKeys(int dialogId) const;       // sorted
-  QSize DialogSize(int dialogId) const;              // dialog units; invalid when not given
+  QStringList ControlKeys(int dialogId) const;  // sorted
+  QSize DialogSize(int dialogId) const;         // dialog units; invalid when not given
   TemplateFont DialogFont(int dialogId) const;
 
   // Menu 130 (the menu bar: popups, then the bar items) or 135 (the context popups);
   // empty for any other ID.
   std::vector<MenuItem> Menu(int menuId) const;
 
-  QIcon AppIcon() const;                // icon 128, at 16, 32, 48 and 256 pixels
-  QPixmap TreeImage(int index) const;   // 16 x 16; null for an index outside 0 … 3
+  QIcon AppIcon() const;               // icon 128, at 16, 32, 48 and 256 pixels
+  QPixmap TreeImage(int index) const;  // 16 x 16; null for an index outside 0 … 3
   // The icon of a tree item: image `normal`, and image `selected` while the item is
   // selected. Made once per set and pair, so that every item of a large tree shares it.
   QIcon TreeIcon(int normal, int selected) const;

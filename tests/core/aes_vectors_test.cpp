@@ -184,11 +184,16 @@ enum class Mode { kEcb, kCbc, kCfb, kOfb, kCtr };
 
 const char* ModeName(Mode m) {
   switch (m) {
-    case Mode::kEcb: return "ECB";
-    case Mode::kCbc: return "CBC";
-    case Mode::kCfb: return "CFB";
-    case Mode::kOfb: return "OFB";
-    case Mode::kCtr: return "CTR";
+    case Mode::kEcb:
+      return "ECB";
+    case Mode::kCbc:
+      return "CBC";
+    case Mode::kCfb:
+      return "CFB";
+    case Mode::kOfb:
+      return "OFB";
+    case Mode::kCtr:
+      return "CTR";
   }
   return "?";
 }
@@ -196,7 +201,7 @@ const char* ModeName(Mode m) {
 // Runs one mode of `ops` over `blocks` blocks; `chain` is the IV or counter
 // (ignored by ECB) and is updated.
 void RunMode(const BackendOps& ops, Mode mode, bool encrypt, const KeySchedule& ks, std::uint8_t* chain,
-         const std::uint8_t* in, std::uint8_t* out, std::size_t blocks) {
+             const std::uint8_t* in, std::uint8_t* out, std::size_t blocks) {
   switch (mode) {
     case Mode::kEcb:
       (encrypt ? ops.encrypt_ecb : ops.decrypt_ecb)(ks, in, out, blocks);
@@ -223,30 +228,42 @@ TEST_P(AesBackendTest, ModeExampleVectors) {
     const char* cipher;
   };
   const Case cases[] = {
-      {Mode::kEcb, 0, "3ad77bb40d7a3660a89ecaf32466ef97 f5d3d58503b9699de785895a96fdbaaf"
-                      "43b1cd7f598ece23881b00e3ed030688 7b0c785e27e8ad3f8223207104725dd4"},
-      {Mode::kEcb, 1, "bd334f1d6e45f25ff712a214571fa5cc 974104846d0ad3ad7734ecb3ecee4eef"
-                      "ef7afd2270e2e60adce0ba2face6444e 9a4b41ba738d6c72fb16691603c18e0e"},
-      {Mode::kEcb, 2, "f3eed1bdb5d2a03c064b5a7e3db181f8 591ccb10d410ed26dc5ba74a31362870"
-                      "b6ed21b99ca6f4f9f153e7b1beafed1d 23304b7a39f9f3ff067d8d8f9e24ecc7"},
-      {Mode::kCbc, 0, "7649abac8119b246cee98e9b12e9197d 5086cb9b507219ee95db113a917678b2"
-                      "73bed6b8e3c1743b7116e69e22229516 3ff1caa1681fac09120eca307586e1a7"},
-      {Mode::kCbc, 1, "4f021db243bc633d7178183a9fa071e8 b4d9ada9ad7dedf4e5e738763f69145a"
-                      "571b242012fb7ae07fa9baac3df102e0 08b0e27988598881d920a9e64f5615cd"},
-      {Mode::kCbc, 2, "f58c4c04d6e5f1ba779eabfb5f7bfbd6 9cfc4e967edb808d679f777bc6702c7d"
-                      "39f23369a9d9bacfa530e26304231461 b2eb05e2c39be9fcda6c19078c6a9d1b"},
-      {Mode::kCfb, 0, "3b3fd92eb72dad20333449f8e83cfb4a c8a64537a0b3a93fcde3cdad9f1ce58b"
-                      "26751f67a3cbb140b1808cf187a4f4df c04b05357c5d1c0eeac4c66f9ff7f2e6"},
-      {Mode::kCfb, 1, "cdc80d6fddf18cab34c25909c99a4174 67ce7f7f81173621961a2b70171d3d7a"
-                      "2e1e8a1dd59b88b1c8e60fed1efac4c9 c05f9f9ca9834fa042ae8fba584b09ff"},
-      {Mode::kCfb, 2, "dc7e84bfda79164b7ecd8486985d3860 39ffed143b28b1c832113c6331e5407b"
-                      "df10132415e54b92a13ed0a8267ae2f9 75a385741ab9cef82031623d55b1e471"},
-      {Mode::kOfb, 0, "3b3fd92eb72dad20333449f8e83cfb4a 7789508d16918f03f53c52dac54ed825"
-                      "9740051e9c5fecf64344f7a82260edcc 304c6528f659c77866a510d9c1d6ae5e"},
-      {Mode::kOfb, 1, "cdc80d6fddf18cab34c25909c99a4174 fcc28b8d4c63837c09e81700c1100401"
-                      "8d9a9aeac0f6596f559c6d4daf59a5f2 6d9f200857ca6c3e9cac524bd9acc92a"},
-      {Mode::kOfb, 2, "dc7e84bfda79164b7ecd8486985d3860 4febdc6740d20b3ac88f6ad82a4fb08d"
-                      "71ab47a086e86eedf39d1c5bba97c408 0126141d67f37be8538f5a8be740e484"},
+      {Mode::kEcb, 0,
+       "3ad77bb40d7a3660a89ecaf32466ef97 f5d3d58503b9699de785895a96fdbaaf"
+       "43b1cd7f598ece23881b00e3ed030688 7b0c785e27e8ad3f8223207104725dd4"},
+      {Mode::kEcb, 1,
+       "bd334f1d6e45f25ff712a214571fa5cc 974104846d0ad3ad7734ecb3ecee4eef"
+       "ef7afd2270e2e60adce0ba2face6444e 9a4b41ba738d6c72fb16691603c18e0e"},
+      {Mode::kEcb, 2,
+       "f3eed1bdb5d2a03c064b5a7e3db181f8 591ccb10d410ed26dc5ba74a31362870"
+       "b6ed21b99ca6f4f9f153e7b1beafed1d 23304b7a39f9f3ff067d8d8f9e24ecc7"},
+      {Mode::kCbc, 0,
+       "7649abac8119b246cee98e9b12e9197d 5086cb9b507219ee95db113a917678b2"
+       "73bed6b8e3c1743b7116e69e22229516 3ff1caa1681fac09120eca307586e1a7"},
+      {Mode::kCbc, 1,
+       "4f021db243bc633d7178183a9fa071e8 b4d9ada9ad7dedf4e5e738763f69145a"
+       "571b242012fb7ae07fa9baac3df102e0 08b0e27988598881d920a9e64f5615cd"},
+      {Mode::kCbc, 2,
+       "f58c4c04d6e5f1ba779eabfb5f7bfbd6 9cfc4e967edb808d679f777bc6702c7d"
+       "39f23369a9d9bacfa530e26304231461 b2eb05e2c39be9fcda6c19078c6a9d1b"},
+      {Mode::kCfb, 0,
+       "3b3fd92eb72dad20333449f8e83cfb4a c8a64537a0b3a93fcde3cdad9f1ce58b"
+       "26751f67a3cbb140b1808cf187a4f4df c04b05357c5d1c0eeac4c66f9ff7f2e6"},
+      {Mode::kCfb, 1,
+       "cdc80d6fddf18cab34c25909c99a4174 67ce7f7f81173621961a2b70171d3d7a"
+       "2e1e8a1dd59b88b1c8e60fed1efac4c9 c05f9f9ca9834fa042ae8fba584b09ff"},
+      {Mode::kCfb, 2,
+       "dc7e84bfda79164b7ecd8486985d3860 39ffed143b28b1c832113c6331e5407b"
+       "df10132415e54b92a13ed0a8267ae2f9 75a385741ab9cef82031623d55b1e471"},
+      {Mode::kOfb, 0,
+       "3b3fd92eb72dad20333449f8e83cfb4a 7789508d16918f03f53c52dac54ed825"
+       "9740051e9c5fecf64344f7a82260edcc 304c6528f659c77866a510d9c1d6ae5e"},
+      {Mode::kOfb, 1,
+       "cdc80d6fddf18cab34c25909c99a4174 fcc28b8d4c63837c09e81700c1100401"
+       "8d9a9aeac0f6596f559c6d4daf59a5f2 6d9f200857ca6c3e9cac524bd9acc92a"},
+      {Mode::kOfb, 2,
+       "dc7e84bfda79164b7ecd8486985d3860 4febdc6740d20b3ac88f6ad82a4fb08d"
+       "71ab47a086e86eedf39d1c5bba97c408 0126141d67f37be8538f5a8be740e484"},
   };
   const Bytes plain = Hex(kModePlain);
   for (const Case& c : cases) {
@@ -314,8 +331,7 @@ TEST_P(AesBackendTest, CtrCountsLittleEndianWithCarryAndWrap) {
     std::size_t blocks;
   };
   const Case cases[] = {
-      {"f0f1f2f3f4f5f6f7f8f9fafbfcfdfeff", 37},
-      {"ff000000000000000000000000000000", 3},   // byte 0 carries into byte 1
+      {"f0f1f2f3f4f5f6f7f8f9fafbfcfdfeff", 37}, {"ff000000000000000000000000000000", 3},  // byte 0 carries into byte 1
       {"fdffffffffffffff0000000000000000", 8},   // carry from the low into the high 64 bits
       {"f5ffffffffffffff0700000000000000", 40},  // the same carry inside a 16-block step
       {"ffffffffffffffffffffffffffffffff", 2},   // all 0xFF wraps to zero
@@ -396,7 +412,7 @@ TEST_P(AesNiTest, AgreesWithPortableOnRandomInput) {
         const std::size_t first = rng() % (blocks + 1);
         RunMode(ops(), mode, encrypt, ks, split_iv.data(), inplace.data(), inplace.data(), first);
         RunMode(ops(), mode, encrypt, ks, split_iv.data(), inplace.data() + 16 * first, inplace.data() + 16 * first,
-            blocks - first);
+                blocks - first);
         EXPECT_EQ(ToHex(inplace), ToHex(want));
         EXPECT_EQ(ToHex(split_iv), ToHex(want_iv));
       }
@@ -442,8 +458,7 @@ TEST_P(AesBackendTest, CbcManyEqualsOneStreamAtATime) {
       for (std::size_t s = 0; s < streams.size(); ++s) {
         want[s].resize(inputs[s].size());
         want_chain[s].assign(streams[s].chain, streams[s].chain + 16);
-        detail::kPortableOps.encrypt_cbc(ks, want_chain[s].data(), inputs[s].data(), want[s].data(),
-                                         lengths[s]);
+        detail::kPortableOps.encrypt_cbc(ks, want_chain[s].data(), inputs[s].data(), want[s].data(), lengths[s]);
       }
       ops().encrypt_cbc_many(ks, streams.data(), streams.size());
       for (std::size_t s = 0; s < streams.size(); ++s) {

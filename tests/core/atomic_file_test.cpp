@@ -164,13 +164,10 @@ TEST(AtomicFile, StaleTemporaryFilesOfTheTargetAreRemoved) {
     bool stays;
   };
   const Case cases[] = {
-      {".db.psw.tmp-0123456789", false, false},
-      {".db.psw.tmp-abcdefghij", false, false},
+      {".db.psw.tmp-0123456789", false, false},   {".db.psw.tmp-abcdefghij", false, false},
       {".db.psw.tmp-zyxwvutsrq", true, true},  // a writer at work
-      {".other.psw.tmp-0123456789", false, true},
-      {".db.psw.tmp-short", false, true},
-      {".db.psw.tmp-0123456789x", false, true},
-      {"db.psw.tmp-0123456789", false, true},
+      {".other.psw.tmp-0123456789", false, true}, {".db.psw.tmp-short", false, true},
+      {".db.psw.tmp-0123456789x", false, true},   {"db.psw.tmp-0123456789", false, true},
   };
   std::vector<int> held;
   for (const Case& c : cases) {

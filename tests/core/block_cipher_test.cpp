@@ -107,7 +107,8 @@ TEST(BlockCipher, BufferOperationsRefuseWithoutTouchingTheOutput) {
       std::vector<std::uint8_t> out(32, 0xAA);
       const std::uint8_t* src = c.nullIn ? nullptr : in.data();
       std::uint8_t* dst = c.nullOut ? nullptr : out.data();
-      const bool ok = encrypt ? cipher.EncryptBuffer(src, dst, c.n, c.mode) : cipher.DecryptBuffer(src, dst, c.n, c.mode);
+      const bool ok =
+          encrypt ? cipher.EncryptBuffer(src, dst, c.n, c.mode) : cipher.DecryptBuffer(src, dst, c.n, c.mode);
       EXPECT_FALSE(ok) << c.what << (encrypt ? " (encrypt)" : " (decrypt)");
       EXPECT_EQ(out, std::vector<std::uint8_t>(32, 0xAA)) << c.what;
     }
@@ -227,7 +228,8 @@ TEST(BlockCipher, PaddingSizesAndTheCountByte) {
       std::size_t length = 99;
       ASSERT_TRUE(c.DecryptPadded(cipher->data(), cipher->size(), plain, length, CBlockCipher::kCbc));
       EXPECT_EQ(length, k.length);
-      EXPECT_TRUE(std::equal(plain.begin(), plain.begin() + static_cast<std::ptrdiff_t>(length), tightOriginal.begin()));
+      EXPECT_TRUE(
+          std::equal(plain.begin(), plain.begin() + static_cast<std::ptrdiff_t>(length), tightOriginal.begin()));
     }
   }
 }

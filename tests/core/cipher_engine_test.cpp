@@ -42,9 +42,9 @@ TEST(CipherEngine, FileRoundTripAndResultCodes) {
   TempDir dir;
   const std::string path = dir.File("data.psw");
   std::string text = "the plain text of a database image";
-  ASSERT_EQ(CCipherEngine::EncryptMtoF("pw", reinterpret_cast<std::uint8_t*>(text.data()), text.size(), text.size(),
-                                       path),
-            0);
+  ASSERT_EQ(
+      CCipherEngine::EncryptMtoF("pw", reinterpret_cast<std::uint8_t*>(text.data()), text.size(), text.size(), path),
+      0);
   EXPECT_EQ(std::filesystem::file_size(path), 64u);  // 34 bytes pad to 48, plus the count block
   EXPECT_EQ(std::filesystem::status(path).permissions() & std::filesystem::perms::all,
             std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);

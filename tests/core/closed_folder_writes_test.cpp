@@ -86,7 +86,8 @@ class ClosedFolder {
     WriteFile(plain_, std::string(5000, 'p'));
     EXPECT_EQ(tools::EncryptFileMapped("pw", plain_, cipher_), tools::kCryptOk);
     WriteFile(target_, "an older file that must survive");
-    for (const std::string& path : {db_, export_, plain_, cipher_, target_, settings_.path().string()}) GiveToNobody(path);
+    for (const std::string& path : {db_, export_, plain_, cipher_, target_, settings_.path().string()})
+      GiveToNobody(path);
   }
 
   std::string File(const std::string& name) const { return dir_.File(name); }
@@ -146,7 +147,9 @@ TEST(ClosedFolderWrites, OutputsAreRefusedNamingTheFolder) {
       {"export over a file", folder.Export(),
        [&](const std::string& t) { return exchange::WriteExportFile(t, content, exchange::ExportFormat::kXml); }},
       {"export to a new file", folder.File("new.txt"),
-       [&](const std::string& t) { return exchange::WriteExportFile(t, content, exchange::ExportFormat::kTabSeparated); }},
+       [&](const std::string& t) {
+         return exchange::WriteExportFile(t, content, exchange::ExportFormat::kTabSeparated);
+       }},
       {"decryption", folder.Target(),
        [&](const std::string& t) { return tools::DecryptFileMapped("pw", folder.Cipher(), t) == tools::kCryptOk; }},
       {"encryption", folder.Target(),
@@ -220,7 +223,8 @@ TEST(ClosedFolderWrites, AFailurePartWayNamesTheLastGoodCopy) {
   });
 
   EXPECT_EQ(result, std::to_string(database_message::kFileFailed) + "|may be damaged|writing " + path +
-                        " in place failed (Input/output error); the file may be damaged: the last good copy is " + copy);
+                        " in place failed (Input/output error); the file may be damaged: the last good copy is " +
+                        copy);
   EXPECT_NE(ReadFile(path), before);
   EXPECT_EQ(ReadFile(copy), before);
   EXPECT_EQ(test::Outline(*test::Reopen(copy, "pw")), "Bank#1[card#1]");

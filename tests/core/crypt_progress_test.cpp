@@ -35,8 +35,10 @@ class CryptProgressTexts : public ::testing::Test {
     tzset();
   }
   void TearDown() override {
-    if (savedTz_) setenv("TZ", savedTz_->c_str(), 1);
-    else unsetenv("TZ");
+    if (savedTz_)
+      setenv("TZ", savedTz_->c_str(), 1);
+    else
+      unsetenv("TZ");
     tzset();
   }
 
@@ -67,10 +69,18 @@ TEST(CryptProgress, FormatsSizesAndDurations) {
     const char* text;
   };
   const SizeCase sizes[] = {
-      {0, "0B"},           {1023, "1023B"},          {-5, "-5B"},
-      {1024, "1.0KB"},     {1536, "1.5KB"},          {10239, "10.0KB"},
-      {10240, "10KB"},     {2097152, "2.0MB"},       {1073741824, "1.0GB"},
-      {5368709120, "5.0GB"}, {1099511627776, "1.0TB"}, {std::int64_t{1} << 60, "1.0EB"},
+      {0, "0B"},
+      {1023, "1023B"},
+      {-5, "-5B"},
+      {1024, "1.0KB"},
+      {1536, "1.5KB"},
+      {10239, "10.0KB"},
+      {10240, "10KB"},
+      {2097152, "2.0MB"},
+      {1073741824, "1.0GB"},
+      {5368709120, "5.0GB"},
+      {1099511627776, "1.0TB"},
+      {std::int64_t{1} << 60, "1.0EB"},
   };
   for (const SizeCase& c : sizes) EXPECT_EQ(FormatByteSize(c.bytes), c.text) << c.bytes;
 
@@ -79,8 +89,8 @@ TEST(CryptProgress, FormatsSizesAndDurations) {
     const char* text;
   };
   const DurationCase durations[] = {
-      {0, "0s"},       {59, "59s"},     {60, "1m"},          {3600, "1h"},
-      {3725, "1h2m5s"}, {86400, "1d"},   {90061, "1d1h1m1s"}, {86460, "1d1m"},
+      {0, "0s"},        {59, "59s"},   {60, "1m"},          {3600, "1h"},
+      {3725, "1h2m5s"}, {86400, "1d"}, {90061, "1d1h1m1s"}, {86460, "1d1m"},
   };
   for (const DurationCase& c : durations) EXPECT_EQ(FormatDuration(c.seconds), c.text) << c.seconds;
 }

@@ -111,7 +111,9 @@ TEST(DatabaseFile, ListsAndTheirNodeChainGiveTheSameImage) {
   lists.Category("Empty");
   lists.Category(std::string(32, 'C')).Account(Texts("a", "b", "c", "d", "e")).Account(Texts("x"));
   // The same draws for both builds: a fixed sequence in place of the system's.
-  const auto fixedDraws = [] { return [engine = std::minstd_rand(5)]() mutable { return static_cast<int>(engine()); }; };
+  const auto fixedDraws = [] {
+    return [engine = std::minstd_rand(5)]() mutable { return static_cast<int>(engine()); };
+  };
   psw_image::ImageBuffer fromNodes;
   {
     const system_random::ScopedSourceForTesting draws(fixedDraws());
@@ -193,8 +195,7 @@ TEST(DatabaseFile, ThousandsOfWrongPasswordsNeverLoad) {
       lists.Account(Texts("site " + std::to_string(i), "user" + std::to_string(i), "pw" + std::to_string(i * 7),
                           "https://example.org/" + std::to_string(i), i % 3 == 0 ? "remark" : ""));
     }
-    ASSERT_EQ(CPswSerializer::Save("the right one", path, MakeNodeChain(lists.categories).get()),
-              CPswSerializer::kOk);
+    ASSERT_EQ(CPswSerializer::Save("the right one", path, MakeNodeChain(lists.categories).get()), CPswSerializer::kOk);
 
     int loaded = 0;
     std::uniform_int_distribution<int> length(1, 32), byte(1, 255);

@@ -22,9 +22,7 @@ using test::Texts;
 
 class DatabaseModel : public ::testing::Test {
  protected:
-  void SetUp() override {
-    ASSERT_EQ(db.Create(path, SecureString("pw")), 0);
-  }
+  void SetUp() override { ASSERT_EQ(db.Create(path, SecureString("pw")), 0); }
   // A record that is not there ends the test: nothing may read through the null.
   template <class Record>
   static const Record& Found(const Record* record, const std::string& name) {
@@ -355,8 +353,7 @@ TEST_F(DatabaseSearch, FindsLettersOfEveryScriptInEitherCase) {
     const char* typed;
     const char* expected;
   };
-  const Case cases[] = {
-      {"ｗｗｗ", "name"}, {"站ｗＷ", "name"}, {"ωΜΈ", "remark"}, {"дОМ", "remark"}, {"www", "none"}};
+  const Case cases[] = {{"ｗｗｗ", "name"}, {"站ｗＷ", "name"}, {"ωΜΈ", "remark"}, {"дОМ", "remark"}, {"www", "none"}};
   for (const Case& c : cases) {
     const std::string found = Find(ansi(c.typed), SearchMode::kNext, "Zh", nullptr);
     EXPECT_EQ(found, std::string(c.expected) == "none" ? "none" : "Zh/" + ansi("网站ＷＷＷ") + ":" + c.expected)

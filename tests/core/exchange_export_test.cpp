@@ -42,13 +42,15 @@ TEST_F(Export, TabSeparatedBytesForEachShapeOfDatabase) {
             "Mail\r\n\thome\tme\tpw1\thttp://m\tnote\r\n\twork\tw\tpw2\t\t\r\nEmpty\r\n");
 
   const CategoryRecord& mail = *db.FindCategoryByName("Mail");
-  EXPECT_EQ(Str(FormatTabSeparated(OneCategory(mail))), "Mail\r\n\thome\tme\tpw1\thttp://m\tnote\r\n\twork\tw\tpw2\t\t\r\n");
+  EXPECT_EQ(Str(FormatTabSeparated(OneCategory(mail))),
+            "Mail\r\n\thome\tme\tpw1\thttp://m\tnote\r\n\twork\tw\tpw2\t\t\r\n");
   EXPECT_EQ(Str(FormatTabSeparated(OneAccount(mail, mail.accounts.back()))), "Mail\r\n\twork\tw\tpw2\t\t\r\n");
 
   // No quoting: a line break in a remark is written as it is, and counted.
   Account("Notes", Texts("n", "", "", "", "line1\r\nline2"));
   const ExportContent all = WholeDatabase(db);
-  EXPECT_EQ(Str(FormatTabSeparated(OneCategory(*db.FindCategoryByName("Notes")))), "Notes\r\n\tn\t\t\t\tline1\r\nline2\r\n");
+  EXPECT_EQ(Str(FormatTabSeparated(OneCategory(*db.FindCategoryByName("Notes")))),
+            "Notes\r\n\tn\t\t\t\tline1\r\nline2\r\n");
   const ExportSummary summary = Summarize(all);
   EXPECT_EQ(summary.categories, 3u);
   EXPECT_EQ(summary.accounts, 3u);
@@ -89,8 +91,9 @@ TEST_F(Export, ReimportingAnExportAddsNothing) {
   Category("Empty");
   const std::string before = Contents(db.Categories(), true);
   const CategoryRecord& mail = *db.FindCategoryByName("Mail");
-  const std::pair<const char*, ExportContent> scopes[] = {
-      {"all", WholeDatabase(db)}, {"category", OneCategory(mail)}, {"account", OneAccount(mail, mail.accounts.front())}};
+  const std::pair<const char*, ExportContent> scopes[] = {{"all", WholeDatabase(db)},
+                                                          {"category", OneCategory(mail)},
+                                                          {"account", OneAccount(mail, mail.accounts.front())}};
   for (const auto& [scope, content] : scopes) {
     for (const ExportFormat format : {ExportFormat::kTabSeparated, ExportFormat::kXml}) {
       SCOPED_TRACE(std::string(scope) + (format == ExportFormat::kXml ? " xml" : " tsv"));

@@ -36,13 +36,13 @@ TEST(TabLines, CrLfEndsALineAndNothingElseDoes) {
       {"x", "[x]"},
       {"\n", "[\n]"},
       {"ab", "[ab]"},
-      {"a\r\nb", "[a][b]"},                      // no final CR LF: read as if it were there
+      {"a\r\nb", "[a][b]"},  // no final CR LF: read as if it were there
       {"a\r\nb\r\n", "[a][b]"},
-      {"a\nb\nc\n", "[a\nb\nc\n]"},              // LF alone is text: one line
+      {"a\nb\nc\n", "[a\nb\nc\n]"},  // LF alone is text: one line
       {"a\rb\r\n", "[a\rb]"},
       {"a\r\n\r\nb\r\n", "[a][][b]"},
       {"ab\r", "[ab\r]"},
-      {std::string("a\0b\r\nc", 6), "[a][c]"},   // a zero byte cuts its line
+      {std::string("a\0b\r\nc", 6), "[a][c]"},  // a zero byte cuts its line
       {"\r\n\r\n", "[][]"},
   };
   for (const auto& c : cases) {
@@ -98,7 +98,8 @@ TEST(TabImport, AccountLinesFollowTheirCategoryLine) {
 }
 
 TEST(XmlImport, ReadsDocumentsFormattedByOtherTools) {
-  const std::string item = "<ITEM><NAME>n</NAME><ACCOUNT>a</ACCOUNT><PASSWORD>p</PASSWORD><URL>u</URL><REMARK>r</REMARK></ITEM>";
+  const std::string item =
+      "<ITEM><NAME>n</NAME><ACCOUNT>a</ACCOUNT><PASSWORD>p</PASSWORD><URL>u</URL><REMARK>r</REMARK></ITEM>";
   const struct {
     const char* what;
     std::string xml, entries;
@@ -117,14 +118,15 @@ TEST(XmlImport, ReadsDocumentsFormattedByOtherTools) {
            "</DATA></CLASS></VEXIL></export>",
        "C|n|a|p|u|r\n"},
       {"incomplete entries are skipped",
-       "<VEXIL><CLASS><DATA>" + item + "</DATA></CLASS><CLASS><TITLE>C</TITLE><DATA><ITEM><NAME>x</NAME></ITEM>" + item +
-           "</DATA></CLASS><CLASS><TITLE>E</TITLE><DATA/></CLASS></VEXIL>",
+       "<VEXIL><CLASS><DATA>" + item + "</DATA></CLASS><CLASS><TITLE>C</TITLE><DATA><ITEM><NAME>x</NAME></ITEM>" +
+           item + "</DATA></CLASS><CLASS><TITLE>E</TITLE><DATA/></CLASS></VEXIL>",
        "C|n|a|p|u|r\n+2"},
-      {"GB18030 declared", "<?xml version='1.0' encoding='GB18030'?><VEXIL><CLASS><TITLE>" + *text::Utf8ToAnsi("中文") +
-                               "</TITLE><DATA>" + item + "</DATA></CLASS></VEXIL>",
+      {"GB18030 declared",
+       "<?xml version='1.0' encoding='GB18030'?><VEXIL><CLASS><TITLE>" + *text::Utf8ToAnsi("中文") + "</TITLE><DATA>" +
+           item + "</DATA></CLASS></VEXIL>",
        *text::Utf8ToAnsi("中文") + "|n|a|p|u|r\n"},
-      {"UTF-8 with a byte-order mark", "\xEF\xBB\xBF<VEXIL><CLASS><TITLE>C</TITLE><DATA>" + item + "</DATA></CLASS></VEXIL>",
-       "C|n|a|p|u|r\n"},
+      {"UTF-8 with a byte-order mark",
+       "\xEF\xBB\xBF<VEXIL><CLASS><TITLE>C</TITLE><DATA>" + item + "</DATA></CLASS></VEXIL>", "C|n|a|p|u|r\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -135,8 +137,9 @@ TEST(XmlImport, ReadsDocumentsFormattedByOtherTools) {
 }
 
 TEST(XmlImport, ReadsUtf16WithByteOrderMark) {
-  const std::string utf8 = "<?xml version=\"1.0\" encoding=\"UTF-16\"?>\r\n<VEXIL><CLASS><TITLE>邮箱</TITLE><DATA><ITEM>"
-                           "<NAME>n</NAME><ACCOUNT/><PASSWORD>密码</PASSWORD><URL/><REMARK/></ITEM></DATA></CLASS></VEXIL>";
+  const std::string utf8 =
+      "<?xml version=\"1.0\" encoding=\"UTF-16\"?>\r\n<VEXIL><CLASS><TITLE>邮箱</TITLE><DATA><ITEM>"
+      "<NAME>n</NAME><ACCOUNT/><PASSWORD>密码</PASSWORD><URL/><REMARK/></ITEM></DATA></CLASS></VEXIL>";
   std::u16string u16 = u"\uFEFF";
   for (char32_t c : std::filesystem::path(utf8).u32string()) u16 += static_cast<char16_t>(c);
   const std::string bytes(reinterpret_cast<const char*>(u16.data()), u16.size() * 2);
@@ -151,7 +154,8 @@ TEST(XmlImport, RefusesWhatIsNoExchangeDocument) {
     std::string bytes;
     ReadStatus status;
   } cases[] = {
-      {"truncated", "<?xml version=\"1.0\"?><VEXIL><CLASS><TITLE>C</TITLE><DATA><ITEM><NAME>n", ReadStatus::kCannotLoad},
+      {"truncated", "<?xml version=\"1.0\"?><VEXIL><CLASS><TITLE>C</TITLE><DATA><ITEM><NAME>n",
+       ReadStatus::kCannotLoad},
       {"empty", "", ReadStatus::kCannotLoad},
       {"binary", std::string("\x13\x8f\x00\xfe\x01<\xff", 7), ReadStatus::kCannotLoad},
       {"a page", "<html><body><p>hello</p></body></html>", ReadStatus::kNotExchangeFile},
@@ -265,7 +269,10 @@ TEST_F(Merge, NewVersionsAreAddedWithSuffixesAndMatchedAfterwards) {
 TEST_F(Merge, SuffixedCategoriesAreListedOnceInOrderOfTheirFirstSuffix) {
   ASSERT_EQ(Import("A\r\n\tx\t\t1\t\t\r\n\ty\t\t1\t\t\r\nB\r\n\tz\t\t1\t\t\r\n"), 0);
   ImportReport r;
-  ASSERT_EQ(Import("B\r\n\tnew\t\t\t\t\r\nA\r\n\tx\t\t2\t\t\r\n\ty\t\t2\t\t\r\nB\r\n\tz\t\t2\t\t\r\nA\r\n\tx\t\t3\t\t\r\n", &r), 0);
+  ASSERT_EQ(
+      Import("B\r\n\tnew\t\t\t\t\r\nA\r\n\tx\t\t2\t\t\r\n\ty\t\t2\t\t\r\nB\r\n\tz\t\t2\t\t\r\nA\r\n\tx\t\t3\t\t\r\n",
+             &r),
+      0);
   EXPECT_EQ(Join(r.suffixedCategories), "[A][B]");
   EXPECT_EQ(r.suffixed, 4u);
   EXPECT_EQ(r.added, 1u);
@@ -279,16 +286,27 @@ TEST_F(Merge, EntriesBeyondTheLimitsAreNotTakenAndCounted) {
   const std::string name32(32, 'n'), name29(29, 'm');
   ASSERT_EQ(Import("C\r\n\t" + name29 + "\t\t\t\t\r\n"), 0);
   ImportReport r;
-  const std::string tsv = "\tbefore\t\t\t\t\r\n"                            // no category yet
-                          "C\r\n"
-                          "\t\ta\t\t\t\r\n"                                  // empty name
-                          "\t" + name32 + "\t\t\t\t\r\n"                     // exactly 32: taken
-                          "\t" + name32 + "x\t\t\t\t\r\n"                    // 33
-                          "\tu\t\t\t" + std::string(129, 'u') + "\t\r\n"     // URL 129
-                          "\tr\t\t\t\t" + std::string(769, 'r') + "\r\n"     // remark 769
-                          "\t" + name29 + "\tother\t\t\t\r\n"                // "_NEW" would make 33 bytes
-                          + std::string(33, 'C') + "\r\n\tx\t\t\t\t\r\n"     // category name 33
-                          "\tshort\r\n";                                     // incomplete line
+  const std::string tsv =
+      "\tbefore\t\t\t\t\r\n"  // no category yet
+      "C\r\n"
+      "\t\ta\t\t\t\r\n"  // empty name
+      "\t" +
+      name32 +
+      "\t\t\t\t\r\n"  // exactly 32: taken
+      "\t" +
+      name32 +
+      "x\t\t\t\t\r\n"  // 33
+      "\tu\t\t\t" +
+      std::string(129, 'u') +
+      "\t\r\n"  // URL 129
+      "\tr\t\t\t\t" +
+      std::string(769, 'r') +
+      "\r\n"  // remark 769
+      "\t" +
+      name29 + "\tother\t\t\t\r\n"  // "_NEW" would make 33 bytes
+      + std::string(33, 'C') +
+      "\r\n\tx\t\t\t\t\r\n"  // category name 33
+      "\tshort\r\n";         // incomplete line
   ASSERT_EQ(Import(tsv, &r), 0);
   EXPECT_EQ(r.added, 1u);
   const auto n = [&r](NotTakenReason reason) { return r.notTaken[static_cast<int>(reason)]; };

@@ -122,10 +122,11 @@ line2</Value></String>
 )";
 
 TEST(KeePassImport, GroupsBecomeCategoryPathsAndExtraStringsGoToTheRemark) {
-  const std::string expected = "Passwords|top|root|||\nPasswords|last||||\n"
-                               "Work|mail|me| p&w \"x\" |https://m.example/?a=1&b=2|line1\nline2\nPIN: 1234\n"
-                               "Title: second title\n" +
-                               Ansi("Work/子") + "|" + Ansi("中文") + "||plain!||\n";
+  const std::string expected =
+      "Passwords|top|root|||\nPasswords|last||||\n"
+      "Work|mail|me| p&w \"x\" |https://m.example/?a=1&b=2|line1\nline2\nPIN: 1234\n"
+      "Title: second title\n" +
+      Ansi("Work/子") + "|" + Ansi("中文") + "||plain!||\n";
   ParsedFile file;
   ASSERT_EQ(ParseKeePassXml(kKeePassFile, FolderRule{SecureString("file")}, file), ReadStatus::kOk);
   EXPECT_EQ(Entries(file), expected);
@@ -163,16 +164,16 @@ TEST(KeePassImport, LongGroupPathsAndRemarksAreNeverCut) {
     return "<Entry><String><Key>Title</Key><Value>" + title + "</Value></String><String><Key>Notes</Key><Value>" +
            notes + "</Value></String>" + extra + "</Entry>";
   };
-  const std::string shortExtra = "<String><Key>k</Key><Value>v</Value></String>";       // "\nk: v": 765 bytes
-  const std::string longExtra = "<String><Key>k</Key><Value>value</Value></String>";   // 769 bytes
+  const std::string shortExtra = "<String><Key>k</Key><Value>v</Value></String>";     // "\nk: v": 765 bytes
+  const std::string longExtra = "<String><Key>k</Key><Value>value</Value></String>";  // 769 bytes
   std::string nested;
   for (int i = 0; i < 40; ++i) nested += "<Group><Name>g</Name>";
   nested += entry("deep", "", "");
   for (int i = 0; i < 40; ++i) nested += "</Group>";
-  const std::string xml = "<KeePassFile><Root><Group><Name>R</Name><Group><Name>" + std::string(33, 'c') +
-                          "</Name>" + entry("fits", notes, shortExtra) + entry("over", notes, longExtra) +
-                          "</Group><Group><Name>" + std::string(32, 'c') + "</Name>" + entry("exact", "", "") +
-                          "</Group>" + nested + "</Group></Root></KeePassFile>";
+  const std::string xml = "<KeePassFile><Root><Group><Name>R</Name><Group><Name>" + std::string(33, 'c') + "</Name>" +
+                          entry("fits", notes, shortExtra) + entry("over", notes, longExtra) + "</Group><Group><Name>" +
+                          std::string(32, 'c') + "</Name>" + entry("exact", "", "") + "</Group>" + nested +
+                          "</Group></Root></KeePassFile>";
   ParsedFile file;
   ASSERT_EQ(ParseKeePassXml(xml, FolderRule{SecureString("file")}, file), ReadStatus::kOk);
   EXPECT_EQ(file.folderTooLong, 3u);
@@ -264,7 +265,8 @@ TEST(KeePassImport, EntitiesAreNeverExpandedNorFetched) {
 TEST(KeePassImport, DeeplyNestedGroups) {
   constexpr int kDepth = 20000;
   std::string xml = "<KeePassFile><Root><Group><Name>R</Name>";
-  for (int i = 0; i < kDepth; ++i) xml += "<Group><Name>g</Name><Entry><String><Key>Title</Key><Value>e</Value></String></Entry>";
+  for (int i = 0; i < kDepth; ++i)
+    xml += "<Group><Name>g</Name><Entry><String><Key>Title</Key><Value>e</Value></String></Entry>";
   for (int i = 0; i < kDepth; ++i) xml += "</Group>";
   xml += "</Group></Root></KeePassFile>";
   ParsedFile file;
@@ -282,7 +284,9 @@ class OtherKeepersExport : public ::testing::Test {
   void SetUp() override {
     ASSERT_EQ(db.Create(dir.File("db.psw"), SecureString("pw")), 0);
     const CategoryRecord& mail = *db.AddCategory(Ansi("邮箱")).record;
-    ASSERT_EQ(db.AddAccount(mail, Texts("home", "me", "p,\"<&>", "http://m/?a=1&b=2", "l1\r\nl2 " + Ansi("中文"))).message, 0);
+    ASSERT_EQ(
+        db.AddAccount(mail, Texts("home", "me", "p,\"<&>", "http://m/?a=1&b=2", "l1\r\nl2 " + Ansi("中文"))).message,
+        0);
     ASSERT_EQ(db.AddAccount(mail, Texts("work")).message, 0);
     db.AddCategory("Empty");
     const CategoryRecord& bank = *db.AddCategory("A/B").record;
@@ -330,9 +334,10 @@ TEST_F(OtherKeepersExport, KeePassXmlHasOneGroupPerCategoryAndFreshUuids) {
     }
     outline += "]";
   }
-  EXPECT_EQ(outline,
-            "邮箱[Title=home;UserName=me;Password=p,\"<&>*;URL=http://m/?a=1&b=2;Notes=l1\r\nl2 中文;/"
-            "Title=work;UserName=;Password=*;URL=;Notes=;/]Empty[]A/B[Title= spaced ;UserName=;Password=x*;URL=;Notes=;/]");
+  EXPECT_EQ(
+      outline,
+      "邮箱[Title=home;UserName=me;Password=p,\"<&>*;URL=http://m/?a=1&b=2;Notes=l1\r\nl2 中文;/"
+      "Title=work;UserName=;Password=*;URL=;Notes=;/]Empty[]A/B[Title= spaced ;UserName=;Password=x*;URL=;Notes=;/]");
 }
 
 TEST_F(OtherKeepersExport, CsvQuotesWhatNeedsIt) {
@@ -347,8 +352,9 @@ TEST_F(OtherKeepersExport, CsvQuotesWhatNeedsIt) {
 TEST_F(OtherKeepersExport, ReimportingAddsNothing) {
   const std::string before = test::Contents(db.Categories(), true);
   const CategoryRecord& mail = db.Categories().front();
-  const std::pair<const char*, ExportContent> scopes[] = {
-      {"all", WholeDatabase(db)}, {"category", OneCategory(mail)}, {"account", OneAccount(mail, mail.accounts.front())}};
+  const std::pair<const char*, ExportContent> scopes[] = {{"all", WholeDatabase(db)},
+                                                          {"category", OneCategory(mail)},
+                                                          {"account", OneAccount(mail, mail.accounts.front())}};
   const std::pair<ExportFormat, ImportFormat> formats[] = {{ExportFormat::kKeePassXml, ImportFormat::kXml},
                                                            {ExportFormat::kKeePassXml, ImportFormat::kKeePassXml},
                                                            {ExportFormat::kCsv, ImportFormat::kCsv}};

@@ -55,8 +55,8 @@ std::set<std::string> Entries(const std::filesystem::path& dir) {
 std::string Encrypted(std::string_view key, std::string plain) {
   SecureBytes out;
   std::size_t size = 0;
-  EXPECT_EQ(CCipherEngine::EncryptMtoM(key, reinterpret_cast<std::uint8_t*>(plain.data()), plain.size(),
-                                       plain.size(), out, size),
+  EXPECT_EQ(CCipherEngine::EncryptMtoM(key, reinterpret_cast<std::uint8_t*>(plain.data()), plain.size(), plain.size(),
+                                       out, size),
             0);
   return std::string(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(size));
 }
@@ -69,8 +69,8 @@ const Way kWays[] = {{FileAccess::kReadWrite, 1}, {FileAccess::kReadWrite, 2}, {
 
 TEST(FileCrypt, RoundTripsAroundBlockAndChunkBoundaries) {
   TempDir dir;
-  const std::int64_t sizes[] = {1,           15,          16,          17,          2 * kMiB - 1, 2 * kMiB,
-                                2 * kMiB + 1, 4 * kMiB - 1, 4 * kMiB, 4 * kMiB + 1, 18 * kMiB + 5};
+  const std::int64_t sizes[] = {
+      1, 15, 16, 17, 2 * kMiB - 1, 2 * kMiB, 2 * kMiB + 1, 4 * kMiB - 1, 4 * kMiB, 4 * kMiB + 1, 18 * kMiB + 5};
   for (const std::int64_t size : sizes) {
     const std::string plain = Pattern(static_cast<std::size_t>(size));
     const std::string a = dir.File("a"), b = dir.File("b"), back = dir.File("back");
@@ -92,8 +92,13 @@ TEST(FileCrypt, RoundTripsAroundBlockAndChunkBoundaries) {
 }
 
 TEST(FileCrypt, CipherFileSizesAndChunkLayout) {
-  const std::int64_t sizes[][2] = {{1, 32},        {16, 32},        {17, 48},           {2097152, 2097168},
-                                   {2097153, 2097200}, {4194304, 4194336}, {6442450944, 6442500096}};
+  const std::int64_t sizes[][2] = {{1, 32},
+                                   {16, 32},
+                                   {17, 48},
+                                   {2097152, 2097168},
+                                   {2097153, 2097200},
+                                   {4194304, 4194336},
+                                   {6442450944, 6442500096}};
   for (const auto& s : sizes) EXPECT_EQ(CipherFileSize(s[0]), s[1]) << s[0];
 
   // Each cipher chunk is the padded encryption of its plain chunk alone.
@@ -150,7 +155,8 @@ TEST(CryptPaths, ProblemsAndProposedNames) {
       {plain, dir.File("out/"), CryptPathProblem::kMissingFolder},
       {plain, dir.path().string(), CryptPathProblem::kTargetIsFolder},
   };
-  for (const auto& c : cases) EXPECT_EQ(CheckCryptPaths(c.source, c.target), c.expected) << c.source << " -> " << c.target;
+  for (const auto& c : cases)
+    EXPECT_EQ(CheckCryptPaths(c.source, c.target), c.expected) << c.source << " -> " << c.target;
 
   EXPECT_EQ(ProposedCipherPath("/d/a.txt"), "/d/a.txt.enc");
   EXPECT_EQ(ProposedPlainPath("/d/a.txt.enc"), "/d/a.txt");
@@ -193,7 +199,8 @@ TEST(FileCrypt, RefusesBeforeWritingAnything) {
   const auto before = Entries(dir.path());
   for (const Case& c : cases) {
     for (const bool encrypt : {true, false}) {
-      const int code = encrypt ? EncryptFileMapped("pw", c.source, c.target) : DecryptFileMapped("pw", c.source, c.target);
+      const int code =
+          encrypt ? EncryptFileMapped("pw", c.source, c.target) : DecryptFileMapped("pw", c.source, c.target);
       EXPECT_EQ(code, c.code) << c.source << " -> " << c.target << (encrypt ? " encrypting" : " decrypting");
       EXPECT_EQ(Entries(dir.path()), before) << c.source << " -> " << c.target;
       EXPECT_TRUE(ReadFile(source) == content);
@@ -275,7 +282,7 @@ TEST(FileCrypt, StopLeavesTheTargetAsItWas) {
     unsigned threads;
   };
   const Case cases[] = {
-      {true, "a", "old", FileAccess::kReadWrite, 2}, {true, "a", "new", FileAccess::kReadWrite, 1},
+      {true, "a", "old", FileAccess::kReadWrite, 2},  {true, "a", "new", FileAccess::kReadWrite, 1},
       {false, "b", "old", FileAccess::kReadWrite, 2}, {false, "b", "new", FileAccess::kMapped, 2},
       {true, "a", "old", FileAccess::kMapped, 1},
   };

@@ -180,8 +180,10 @@ TEST(FileIdentity, SeesEveryChangeOfTheFile) {
          SetModified(path, before);
        }},
       {"grown", [](const std::string& path, const FileIdentity&) { WriteFile(path, "version one, longer"); }},
-      {"touched", [](const std::string& path,
-                     const FileIdentity& before) { SetModified(path, {.modifiedSeconds = before.modifiedSeconds + 1}); }},
+      {"touched",
+       [](const std::string& path, const FileIdentity& before) {
+         SetModified(path, {.modifiedSeconds = before.modifiedSeconds + 1});
+       }},
       {"removed", [](const std::string& path, const FileIdentity&) { std::filesystem::remove(path); }},
   };
   for (const auto& c : kChanges) {

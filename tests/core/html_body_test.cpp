@@ -17,11 +17,11 @@ TEST(HtmlBody, AttributesOfTheFirstBodyElement) {
        {{"mytype", "ad"}, {"lastversion", "20001"}, {"adwidth", "480"}, {"hidden", ""}}},
       {"<body>", {}},
       {"<body\n\ta=1/b=2 /c>", {{"a", "1/b=2"}, {"c", ""}}},
-      {"<body a=1 A=2 a=3>", {{"a", "1"}}},                      // the first of duplicates counts
-      {"<body style=\"x>y\">", {{"style", ""}, {"x", ""}}},      // the tag ends at the first '>'
+      {"<body a=1 A=2 a=3>", {{"a", "1"}}},                  // the first of duplicates counts
+      {"<body style=\"x>y\">", {{"style", ""}, {"x", ""}}},  // the tag ends at the first '>'
       {"<body a=\"unclosed b=1>", {{"a", ""}, {"unclosed", ""}, {"b", "1"}}},
       {"<bodyx a=1><body b=2>", {{"b", "2"}}},
-      {"<body a=1", {}},                                         // no end of the tag: no body
+      {"<body a=1", {}},  // no end of the tag: no body
       {"no body here", {}},
   };
   for (const auto& [page, expected] : cases) EXPECT_EQ(BodyAttributes(page), expected) << page;
@@ -50,7 +50,8 @@ TEST(HtmlBody, HostilePagesAreReadInOnePass) {
   while (openRules.size() < n) openRules += "body{body{";
   std::string openTag = "<body " + std::string(n, 'a');
   std::string unclosedQuotes = "<body " + std::string(n, '"') + ">";
-  for (const std::string* page : std::initializer_list<const std::string*>{&manyNames, &openRules, &openTag, &unclosedQuotes}) {
+  for (const std::string* page :
+       std::initializer_list<const std::string*>{&manyNames, &openRules, &openTag, &unclosedQuotes}) {
     (void)BodyAttributes(*page);
     (void)BodyHidesOverflow(*page);
   }

@@ -31,11 +31,17 @@ TEST(IniDocument, ReadsIntegersLikeThePrivateProfileFunctions) {
     std::optional<int> value;  // nullopt: absent
   };
   const Case cases[] = {
-      {"Normal", "SetTop", 1},   {"NORMAL", "settop", 1},  // names match without regard to case, first wins
-      {"Normal", "Neg", -42},    {"Normal", "Trail", 12},   {"Normal", "Word", 0},
-      {"Normal", "Empty", 0},    {"Normal", "Plus", 0},     {"Normal", "Big", 1},  // wraps at 32 bits
+      {"Normal", "SetTop", 1},
+      {"NORMAL", "settop", 1},  // names match without regard to case, first wins
+      {"Normal", "Neg", -42},
+      {"Normal", "Trail", 12},
+      {"Normal", "Word", 0},
+      {"Normal", "Empty", 0},
+      {"Normal", "Plus", 0},
+      {"Normal", "Big", 1},              // wraps at 32 bits
       {"Normal", "Late", std::nullopt},  // only the first section of a name is read
-      {"Normal", "stray", std::nullopt}, {"Other", "SetTop", std::nullopt},
+      {"Normal", "stray", std::nullopt},
+      {"Other", "SetTop", std::nullopt},
   };
   for (const Case& c : cases) {
     const auto value = doc.Find(c.section, c.key);

@@ -132,8 +132,16 @@ TEST(Md5, ComparisonIgnoresLetterCaseAndSurroundingSpaces) {
       {"900150983CD24FB0D6963F7D28E17F72", "900150983CD24FB0D6963F7D28E17F7", false},
       {"", "", true},
       // The trail byte of a double-byte character is not a letter to upper-case.
-      {"\x81" "a", "\x81" "A", false},
-      {"\x81" "ab", "\x81" "aB", true},
+      {"\x81"
+       "a",
+       "\x81"
+       "A",
+       false},
+      {"\x81"
+       "ab",
+       "\x81"
+       "aB",
+       true},
       // Full-width letters, as an input method may type a check value: ＡＢ and ａｂ.
       {"\xA3\xC1\xA3\xC2", "\xA3\xE1\xA3\xE2", true},
       {"\xA3\xC1", "a", false},

@@ -15,8 +15,7 @@ inline constexpr uid_t kNobody = 65534;
 
 // Runs `asRoot` and then, as user and group 65534, `job` in a child process, and
 // returns what the job returned ("<child failed>" when it could not run or died).
-inline std::string RunAsNobody(const std::function<std::string()>& job,
-                               const std::function<void()>& asRoot = {}) {
+inline std::string RunAsNobody(const std::function<std::string()>& job, const std::function<void()>& asRoot = {}) {
   int channel[2];
   if (::pipe(channel) != 0) return "<child failed>";
   const pid_t child = ::fork();

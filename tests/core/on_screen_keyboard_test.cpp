@@ -25,15 +25,9 @@ TEST(KeyboardLayout, RowsRotateAndShiftKeyByKey) {
     std::string faces;
   };
   const Case cases[] = {
-      {0, 3, false, "34567890-=`12"},
-      {0, 3, true, "#$%^&*()_+~!@"},
-      {0, 0, false, "`1234567890-="},
-      {1, 0, true, "QWERTYUIOP{}"},
-      {1, 11, false, "]qwertyuiop["},
-      {2, 10, false, "'asdfghjkl;"},
-      {2, 10, true, "\"ASDFGHJKL:"},
-      {3, 0, false, "zxcvbnm,./\\"},
-      {3, 5, true, "NM<>?|ZXCVB"},
+      {0, 3, false, "34567890-=`12"}, {0, 3, true, "#$%^&*()_+~!@"},  {0, 0, false, "`1234567890-="},
+      {1, 0, true, "QWERTYUIOP{}"},   {1, 11, false, "]qwertyuiop["}, {2, 10, false, "'asdfghjkl;"},
+      {2, 10, true, "\"ASDFGHJKL:"},  {3, 0, false, "zxcvbnm,./\\"},  {3, 5, true, "NM<>?|ZXCVB"},
   };
   for (const Case& c : cases) EXPECT_EQ(RowFaces(c.row, c.rotation, c.caps), c.faces) << c.row << "/" << c.rotation;
 }

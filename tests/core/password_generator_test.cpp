@@ -113,7 +113,7 @@ TEST(PasswordGenerator, LengthClampsAndStepsWithTheArrowsInvertedSense) {
     int length, change, expected;
   };
   // The up arrow reports -1 and lengthens; the down arrow reports +1 and shortens.
-  const Step steps[] = {{16, -1, 17}, {16, +1, 15}, {32, -1, 32}, {1, +1, 1}, {1, -1, 2},
+  const Step steps[] = {{16, -1, 17}, {16, +1, 15}, {32, -1, 32}, {1, +1, 1},        {1, -1, 2},
                         {32, +1, 31}, {0, -1, 1},   {99, +1, 32}, {INT_MAX, -1, 32}, {INT_MIN, +1, 1}};
   for (const Step& s : steps) EXPECT_EQ(StepLength(s.length, s.change), s.expected) << s.length << " " << s.change;
 }

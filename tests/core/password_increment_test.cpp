@@ -27,9 +27,18 @@ TEST(PasswordIncrement, ShiftsUndoAndMultiplesOf255ChangeNothing) {
   std::string every;
   for (int b = 1; b < 256; ++b) every.push_back(static_cast<char>(b));
   const std::string texts[] = {"", "password", "\xD6\xD0\xCE\xC4", every};
-  const std::int64_t deltas[] = {
-      0, 1, -1, 5, 254, 255, -255, 256, 1000, -99999,
-      std::numeric_limits<std::int32_t>::max(), std::numeric_limits<std::int32_t>::min()};
+  const std::int64_t deltas[] = {0,
+                                 1,
+                                 -1,
+                                 5,
+                                 254,
+                                 255,
+                                 -255,
+                                 256,
+                                 1000,
+                                 -99999,
+                                 std::numeric_limits<std::int32_t>::max(),
+                                 std::numeric_limits<std::int32_t>::min()};
   for (const std::string& text : texts) {
     for (std::int64_t d : deltas) {
       const SecureString shifted = ApplyIncrement(text, d);

@@ -53,8 +53,9 @@ TEST(PasswordStrength, LongerPasswordsOfTheSameKindRateHigher) {
 // Chinese phrases and numbers as people choose them: the general estimator sees only
 // bytes and rated all of these strong.
 TEST(PasswordStrength, CommonChinesePhrasesAndNumbersAreWeak) {
-  for (const char* weak : {"我的密码", "一二三四五六", "我爱你", "中华人民共和国", "壹贰叁肆伍陆", "一二三四五六七八九零",
-                           "我爱你1314", "password我的密码", "你好你好", "八八八八八八", "上海市", "我是中国人"}) {
+  for (const char* weak :
+       {"我的密码", "一二三四五六", "我爱你", "中华人民共和国", "壹贰叁肆伍陆", "一二三四五六七八九零", "我爱你1314",
+        "password我的密码", "你好你好", "八八八八八八", "上海市", "我是中国人"}) {
     const StrengthEstimate estimate = EstimateStrength(weak);
     EXPECT_EQ(estimate.level, StrengthLevel::kWeak) << weak << ": " << estimate.bits;
   }
@@ -95,12 +96,10 @@ TEST(ChineseStrength, ChineseRunsAreReadAsWordsAndTheRestIsLeftToTheCaller) {
     double bits;
   };
   const Case cases[] = {
-      {"中华人民共和国", nation},
-      {"ab中华人民共和国xyz", 2 + nation + 3},
-      {"我x我", wo + 1 + wo},
-      {"\xFF我", 1 + wo},             // a stray byte is other text
-      {"\xE6\x88我", 2 + wo},         // so is a cut character
-      {"一九八四", 4 + 1},              // numerals read as digits, one bit for the choice
+      {"中华人民共和国", nation}, {"ab中华人民共和国xyz", 2 + nation + 3},
+      {"我x我", wo + 1 + wo},     {"\xFF我", 1 + wo},  // a stray byte is other text
+      {"\xE6\x88我", 2 + wo},                          // so is a cut character
+      {"一九八四", 4 + 1},                             // numerals read as digits, one bit for the choice
   };
   for (const Case& c : cases) {
     const std::optional<double> bits = ChineseAwareBits(c.password, bitPerByte);
@@ -115,7 +114,8 @@ TEST(ChineseStrength, TheTableRanksWordsByFrequency) {
   EXPECT_LT(ChineseWordRank("的"), 20u);
   EXPECT_LT(ChineseWordRank("的"), ChineseWordRank("密码"));
   EXPECT_GT(ChineseWordRank("中华人民共和国"), 0u);
-  for (const char* absent : {"", "password", "中华人民共和国万岁万岁", "\xE4"}) EXPECT_EQ(ChineseWordRank(absent), 0u) << absent;
+  for (const char* absent : {"", "password", "中华人民共和国万岁万岁", "\xE4"})
+    EXPECT_EQ(ChineseWordRank(absent), 0u) << absent;
 }
 
 TEST(PasswordStrength, WordsFollowTheBits) {
@@ -123,9 +123,10 @@ TEST(PasswordStrength, WordsFollowTheBits) {
     double bits;
     StrengthLevel level;
   };
-  for (const Case& c : {Case{0, StrengthLevel::kWeak}, Case{39.9, StrengthLevel::kWeak}, Case{40, StrengthLevel::kFair},
-                        Case{49.9, StrengthLevel::kFair}, Case{50, StrengthLevel::kGood}, Case{54.9, StrengthLevel::kGood},
-                        Case{55, StrengthLevel::kStrong}, Case{200, StrengthLevel::kStrong}}) {
+  for (const Case& c :
+       {Case{0, StrengthLevel::kWeak}, Case{39.9, StrengthLevel::kWeak}, Case{40, StrengthLevel::kFair},
+        Case{49.9, StrengthLevel::kFair}, Case{50, StrengthLevel::kGood}, Case{54.9, StrengthLevel::kGood},
+        Case{55, StrengthLevel::kStrong}, Case{200, StrengthLevel::kStrong}}) {
     EXPECT_EQ(LevelForBits(c.bits), c.level) << c.bits;
   }
 }

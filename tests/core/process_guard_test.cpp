@@ -60,7 +60,8 @@ std::string GuardFailureInChild(bool guard, bool traced) {
   }
   std::string said;
   char buffer[64];
-  for (ssize_t n; (n = ::read(channel[0], buffer, sizeof buffer)) > 0;) said.append(buffer, static_cast<std::size_t>(n));
+  for (ssize_t n; (n = ::read(channel[0], buffer, sizeof buffer)) > 0;)
+    said.append(buffer, static_cast<std::size_t>(n));
   ::close(channel[0]);
   while (::waitpid(child, &status, 0) == child && !WIFEXITED(status) && !WIFSIGNALED(status)) {
     ::ptrace(PTRACE_CONT, child, nullptr, nullptr);

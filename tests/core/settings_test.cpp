@@ -223,8 +223,8 @@ TEST(SettingsPlace, FirstWriteMakesTheFoldersAndFileForTheOwnerAlone) {
   EXPECT_EQ(CSettings().GetPwFile(), "/home/someone/vault.psw");
 
   // A folder that exists already keeps its bits.
-  std::filesystem::permissions(xdg, std::filesystem::perms::owner_all | std::filesystem::perms::group_read |
-                                        std::filesystem::perms::group_exec);
+  std::filesystem::permissions(
+      xdg, std::filesystem::perms::owner_all | std::filesystem::perms::group_read | std::filesystem::perms::group_exec);
   CSettings().SetLength(20);
   EXPECT_EQ(Permissions(xdg), 0750u);
 }

@@ -74,8 +74,8 @@ class NobodysFolder {
       case Operation::kPasswd: {
         PswDatabase db;
         if (db.Open(db_, SecureString("pw")) != 0) return 2;
-        const int message = op == Operation::kChange ? db.AddCategory("More").message
-                                                     : db.ChangePassword(SecureString("new"));
+        const int message =
+            op == Operation::kChange ? db.AddCategory("More").message : db.ChangePassword(SecureString("new"));
         return verdict(message == 0, message == database_message::kFileFailed);
       }
       case Operation::kEncryptFile:
@@ -113,7 +113,8 @@ TEST(WriteProtectedFiles, AreRefusedAndLeftByteIdentical) {
       const std::string before = ReadFile(written);
       const std::size_t entries = EntriesIn(folder.dir().path());
 
-      EXPECT_EQ(RunAsNobody([&] { return std::to_string(folder.Run(op)); }), "1") << Name(op) << " on " << std::oct << mode;
+      EXPECT_EQ(RunAsNobody([&] { return std::to_string(folder.Run(op)); }), "1")
+          << Name(op) << " on " << std::oct << mode;
       EXPECT_EQ(ReadFile(written), before) << Name(op) << " on " << std::oct << mode;
       EXPECT_EQ(EntriesIn(folder.dir().path()), entries) << Name(op) << " on " << std::oct << mode;
       struct stat st {};

@@ -167,8 +167,10 @@ class DatabaseLifecycleTest : public QObject {
   void newAppendsPswToANameWithoutADot_data() {
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("created");
-    QTest::newRow("no dot") << "mydb" << "mydb.psw";
-    QTest::newRow("a dot") << "my.db" << "my.db";
+    QTest::newRow("no dot") << "mydb"
+                            << "mydb.psw";
+    QTest::newRow("a dot") << "my.db"
+                           << "my.db";
   }
   void newAppendsPswToANameWithoutADot() {
     QFETCH(QString, typed);
@@ -265,9 +267,7 @@ class DatabaseLifecycleTest : public QObject {
     // The wrong password. While its message is up, the tree shows nothing whose
     // records are gone (a click there would reach freed records).
     int itemsWhileShown = -1;
-    f.s.Ui().whileShown = [&](const ScriptedUiServices::Message&) {
-      itemsWhileShown = f.tree->topLevelItemCount();
-    };
+    f.s.Ui().whileShown = [&](const ScriptedUiServices::Message&) { itemsWhileShown = f.tree->topLevelItemCount(); };
     f.OpenWrong(second, "one");
     f.s.Ui().whileShown = nullptr;
     QCOMPARE(itemsWhileShown, 0);
@@ -343,8 +343,10 @@ class DatabaseLifecycleTest : public QObject {
       QVERIFY(file.open(QIODevice::WriteOnly));
       file.write(content);
       file.close();
-      if (message == 10072) f.OpenWrong(path, "pw");
-      else f.Open(path, "pw");
+      if (message == 10072)
+        f.OpenWrong(path, "pw");
+      else
+        f.Open(path, "pw");
     }
     QCOMPARE(f.s.Ui().MessageIds(), QList<int>{message});
     QCOMPARE(QApplication::activeModalWidget(), nullptr);
@@ -409,7 +411,7 @@ class DatabaseLifecycleTest : public QObject {
     f.Open(first, "one");
     QTreeWidgetItem* item = f.tree->topLevelItem(0);
 
-    f.W().OnCommand(command::kFileOpen);  // the file dialog is cancelled
+    f.W().OnCommand(command::kFileOpen);       // the file dialog is cancelled
     MakeDatabase(f.Path("other.psw"), "two");  // then the password prompt
     f.s.Ui().fileAnswers.enqueue(f.Path("other.psw"));
     f.RunWithPassword(command::kFileOpen, CancelDialog());
@@ -548,11 +550,14 @@ class DatabaseLifecycleTest : public QObject {
     MakeDatabase(path, "old");
     f.Open(path, "old");
     QString title;
-    f.RunWithPassword(command::kChangePassword, [&](QDialog* d) {
-      AnswerPassword("new", "olD")(d);  // refused: the old password is wrong
-      QCOMPARE(f.s.Ui().MessageIds(), QList<int>{10013});
-      AnswerPassword("new", "old")(d);
-    }, &title);
+    f.RunWithPassword(
+        command::kChangePassword,
+        [&](QDialog* d) {
+          AnswerPassword("new", "olD")(d);  // refused: the old password is wrong
+          QCOMPARE(f.s.Ui().MessageIds(), QList<int>{10013});
+          AnswerPassword("new", "old")(d);
+        },
+        &title);
     QCOMPARE(title, f.s.Resources().String(10014));
     f.VerifyOpen(path);
     QCOMPARE(f.W().Document().Database().KeyText(), Key("new"));

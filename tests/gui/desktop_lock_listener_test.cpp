@@ -28,14 +28,16 @@ class DesktopLockListenerTest : public QObject {
 
   static void DbusSend(const QStringList& arguments) {
     QProcess send;
-    send.start(QStringLiteral("dbus-send"), QStringList{QStringLiteral("--session"), QStringLiteral("--type=signal")} + arguments);
+    send.start(QStringLiteral("dbus-send"),
+               QStringList{QStringLiteral("--session"), QStringLiteral("--type=signal")} + arguments);
     QVERIFY(send.waitForFinished(10000));
     QCOMPARE(send.exitCode(), 0);
   }
 
  private slots:
   void initTestCase() {
-    if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS")) QSKIP("needs a private session bus (dbus-run-session)");
+    if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
+      QSKIP("needs a private session bus (dbus-run-session)");
   }
 
   void theSessionsLockAndTheScreenSaverLock() {
@@ -65,10 +67,10 @@ class DesktopLockListenerTest : public QObject {
     QTRY_COMPARE(locked.count(), 2);
 
     // The screen saver going off is no lock; coming on, sent by another program, is.
-    DbusSend({QStringLiteral("/org/freedesktop/ScreenSaver"), QStringLiteral("org.freedesktop.ScreenSaver.ActiveChanged"),
-              QStringLiteral("boolean:false")});
-    DbusSend({QStringLiteral("/org/freedesktop/ScreenSaver"), QStringLiteral("org.freedesktop.ScreenSaver.ActiveChanged"),
-              QStringLiteral("boolean:true")});
+    DbusSend({QStringLiteral("/org/freedesktop/ScreenSaver"),
+              QStringLiteral("org.freedesktop.ScreenSaver.ActiveChanged"), QStringLiteral("boolean:false")});
+    DbusSend({QStringLiteral("/org/freedesktop/ScreenSaver"),
+              QStringLiteral("org.freedesktop.ScreenSaver.ActiveChanged"), QStringLiteral("boolean:true")});
     QTRY_COMPARE(locked.count(), 3);
 
     QDBusConnection::disconnectFromBus(QStringLiteral("login"));

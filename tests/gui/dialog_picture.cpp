@@ -26,8 +26,8 @@ int main(int argc, char** argv) {
     return 2;
   }
   const QString setName = QString::fromLocal8Bit(argv[2]);
-  const std::optional<ResourceSet> resources =
-      ResourceSet::LoadFromFile(QDir(QString::fromLocal8Bit(argv[1])).filePath(setName + QStringLiteral(".rcc")), setName);
+  const std::optional<ResourceSet> resources = ResourceSet::LoadFromFile(
+      QDir(QString::fromLocal8Bit(argv[1])).filePath(setName + QStringLiteral(".rcc")), setName);
   if (!resources) {
     std::fprintf(stderr, "cannot load the resource set %s\n", argv[2]);
     return 1;

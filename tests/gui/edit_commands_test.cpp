@@ -264,9 +264,12 @@ class EditCommandsTest : public QObject {
     QTest::addColumn<int>("account");
     QTest::addColumn<QString>("after");
     QTest::addColumn<QString>("selected");
-    QTest::newRow("middle of three") << 0 << 1 << "工作[mail,shop] Home[wifi]" << "shop";
-    QTest::newRow("last of three") << 0 << 2 << "工作[mail,bank] Home[wifi]" << "bank";
-    QTest::newRow("the only one") << 1 << 0 << "工作[mail,bank,shop] Home[]" << "Home";
+    QTest::newRow("middle of three") << 0 << 1 << "工作[mail,shop] Home[wifi]"
+                                     << "shop";
+    QTest::newRow("last of three") << 0 << 2 << "工作[mail,bank] Home[wifi]"
+                                   << "bank";
+    QTest::newRow("the only one") << 1 << 0 << "工作[mail,bank,shop] Home[]"
+                                  << "Home";
   }
   void deleteAccount() {
     QFETCH(int, category);
@@ -282,8 +285,9 @@ class EditCommandsTest : public QObject {
     f.Agree(kStart);
     f.Run(command::kDelete);
     QCOMPARE(f.s.Ui().messages.back().text,
-             f.s.Resources().String(10024).replace(QStringLiteral("“%s” 的"),
-                                                   "“" + f.tree->topLevelItem(category)->text(0) + "” 的")
+             f.s.Resources()
+                 .String(10024)
+                 .replace(QStringLiteral("“%s” 的"), "“" + f.tree->topLevelItem(category)->text(0) + "” 的")
                  .replace(QStringLiteral("%s"), name));
     f.Agree(after);
     QCOMPARE(f.s.Window().Tree().Selection()->text(0), selected);
@@ -310,7 +314,7 @@ class EditCommandsTest : public QObject {
     QCOMPARE(f.s.Ui().messages.back().text, QStringLiteral("确定删除 “工作” 分类吗？"));
     f.Agree(QStringLiteral("Home[wifi]"));
     QCOMPARE(f.s.Window().Tree().Selection(), f.Work());  // Home, now the first
-    QVERIFY(!f.s.Window().Tree().HasCopyMark());  // the marked category itself went
+    QVERIFY(!f.s.Window().Tree().HasCopyMark());          // the marked category itself went
 
     f.Select(f.Work()->child(0));
     f.Run(command::kCopy);

@@ -164,25 +164,29 @@ class EditingDialogsTest : public QObject {
   void emptyNamesAreRefused() {
     ScriptedUiServices ui;
     CDlgAccount account(res, ui, {}, {}, Texts("", "user", "", "", ""), nullptr);
-    QCOMPARE(Exec(account, [&](QDialog* d) {
-      ClickButton(d, 1);
-      QVERIFY(d->isVisible());
-      QVERIFY(Child<CEditPw>(d, CDlgAccount::kName)->hasFocus());
-      TypeText(Child<CEditPw>(d, CDlgAccount::kName), QStringLiteral("  "));
-      ClickButton(d, 1);
-    }), int(QDialog::Accepted));
+    QCOMPARE(Exec(account,
+                  [&](QDialog* d) {
+                    ClickButton(d, 1);
+                    QVERIFY(d->isVisible());
+                    QVERIFY(Child<CEditPw>(d, CDlgAccount::kName)->hasFocus());
+                    TypeText(Child<CEditPw>(d, CDlgAccount::kName), QStringLiteral("  "));
+                    ClickButton(d, 1);
+                  }),
+             int(QDialog::Accepted));
     QCOMPARE(ui.MessageIds(), QList<int>{10017});
     QCOMPARE(account.Texts().name, SecureString("  "));
 
     ScriptedUiServices ui2;
     CDlgClassName name(res, ui2, {}, {}, nullptr);
     QCOMPARE(name.windowTitle(), res.String(10015));
-    QCOMPARE(Exec(name, [&](QDialog* d) {
-      ClickButton(d, 1);
-      QVERIFY(d->isVisible());
-      Commit(Child<CEditPw>(d, CDlgClassName::kName), k16Chinese + QStringLiteral("外"));
-      ClickButton(d, 1);
-    }), int(QDialog::Accepted));
+    QCOMPARE(Exec(name,
+                  [&](QDialog* d) {
+                    ClickButton(d, 1);
+                    QVERIFY(d->isVisible());
+                    Commit(Child<CEditPw>(d, CDlgClassName::kName), k16Chinese + QStringLiteral("外"));
+                    ClickButton(d, 1);
+                  }),
+             int(QDialog::Accepted));
     QCOMPARE(ui2.MessageIds(), QList<int>{10016});
     QCOMPARE(name.Name(), ToAnsi(k16Chinese));
   }
@@ -308,7 +312,8 @@ class EditingDialogsTest : public QObject {
     QCoreApplication::sendEvent(edit->viewport(), &request);
     QCOMPARE(name, QStringLiteral("135:3"));
     QCOMPARE(states.size(), 7u);
-    for (const auto& [command, on] : states) QVERIFY2(on == enabled.contains(command), qPrintable(QString::number(command)));
+    for (const auto& [command, on] : states)
+      QVERIFY2(on == enabled.contains(command), qPrintable(QString::number(command)));
   }
 
   // Edit mode: "粘贴" inserts at the caret and replaces a selection, cut between
@@ -349,7 +354,8 @@ class EditingDialogsTest : public QObject {
     ScriptedUiServices ui;
     int cleared = 0;
     const QString text = QStringLiteral("(1)[工作][mail][u][p][][]\r\n(2)[工作][bank][][][][]");
-    CDlgHistory dialog(res, ui, text, false, [&] { ++cleared; }, nullptr);
+    CDlgHistory dialog(
+        res, ui, text, false, [&] { ++cleared; }, nullptr);
     auto* edit = Child<CREditPw>(&dialog, CDlgHistory::kText);
     QCOMPARE(edit->Text(), QStringLiteral("(1)[工作][mail][u][p][][]\n(2)[工作][bank][][][][]"));
     QVERIFY(edit->isReadOnly());

@@ -103,7 +103,8 @@ class ExchangeCommandsTest : public QObject {
       QStringList labels;
       for (int i = 0; i < tree->topLevelItemCount(); ++i) {
         labels << tree->topLevelItem(i)->text(0);
-        for (int j = 0; j < tree->topLevelItem(i)->childCount(); ++j) labels << "  " + tree->topLevelItem(i)->child(j)->text(0);
+        for (int j = 0; j < tree->topLevelItem(i)->childCount(); ++j)
+          labels << "  " + tree->topLevelItem(i)->child(j)->text(0);
       }
       return labels;
     }
@@ -159,8 +160,8 @@ class ExchangeCommandsTest : public QObject {
         ChildOf<QRadioButton>(d, ExchangeDialog::kTabSeparated)->click();
         paths << PathIn(d);
       });
-      const QStringList expected = {documents + "Output.txt", documents + "Output.xml", "/typed/by/hand",
-                                    f.dir.filePath("browsed.xml"), "/dropped/file.txt", noExtension};
+      const QStringList expected = {documents + "Output.txt",      documents + "Output.xml", "/typed/by/hand",
+                                    f.dir.filePath("browsed.xml"), "/dropped/file.txt",      noExtension};
       QCOMPARE(paths, expected);
       QCOMPARE(f.s.Ui().fileRequests.last().fileName, QStringLiteral("Output.txt"));
       QCOMPARE(f.s.Ui().fileRequests.last().save, command == command::kExport);
@@ -260,8 +261,10 @@ class ExchangeCommandsTest : public QObject {
     const QString in = f.dir.filePath("in.txt");
     QFile file(in);
     QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write("\xcd\xf8\xd5\xbe\r\n\tmail\tme\tchanged\t\t\r\n\tnew\t\t\t\t\r\n"
-               "Bank\r\n\tcard\t\t\t\t\r\n\t" + QByteArray(33, 'x') + "\t\t\t\t\r\n");
+    file.write(
+        "\xcd\xf8\xd5\xbe\r\n\tmail\tme\tchanged\t\t\r\n\tnew\t\t\t\t\r\n"
+        "Bank\r\n\tcard\t\t\t\t\r\n\t" +
+        QByteArray(33, 'x') + "\t\t\t\t\r\n");
     file.close();
     f.Import(ExchangeDialog::kTabSeparated, in);
     QCOMPARE(f.TreeLabels(), (QStringList{"网站", "  mail", "  mail_NEW", "  new", "Bank", "  card"}));
@@ -303,11 +306,13 @@ class ExchangeCommandsTest : public QObject {
     // KeePass XML through the XML button: groups become categories and the counts say
     // what was left out; a file whose passwords are still enciphered imports nothing.
     const QString keepass = f.dir.filePath("keeper.xml");
-    const QByteArray entry = "<Entry><String><Key>Title</Key><Value>card</Value></String><String><Key>Password</Key>"
-                             "<Value Protected=\"True\">x5f0lNV2Zb8=</Value></String></Entry>";
+    const QByteArray entry =
+        "<Entry><String><Key>Title</Key><Value>card</Value></String><String><Key>Password</Key>"
+        "<Value Protected=\"True\">x5f0lNV2Zb8=</Value></String></Entry>";
     QFile kp(keepass);
     QVERIFY(kp.open(QIODevice::WriteOnly));
-    kp.write("<KeePassFile><Root><Group><Name>R</Name><Group><Name>Keys</Name>" + entry + "</Group></Group></Root></KeePassFile>");
+    kp.write("<KeePassFile><Root><Group><Name>R</Name><Group><Name>Keys</Name>" + entry +
+             "</Group></Group></Root></KeePassFile>");
     kp.close();
     f.Import(ExchangeDialog::kXml, keepass);
     QCOMPARE(f.s.Ui().MessageIds().last(), 61836);
@@ -323,7 +328,8 @@ class ExchangeCommandsTest : public QObject {
     QCOMPARE(f.s.Ui().MessageIds().last(), 61822);
     QVERIFY(f.s.Ui().messages.last().text.contains("未导入的历史版本：1"));
     QCOMPARE(f.TreeLabels(), before + QStringList({"Keys", "  card", "  x"}));
-    QVERIFY(std::string_view(f.s.Window().Document().Database().Categories().back().accounts.front().password) == "x5f0lNV2Zb8=");
+    QVERIFY(std::string_view(f.s.Window().Document().Database().Categories().back().accounts.front().password) ==
+            "x5f0lNV2Zb8=");
     const QStringList withKeePass = f.TreeLabels();
 
     // The database's folder disappears: the save fails, and the import is taken back.

@@ -179,13 +179,20 @@ class FileCryptWindowTest : public QObject {
     QTest::addColumn<QString>("cipherAfter");
     const QString x = QStringLiteral("/x"), y = QStringLiteral("/y");
     const QString f1 = QStringLiteral("/drop/one"), f2 = QStringLiteral("/drop/two");
-    QTest::newRow("two files below, fields empty") << 2 << "below" << "" << "" << f1 << f2;
+    QTest::newRow("two files below, fields empty") << 2 << "below"
+                                                   << ""
+                                                   << "" << f1 << f2;
     QTest::newRow("two files above, fields filled") << 2 << "above" << x << y << f1 << f2;
-    QTest::newRow("one above, both empty") << 1 << "above" << "" << "" << f1 << f1 + ".enc";
-    QTest::newRow("one above, B filled") << 1 << "above" << "" << y << f1 << y;
+    QTest::newRow("one above, both empty") << 1 << "above"
+                                           << ""
+                                           << "" << f1 << f1 + ".enc";
+    QTest::newRow("one above, B filled") << 1 << "above"
+                                         << "" << y << f1 << y;
     QTest::newRow("one above, both filled") << 1 << "above" << x << y << f1 << y;
     QTest::newRow("one below, A filled") << 1 << "below" << x << "" << x << f1;
-    QTest::newRow("one below, both empty") << 1 << "below" << "" << "" << f1 + ".dec" << f1;
+    QTest::newRow("one below, both empty") << 1 << "below"
+                                           << ""
+                                           << "" << f1 + ".dec" << f1;
     QTest::newRow("one just above the line") << 1 << "line-1" << x << y << f1 << y;
     QTest::newRow("one on the line") << 1 << "line" << x << y << x << f1;
   }
@@ -270,7 +277,8 @@ class FileCryptWindowTest : public QObject {
         {"missing cipher source", false, out, missing, 61852, missing},
         {"source is a folder", true, dir.path(), out, 61853, dir.path()},
         {"empty source", true, empty, out, 61854, empty},
-        {"missing folder", true, plain, dir.filePath(QStringLiteral("no/out")), 61855, dir.filePath(QStringLiteral("no/out"))},
+        {"missing folder", true, plain, dir.filePath(QStringLiteral("no/out")), 61855,
+         dir.filePath(QStringLiteral("no/out"))},
         {"target is a folder", true, plain, dir.path(), 61856, dir.path()},
         {"target is the source", true, plain, plain, 61857, plain},
     };

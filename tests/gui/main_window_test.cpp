@@ -63,7 +63,8 @@ class Fixture {
     return fields;
   }
   static QPair<int, int> Images(const QTreeWidgetItem* item) {
-    return {item->data(0, TreeController::kNormalImageRole).toInt(), item->data(0, TreeController::kSelectedImageRole).toInt()};
+    return {item->data(0, TreeController::kNormalImageRole).toInt(),
+            item->data(0, TreeController::kSelectedImageRole).toInt()};
   }
   // A left click on the item's label, as a person would select it.
   void Click(QTreeWidgetItem* item) {
@@ -118,7 +119,8 @@ class MainWindowTest : public QObject {
       CategoryRecord& category = lists.emplace_back();
       category.name = Ansi(QStringLiteral("类别 %1").arg(c).toUtf8().constData());
       for (int a = 0; a < 50; ++a) {
-        const QString name = a % 2 ? QStringLiteral("账户 %1-%2").arg(c).arg(a) : QStringLiteral("acct %1-%2").arg(c).arg(a);
+        const QString name =
+            a % 2 ? QStringLiteral("账户 %1-%2").arg(c).arg(a) : QStringLiteral("acct %1-%2").arg(c).arg(a);
         category.accounts.emplace_back().name = Ansi(name.toUtf8().constData());
       }
     }
@@ -281,19 +283,31 @@ class MainWindowTest : public QObject {
     QMenu* view = f.Popup(3);
     auto check = [&](QMenu* menu, std::map<int, bool> expected) {
       const std::map<int, bool> states = ItemStates(menu);
-      for (const auto& [command, enabled] : expected) QVERIFY2(states.at(command) == enabled, qPrintable(QString::number(command)));
+      for (const auto& [command, enabled] : expected)
+        QVERIFY2(states.at(command) == enabled, qPrintable(QString::number(command)));
     };
     // Open, nothing selected.
     check(file, {{command::kFileClose, true}, {command::kChangePassword, true}, {command::kFileOpen, true}});
-    check(edit, {{command::kNewCategory, true}, {command::kNewAccount, false}, {command::kModify, false},
-                 {command::kDelete, false}, {command::kCopy, false}, {command::kPaste, false},
-                 {command::kMoveUp, false}, {command::kMoveDown, false}, {command::kImport, true},
-                 {command::kExport, true}, {command::kFind, true}});
+    check(edit, {{command::kNewCategory, true},
+                 {command::kNewAccount, false},
+                 {command::kModify, false},
+                 {command::kDelete, false},
+                 {command::kCopy, false},
+                 {command::kPaste, false},
+                 {command::kMoveUp, false},
+                 {command::kMoveDown, false},
+                 {command::kImport, true},
+                 {command::kExport, true},
+                 {command::kFind, true}});
     check(view, {{command::kFileName, true}, {command::kHideAccounts, false}, {command::kShowAccounts, false}});
     // The first category: up grey, down enabled.
     f.Click(f.Work());
-    check(edit, {{command::kNewAccount, true}, {command::kModify, true}, {command::kDelete, true},
-                 {command::kCopy, true}, {command::kMoveUp, false}, {command::kMoveDown, true}});
+    check(edit, {{command::kNewAccount, true},
+                 {command::kModify, true},
+                 {command::kDelete, true},
+                 {command::kCopy, true},
+                 {command::kMoveUp, false},
+                 {command::kMoveDown, true}});
     // The last account of its category.
     f.Click(f.Work()->child(1));
     check(edit, {{command::kMoveUp, true}, {command::kMoveDown, false}});

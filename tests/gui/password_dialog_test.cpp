@@ -67,8 +67,7 @@ class PasswordDialogTest : public QObject {
     QTest::addColumn<int>("focus");
     QTest::newRow("plain") << 0 << QList<int>{1029, 1027, 1028, 1053, 1, 2} << 1027;
     QTest::newRow("new password") << 1 << QList<int>{1029, 1027, 1031, 1030, 1028, 1052, 1053, 1, 2} << 1027;
-    QTest::newRow("change") << 2 << QList<int>{1033, 1032, 1029, 1027, 1031, 1030, 1028, 1052, 1053, 1, 2}
-                            << 1032;
+    QTest::newRow("change") << 2 << QList<int>{1033, 1032, 1029, 1027, 1031, 1030, 1028, 1052, 1053, 1, 2} << 1032;
   }
   void eachFormShowsItsFields() {
     QFETCH(int, form);
@@ -127,7 +126,7 @@ class PasswordDialogTest : public QObject {
         QCOMPARE(run.ui.messages.front().text, run.resources.String(message));
         QCOMPARE(QApplication::focusWidget(), run.Edit(focus));
       };
-      attempt("旧的ole", "", "x", 10013, 1032);   // wrong old, new empty and unverified
+      attempt("旧的ole", "", "x", 10013, 1032);  // wrong old, new empty and unverified
       attempt("旧的old", "", "", 10000, 1027);
       attempt("旧的old", "new-one", "new-onf", 10009, 1030);
       TypeInto(d, 1030, "new-one");
@@ -145,10 +144,14 @@ class PasswordDialogTest : public QObject {
     QTest::addColumn<QString>("password");
     QTest::addColumn<QString>("verify");
     QTest::addColumn<int>("message");
-    QTest::newRow("plain, empty") << 0 << "" << "" << 10000;
-    QTest::newRow("new, empty") << 1 << "" << "" << 10000;
-    QTest::newRow("new, one character differs") << 1 << "abcdef" << "abcdeF" << 10009;
-    QTest::newRow("new, verification longer") << 1 << "abc" << "abcd" << 10009;
+    QTest::newRow("plain, empty") << 0 << ""
+                                  << "" << 10000;
+    QTest::newRow("new, empty") << 1 << ""
+                                << "" << 10000;
+    QTest::newRow("new, one character differs") << 1 << "abcdef"
+                                                << "abcdeF" << 10009;
+    QTest::newRow("new, verification longer") << 1 << "abc"
+                                              << "abcd" << 10009;
   }
   void plainAndNewFormsRefuse() {
     QFETCH(int, form);
@@ -174,7 +177,8 @@ class PasswordDialogTest : public QObject {
     Run run(CDlgPassword::kNewPassword);
     const int result = run.Exec(AnswerPassword(QStringLiteral("密码Ab1")));
     QCOMPARE(result, int(QDialog::Accepted));
-    QCOMPARE(run.dialog->Password(), SecureString("\xC3\xDC\xC2\xEB" "Ab1"));
+    QCOMPARE(run.dialog->Password(), SecureString("\xC3\xDC\xC2\xEB"
+                                                  "Ab1"));
     QVERIFY(run.ui.messages.isEmpty());
   }
 
@@ -196,14 +200,14 @@ class PasswordDialogTest : public QObject {
   void noMoreThan32CodePageBytesCanBeTyped_data() {
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("taken");
-    const QString mi(QChar(0x5BC6));                  // 密: two bytes
+    const QString mi(QChar(0x5BC6));                              // 密: two bytes
     const QString outsideGbk = QString::fromUcs4(U"\U00020000");  // four bytes
     QTest::newRow("ASCII") << QString(40, QLatin1Char('x')) << QString(32, QLatin1Char('x'));
     QTest::newRow("Chinese") << mi.repeated(20) << mi.repeated(16);
     QTest::newRow("one byte left over") << QStringLiteral("a") + mi.repeated(20)
                                         << QStringLiteral("a") + mi.repeated(15);
-    QTest::newRow("four-byte characters") << QStringLiteral("abc") + outsideGbk.repeated(8)
-                                          << QStringLiteral("abc") + outsideGbk.repeated(7);
+    QTest::newRow("four-byte characters")
+        << QStringLiteral("abc") + outsideGbk.repeated(8) << QStringLiteral("abc") + outsideGbk.repeated(7);
   }
   void noMoreThan32CodePageBytesCanBeTyped() {
     QFETCH(QString, typed);
@@ -251,11 +255,16 @@ class PasswordDialogTest : public QObject {
     QTest::addColumn<int>("form");
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("word");
-    QTest::newRow("new, empty") << 1 << "" << "弱";
-    QTest::newRow("new, common word") << 1 << "password" << "弱";
-    QTest::newRow("new, generated") << 1 << "Zq7mW2xKpL9vR4kT" << "强";
-    QTest::newRow("change, generated") << 2 << "Zq7mW2xKpL9vR4kT" << "强";
-    QTest::newRow("open") << 0 << "password" << "";
+    QTest::newRow("new, empty") << 1 << ""
+                                << "弱";
+    QTest::newRow("new, common word") << 1 << "password"
+                                      << "弱";
+    QTest::newRow("new, generated") << 1 << "Zq7mW2xKpL9vR4kT"
+                                    << "强";
+    QTest::newRow("change, generated") << 2 << "Zq7mW2xKpL9vR4kT"
+                                       << "强";
+    QTest::newRow("open") << 0 << "password"
+                          << "";
   }
   void theStrengthLineFollowsTheNewPassword() {
     QFETCH(int, form);

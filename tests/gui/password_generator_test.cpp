@@ -104,12 +104,16 @@ class PasswordGeneratorTest : public QObject {
     QTest::addColumn<QString>("shown");
     QTest::addColumn<QString>("allowed");
     const QList<int> letters{CDlgPwCreate::kLowercase, CDlgPwCreate::kUppercase};
-    QTest::newRow("only other, 32") << QList<int>{CDlgPwCreate::kOther} << "32" << "32" << kOther;
-    QTest::newRow("digits, 0 becomes 1") << QList<int>{CDlgPwCreate::kDigits} << "0" << "1" << kDigits;
-    QTest::newRow("letters, 99 becomes 32") << letters << "99" << "32" << kLetters;
-    QTest::newRow("letters, empty becomes 1") << letters << "" << "1" << kLetters;
-    QTest::newRow("digits and other, 7") << QList<int>{CDlgPwCreate::kDigits, CDlgPwCreate::kOther} << "7" << "7"
-                                         << QString(QLatin1String(kDigits) + QLatin1String(kOther));
+    QTest::newRow("only other, 32") << QList<int>{CDlgPwCreate::kOther} << "32"
+                                    << "32" << kOther;
+    QTest::newRow("digits, 0 becomes 1") << QList<int>{CDlgPwCreate::kDigits} << "0"
+                                         << "1" << kDigits;
+    QTest::newRow("letters, 99 becomes 32") << letters << "99"
+                                            << "32" << kLetters;
+    QTest::newRow("letters, empty becomes 1") << letters << ""
+                                              << "1" << kLetters;
+    QTest::newRow("digits and other, 7") << QList<int>{CDlgPwCreate::kDigits, CDlgPwCreate::kOther} << "7"
+                                         << "7" << QString(QLatin1String(kDigits) + QLatin1String(kOther));
   }
   void generateKeepsToClassesAndClampsTheLength() {
     QFETCH(QList<int>, ticked);
@@ -207,13 +211,20 @@ class PasswordGeneratorTest : public QObject {
     QTest::addColumn<QString>("length");
     QTest::addColumn<QList<int>>("messages");
     QTest::addColumn<bool>("saved");
-    QTest::newRow("Esc") << "esc" << "20" << QList<int>{} << false;
-    QTest::newRow("close box") << "close box" << "20" << QList<int>{} << false;
-    QTest::newRow("关闭") << "close" << "20" << QList<int>{} << true;
-    QTest::newRow("复制及关闭") << "copy and close" << "20" << QList<int>{} << true;
-    QTest::newRow("关闭 with 0") << "close" << "0" << QList<int>{61714} << false;
-    QTest::newRow("复制及关闭 with 33") << "copy and close" << "33" << QList<int>{61714} << false;
-    QTest::newRow("关闭 with nothing") << "close" << "" << QList<int>{61712} << false;
+    QTest::newRow("Esc") << "esc"
+                         << "20" << QList<int>{} << false;
+    QTest::newRow("close box") << "close box"
+                               << "20" << QList<int>{} << false;
+    QTest::newRow("关闭") << "close"
+                          << "20" << QList<int>{} << true;
+    QTest::newRow("复制及关闭") << "copy and close"
+                                << "20" << QList<int>{} << true;
+    QTest::newRow("关闭 with 0") << "close"
+                                 << "0" << QList<int>{61714} << false;
+    QTest::newRow("复制及关闭 with 33") << "copy and close"
+                                        << "33" << QList<int>{61714} << false;
+    QTest::newRow("关闭 with nothing") << "close"
+                                       << "" << QList<int>{61712} << false;
   }
   void onlyClosingButtonsKeepTheOptions() {
     QFETCH(QString, how);

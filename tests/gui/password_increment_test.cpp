@@ -157,7 +157,8 @@ class PasswordIncrementTest : public QObject {
     Fixture f;
     f.W().OnCommand(command::kFileClose);
     bool warning = true;
-    f.Run({QStringLiteral("-7")}, [&](QDialog* d) { warning = d->findChild<QLabel*>(QStringLiteral("1096"))->isVisible(); });
+    f.Run({QStringLiteral("-7")},
+          [&](QDialog* d) { warning = d->findChild<QLabel*>(QStringLiteral("1096"))->isVisible(); });
     QVERIFY(!warning);
     QCOMPARE(f.W().Passwords().PasswordIncrement(), -7);
     QCOMPARE(f.StoredMz(), QStringLiteral("-7"));

@@ -51,11 +51,19 @@ class PlatformServicesTest : public QObject {
     QTest::addColumn<QByteArray>("codePage");
     QTest::addColumn<bool>("secret");
     QTest::newRow("ascii") << QStringLiteral("user@example") << QByteArray("user@example") << false;
-    QTest::newRow("chinese") << QString::fromUtf8("帐号a") << QByteArray("\xD5\xCA\xBA\xC5" "a") << false;
+    QTest::newRow("chinese") << QString::fromUtf8("帐号a")
+                             << QByteArray(
+                                    "\xD5\xCA\xBA\xC5"
+                                    "a")
+                             << false;
     QTest::newRow("beyond GBK") << QString::fromUtf8("\xF0\x9F\x98\x80") << QByteArray("\x94\x39\xFC\x36") << false;
     QTest::newRow("empty") << QString() << QByteArray() << false;
     QTest::newRow("secret ascii") << QStringLiteral("Pa55word") << QByteArray("Pa55word") << true;
-    QTest::newRow("secret chinese") << QString::fromUtf8("密码a") << QByteArray("\xC3\xDC\xC2\xEB" "a") << true;
+    QTest::newRow("secret chinese") << QString::fromUtf8("密码a")
+                                    << QByteArray(
+                                           "\xC3\xDC\xC2\xEB"
+                                           "a")
+                                    << true;
     QTest::newRow("secret empty") << QString() << QByteArray() << true;
   }
   void clipboardHoldsBothForms() {
@@ -127,8 +135,8 @@ class PlatformServicesTest : public QObject {
       openAfterRefusal = dialog->isVisible();
       if (openAfterRefusal) dialog->reject();
     });
-    const QString chosen = ui.SelectFile(nullptr, FileRequest{QStringLiteral("Choose"), dir.path(), QString(),
-                                                              QStringLiteral("All Files (*.*)|*.*|")});
+    const QString chosen = ui.SelectFile(
+        nullptr, FileRequest{QStringLiteral("Choose"), dir.path(), QString(), QStringLiteral("All Files (*.*)|*.*|")});
     if (accepted) {
       QCOMPARE(chosen, path);
       QVERIFY(messages.isEmpty());
@@ -154,9 +162,9 @@ class PlatformServicesTest : public QObject {
       });
       ui.MessageBox(nullptr, id, QStringLiteral("text"));
     }
-    QCOMPARE(icons, (QList<QMessageBox::Icon>{QMessageBox::Information, QMessageBox::Information,
-                                              QMessageBox::Information, QMessageBox::Warning, QMessageBox::Warning,
-                                              QMessageBox::Warning}));
+    QCOMPARE(icons,
+             (QList<QMessageBox::Icon>{QMessageBox::Information, QMessageBox::Information, QMessageBox::Information,
+                                       QMessageBox::Warning, QMessageBox::Warning, QMessageBox::Warning}));
     QTemporaryDir dir;
     for (const bool save : {true, false}) {
       QFileDialog::AcceptMode mode = QFileDialog::AcceptOpen;
@@ -187,7 +195,8 @@ class PlatformServicesTest : public QObject {
     KeepFrameworkSettingsIn(folder);
     QtUiServices ui(QStringLiteral("Quillet"), QStringLiteral("OK"), QStringLiteral("Cancel"));
     OnNextModal([](QDialog* d) { d->reject(); });
-    ui.SelectFile(nullptr, FileRequest{QStringLiteral("Choose"), ours.path(), QString(), QStringLiteral("All Files (*.*)|*.*|")});
+    ui.SelectFile(
+        nullptr, FileRequest{QStringLiteral("Choose"), ours.path(), QString(), QStringLiteral("All Files (*.*)|*.*|")});
     qputenv("XDG_CONFIG_HOME", oldConfig);
     QVERIFY(!QFileInfo::exists(config.filePath(QStringLiteral("QtProject.conf"))));
     QVERIFY(QFileInfo::exists(folder + QStringLiteral("/QtProject.conf")));
@@ -208,7 +217,8 @@ class PlatformServicesTest : public QObject {
   void overflowHiddenByTheBodyOnly() {
     QVERIFY(HtmlView::HidesOverflow(QStringLiteral("<style>body { color: red; overflow: hidden; }</style><body>")));
     QVERIFY(HtmlView::HidesOverflow(QStringLiteral("<body style=\"overflow:hidden\">")));
-    QVERIFY(!HtmlView::HidesOverflow(QStringLiteral("<style>body { color: red; } div { overflow: hidden }</style><body>")));
+    QVERIFY(
+        !HtmlView::HidesOverflow(QStringLiteral("<style>body { color: red; } div { overflow: hidden }</style><body>")));
     QVERIFY(!HtmlView::HidesOverflow(QStringLiteral("<body>")));
   }
 
@@ -241,7 +251,8 @@ class PlatformServicesTest : public QObject {
     file.write("a local file");
     file.close();
     PageServer server;
-    server.SetPage(QStringLiteral("/page.htm"), "<html><body><img src=\"file://" + secret.toUtf8() + "\"></body></html>");
+    server.SetPage(QStringLiteral("/page.htm"),
+                   "<html><body><img src=\"file://" + secret.toUtf8() + "\"></body></html>");
     ResourceProbe view;
     QSignalSpy complete(&view, &HtmlView::DocumentComplete);
     view.Navigate(QUrl(server.Site() + QStringLiteral("/page.htm")));
@@ -261,7 +272,8 @@ class PlatformServicesTest : public QObject {
     PageServer server;
     const QByteArray start = "<html><body myType=\"ad\">";
     server.SetPage(QStringLiteral("/big.htm"), start + QByteArray(HtmlView::kMaxPageBytes, 'x') + "</body></html>");
-    server.SetPage(QStringLiteral("/fits.htm"), start + QByteArray(HtmlView::kMaxPageBytes - 1024, 'x') + "</body></html>");
+    server.SetPage(QStringLiteral("/fits.htm"),
+                   start + QByteArray(HtmlView::kMaxPageBytes - 1024, 'x') + "</body></html>");
     HtmlView view;
     QSignalSpy complete(&view, &HtmlView::DocumentComplete);
     view.Navigate(QUrl(server.Site() + QStringLiteral("/big.htm")));
@@ -317,11 +329,14 @@ class PlatformServicesTest : public QObject {
     QTest::addColumn<QStringList>("folders");  // made under the home folder
     QTest::addColumn<QString>("userDirs");     // the documents line of user-dirs.dirs; empty: no file
     QTest::addColumn<QString>("expected");     // under the home folder
-    QTest::newRow("no documents folder") << QStringList{} << "" << "";
-    QTest::newRow("Documents") << QStringList{"Documents"} << "" << "Documents/";
-    QTest::newRow("named in user-dirs.dirs")
-        << QStringList{"Documents", "文档"} << "XDG_DOCUMENTS_DIR=\"$HOME/文档\"" << "文档/";
-    QTest::newRow("named but missing") << QStringList{} << "XDG_DOCUMENTS_DIR=\"$HOME/gone\"" << "";
+    QTest::newRow("no documents folder") << QStringList{} << ""
+                                         << "";
+    QTest::newRow("Documents") << QStringList{"Documents"} << ""
+                               << "Documents/";
+    QTest::newRow("named in user-dirs.dirs") << QStringList{"Documents", "文档"} << "XDG_DOCUMENTS_DIR=\"$HOME/文档\""
+                                             << "文档/";
+    QTest::newRow("named but missing") << QStringList{} << "XDG_DOCUMENTS_DIR=\"$HOME/gone\""
+                                       << "";
   }
   void theDocumentsFolderIsTheUsersOwn() {
     QFETCH(QStringList, folders);

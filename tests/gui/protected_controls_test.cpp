@@ -185,7 +185,8 @@ class ProtectedControlsTest : public QObject {
       QTRY_COMPARE(QGuiApplication::focusObject(), static_cast<QObject*>(w));
       QInputMethodEvent composing(QStringLiteral("nihao"), {});
       QCoreApplication::sendEvent(w, &composing);
-      QCOMPARE(QGuiApplication::inputMethod()->queryFocusObject(Qt::ImSurroundingText, QVariant()).toString(), QString());
+      QCOMPARE(QGuiApplication::inputMethod()->queryFocusObject(Qt::ImSurroundingText, QVariant()).toString(),
+               QString());
       QInputMethodEvent commit;
       commit.setCommitString(QString::fromUtf8("你好"));
       QCoreApplication::sendEvent(w, &commit);

@@ -25,8 +25,7 @@ class Fixture {
  public:
   explicit Fixture(bool withRecords = true) {
     PswDatabase& db = s.Window().Document().Database();
-    QCOMPARE(db.Create(QFile::encodeName(dir.filePath(QStringLiteral("s.psw"))).toStdString(), SecureString("pw")),
-             0);
+    QCOMPARE(db.Create(QFile::encodeName(dir.filePath(QStringLiteral("s.psw"))).toStdString(), SecureString("pw")), 0);
     if (withRecords) {
       const CategoryRecord* work = db.AddCategory(Ansi("工作")).record;
       db.AddAccount(*work, Texts("mail", "user@mail", "p@ss1", "https://mail.example", "备注一"));
@@ -128,24 +127,34 @@ class SearchBarTest : public QObject {
     const int start = CDlgSearch::kFromStart;
     const int previous = CDlgSearch::kPrevious;
     const int next = CDlgSearch::kNext;
-    QTest::newRow("capitals find a lower-case URL") << "" << start << "MAIL.EXAMPLE" << "mail" << int(CMainDlg::kUrlEdit);
-    QTest::newRow("name before password") << "" << next << "WIFI" << "wifi" << int(CMainDlg::kTree);
-    QTest::newRow("from the start ignores the selection") << "nas" << start << "a" << "mail" << int(CMainDlg::kTree);
-    QTest::newRow("previous without selection: last account") << "" << previous << ".local" << "nas"
-                                                               << int(CMainDlg::kUrlEdit);
-    QTest::newRow("next after the last account") << "nas" << next << "a" << "" << 0;
-    QTest::newRow("previous before the first account") << "mail" << previous << "a" << "" << 0;
-    QTest::newRow("the selection itself is not examined") << "mail" << next << "mail" << "" << 0;
-    QTest::newRow("category: its first account first") << "Home" << next << "local" << "wifi"
-                                                       << int(CMainDlg::kUrlEdit);
-    QTest::newRow("category: its last account first backwards") << "Home" << previous << "local" << "nas"
-                                                                << int(CMainDlg::kUrlEdit);
-    QTest::newRow("backwards over an empty category") << "wifi" << previous << "NOTE" << "bank"
-                                                      << int(CMainDlg::kRemarkEdit);
-    QTest::newRow("Chinese text in a remark") << "bank" << previous << "备注" << "mail" << int(CMainDlg::kRemarkEdit);
-    QTest::newRow("account field") << "" << start << "ADMIN" << "nas" << int(CMainDlg::kAccountEdit);
-    QTest::newRow("password field") << "" << start << "秘密" << "nas" << int(CMainDlg::kPasswordEdit);
-    QTest::newRow("category names are not searched") << "" << start << "工作" << "" << 0;
+    QTest::newRow("capitals find a lower-case URL") << "" << start << "MAIL.EXAMPLE"
+                                                    << "mail" << int(CMainDlg::kUrlEdit);
+    QTest::newRow("name before password") << "" << next << "WIFI"
+                                          << "wifi" << int(CMainDlg::kTree);
+    QTest::newRow("from the start ignores the selection") << "nas" << start << "a"
+                                                          << "mail" << int(CMainDlg::kTree);
+    QTest::newRow("previous without selection: last account") << "" << previous << ".local"
+                                                              << "nas" << int(CMainDlg::kUrlEdit);
+    QTest::newRow("next after the last account") << "nas" << next << "a"
+                                                 << "" << 0;
+    QTest::newRow("previous before the first account") << "mail" << previous << "a"
+                                                       << "" << 0;
+    QTest::newRow("the selection itself is not examined") << "mail" << next << "mail"
+                                                          << "" << 0;
+    QTest::newRow("category: its first account first") << "Home" << next << "local"
+                                                       << "wifi" << int(CMainDlg::kUrlEdit);
+    QTest::newRow("category: its last account first backwards") << "Home" << previous << "local"
+                                                                << "nas" << int(CMainDlg::kUrlEdit);
+    QTest::newRow("backwards over an empty category") << "wifi" << previous << "NOTE"
+                                                      << "bank" << int(CMainDlg::kRemarkEdit);
+    QTest::newRow("Chinese text in a remark") << "bank" << previous << "备注"
+                                              << "mail" << int(CMainDlg::kRemarkEdit);
+    QTest::newRow("account field") << "" << start << "ADMIN"
+                                   << "nas" << int(CMainDlg::kAccountEdit);
+    QTest::newRow("password field") << "" << start << "秘密"
+                                    << "nas" << int(CMainDlg::kPasswordEdit);
+    QTest::newRow("category names are not searched") << "" << start << "工作"
+                                                     << "" << 0;
   }
   void searchFromSelection() {
     QFETCH(QString, selected);

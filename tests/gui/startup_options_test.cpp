@@ -170,10 +170,14 @@ class StartupOptionsTest : public QObject {
   void entryExecLine_data() {
     QTest::addColumn<QString>("executable");
     QTest::addColumn<QString>("exec");
-    QTest::newRow("plain") << "/usr/bin/quillet" << "Exec=/usr/bin/quillet";
-    QTest::newRow("blank") << "/opt/my apps/quillet" << "Exec=\"/opt/my apps/quillet\"";
-    QTest::newRow("percent") << "/opt/100%/quillet" << "Exec=/opt/100%%/quillet";
-    QTest::newRow("quote and dollar") << "/opt/a\"b$c/q" << "Exec=\"/opt/a\\\\\"b\\\\$c/q\"";
+    QTest::newRow("plain") << "/usr/bin/quillet"
+                           << "Exec=/usr/bin/quillet";
+    QTest::newRow("blank") << "/opt/my apps/quillet"
+                           << "Exec=\"/opt/my apps/quillet\"";
+    QTest::newRow("percent") << "/opt/100%/quillet"
+                             << "Exec=/opt/100%%/quillet";
+    QTest::newRow("quote and dollar") << "/opt/a\"b$c/q"
+                                      << "Exec=\"/opt/a\\\\\"b\\\\$c/q\"";
   }
   void entryExecLine() {
     QFETCH(QString, executable);

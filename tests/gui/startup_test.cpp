@@ -102,7 +102,8 @@ class StartupTest : public QObject {
     QTest::newRow("build tree") << "/home/me/quillet/build/bin/"
                                 << QStringList{"/home/me/quillet/build/bin", "/home/me/quillet/build/share/quillet"};
     QTest::newRow("installed") << "/usr/bin" << QStringList{"/usr/bin", "/usr/share/quillet"};
-    QTest::newRow("unpacked") << "/tmp/root/usr/bin/" << QStringList{"/tmp/root/usr/bin", "/tmp/root/usr/share/quillet"};
+    QTest::newRow("unpacked") << "/tmp/root/usr/bin/"
+                              << QStringList{"/tmp/root/usr/bin", "/tmp/root/usr/share/quillet"};
   }
   void resourceSetFolders() {
     QFETCH(QString, executableDir);
@@ -119,11 +120,26 @@ class StartupTest : public QObject {
     QTest::addColumn<QString>("cancel");
     QTest::addColumn<QString>("copy");
     QTest::addColumn<QString>("selectAll");
-    QTest::newRow("Simplified") << kSimplifiedChinese << "en_US" << "打开(&O)" << "取消" << "复制(&C)" << "全选";
-    QTest::newRow("Traditional") << kTraditionalChinese << "en_US" << "開啟(&O)" << "取消" << "複製(&C)" << "全部選擇";
-    QTest::newRow("English") << kEnglish << "zh_CN" << "&Open" << "Cancel" << "&Copy" << "Select All";
+    QTest::newRow("Simplified") << kSimplifiedChinese << "en_US"
+                                << "打开(&O)"
+                                << "取消"
+                                << "复制(&C)"
+                                << "全选";
+    QTest::newRow("Traditional") << kTraditionalChinese << "en_US"
+                                 << "開啟(&O)"
+                                 << "取消"
+                                 << "複製(&C)"
+                                 << "全部選擇";
+    QTest::newRow("English") << kEnglish << "zh_CN"
+                             << "&Open"
+                             << "Cancel"
+                             << "&Copy"
+                             << "Select All";
     // After a Chinese start in the same process, an English start drops the translation.
-    QTest::newRow("English after Chinese") << kEnglish << "zh_TW" << "&Open" << "Cancel" << "&Copy"
+    QTest::newRow("English after Chinese") << kEnglish << "zh_TW"
+                                           << "&Open"
+                                           << "Cancel"
+                                           << "&Copy"
                                            << "Select All";
   }
   void frameworkTextsFollowTheResourceSet() {
@@ -312,7 +328,8 @@ class StartupTest : public QObject {
     QVERIFY(first.open(QIODevice::WriteOnly));
     first.close();
     QMimeData files;
-    files.setUrls({QUrl::fromLocalFile(first.fileName()), QUrl::fromLocalFile(dir.filePath(QStringLiteral("second.psw")))});
+    files.setUrls(
+        {QUrl::fromLocalFile(first.fileName()), QUrl::fromLocalFile(dir.filePath(QStringLiteral("second.psw")))});
     QDragEnterEvent enter(at.toPoint(), Qt::CopyAction, &files, Qt::LeftButton, {});
     QCoreApplication::sendEvent(&s.Window(), &enter);
     QVERIFY(enter.isAccepted());

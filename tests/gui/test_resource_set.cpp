@@ -86,8 +86,7 @@ struct LabelledText {
   QString text;
 };
 
-void CollectMenuTexts(const std::vector<MenuItem>& items, const QString& where,
-                      std::vector<LabelledText>& out) {
+void CollectMenuTexts(const std::vector<MenuItem>& items, const QString& where, std::vector<LabelledText>& out) {
   for (size_t i = 0; i < items.size(); ++i) {
     const QString here = where + QLatin1Char('/') + QString::number(i);
     if (!items[i].separator) out.push_back({here, items[i].text});
@@ -150,28 +149,25 @@ void ResourceSetTest::builtInSetIsComplete() {
   QCOMPARE(set.BaseUrl(), QStringLiteral("qrc:/res/builtin"));
 
   const std::vector<int> expectedStrings = {
-      101,   10000, 10001, 10002, 10005, 10006, 10009, 10010, 10011, 10012, 10013, 10014,
-      10015, 10016, 10017, 10018, 10019, 10020, 10021, 10022, 10023, 10024, 10025, 10026,
-      10027, 10028, 10029, 10030, 10031, 10033, 10035, 10036, 10037, 10038, 10039, 10040,
-      10041, 10042, 10043, 10044, 10045, 10046, 10047, 10048, 10049, 10050, 10051, 10052,
-      10053, 10054, 10055, 10056, 10057, 10058, 10059, 10061, 10062, 10063, 10064, 10065,
-      10066, 10067, 10068, 10069, 10070, 10071, 10072, 10073, 10074,
+      101, 10000, 10001, 10002, 10005, 10006, 10009, 10010, 10011, 10012, 10013, 10014, 10015, 10016, 10017, 10018,
+      10019, 10020, 10021, 10022, 10023, 10024, 10025, 10026, 10027, 10028, 10029, 10030, 10031, 10033, 10035, 10036,
+      10037, 10038, 10039, 10040, 10041, 10042, 10043, 10044, 10045, 10046, 10047, 10048, 10049, 10050, 10051, 10052,
+      10053, 10054, 10055, 10056, 10057, 10058, 10059, 10061, 10062, 10063, 10064, 10065, 10066, 10067, 10068, 10069,
+      10070, 10071, 10072, 10073, 10074,
       // The framework's own texts and the texts this system adds; the file tool's
       // questions (replace an existing target, stop a running job).
-      10075, 10121, 61440, 61441, 61712, 61714, 61716, 61800, 61801, 61802, 61803, 61810, 61811,
-      61820, 61821, 61822, 61823, 61824, 61825, 61826, 61827, 61828, 61829, 61830, 61831, 61832,
-      61833, 61834, 61835, 61836, 61837, 61838, 61839, 61840, 61841, 61842, 61850, 61851, 61852,
-      61853, 61854, 61855, 61856, 61857, 61858, 61859, 61860, 61861, 61862};
+      10075, 10121, 61440, 61441, 61712, 61714, 61716, 61800, 61801, 61802, 61803, 61810, 61811, 61820, 61821, 61822,
+      61823, 61824, 61825, 61826, 61827, 61828, 61829, 61830, 61831, 61832, 61833, 61834, 61835, 61836, 61837, 61838,
+      61839, 61840, 61841, 61842, 61850, 61851, 61852, 61853, 61854, 61855, 61856, 61857, 61858, 61859, 61860, 61861,
+      61862};
   const std::vector<int> strings = set.StringIds();
-  QCOMPARE(QList<int>(strings.begin(), strings.end()),
-           QList<int>(expectedStrings.begin(), expectedStrings.end()));
+  QCOMPARE(QList<int>(strings.begin(), strings.end()), QList<int>(expectedStrings.begin(), expectedStrings.end()));
   for (int id : expectedStrings) QVERIFY2(!set.String(id).isEmpty(), qPrintable(QString::number(id)));
 
   const std::vector<int> expectedDialogs = {100, 102, 129, 130, 131, 132, 133, 134, 135,
                                             136, 137, 138, 139, 140, 141, 142, 143, 144};
   const std::vector<int> dialogs = set.DialogIds();
-  QCOMPARE(QList<int>(dialogs.begin(), dialogs.end()),
-           QList<int>(expectedDialogs.begin(), expectedDialogs.end()));
+  QCOMPARE(QList<int>(dialogs.begin(), dialogs.end()), QList<int>(expectedDialogs.begin(), expectedDialogs.end()));
   for (int id : expectedDialogs) {
     // The search bar (144) is a child window without a caption.
     QCOMPARE(set.DialogCaption(id).isEmpty(), id == 144);
@@ -205,9 +201,9 @@ void ResourceSetTest::builtInTextsAreTheQuotedOnes() {
   QFETCH(QString, key);
   QFETCH(QString, expected);
   const ResourceSet set = ResourceSet::BuiltIn();
-  const QString actual = dialog == 0                 ? set.String(key.toInt())
+  const QString actual = dialog == 0                       ? set.String(key.toInt())
                          : key == QLatin1String("caption") ? set.DialogCaption(dialog)
-                                                     : set.ControlText(dialog, key);
+                                                           : set.ControlText(dialog, key);
   QCOMPARE(actual, expected);
 }
 
@@ -227,11 +223,11 @@ void ResourceSetTest::builtInMenusHaveTheirLayout() {
   QCOMPARE(general, (QList<int>{32784, 32809, -1, 32821, -1, 32820, -1, 57670, 32805, 57664}));
 
   QCOMPARE(Commands(bar[1].children), (QList<int>{57601, 57602, -1, 32777, -1, 32774}));
-  const QList<int> edit = {32778, 32779, -1, 32802, 32797, -1, 32795, 32796, -1,
-                           32792, 32793, -1, 32846, -1, 32801, 32803};
+  const QList<int> edit = {32778, 32779, -1,    32802, 32797, -1, 32795, 32796,
+                           -1,    32792, 32793, -1,    32846, -1, 32801, 32803};
   QCOMPARE(Commands(bar[2].children), edit);
-  QCOMPARE(Commands(bar[3].children), (QList<int>{32812, -1, 32844, -1, 32782, 32783, -1, 32772,
-                                                  -1, 32810, -1, 32842, 32839, 32841}));
+  QCOMPARE(Commands(bar[3].children),
+           (QList<int>{32812, -1, 32844, -1, 32782, 32783, -1, 32772, -1, 32810, -1, 32842, 32839, 32841}));
   for (int i = 0; i < 4; ++i) QVERIFY(bar[i].IsPopup());
   QCOMPARE(Commands(std::vector<MenuItem>(bar.begin() + 4, bar.end())),
            (QList<int>{0, 32784, 57601, 57602, 32795, 32796, 32799, 32817, 57665}));
@@ -239,12 +235,10 @@ void ResourceSetTest::builtInMenusHaveTheirLayout() {
 
   const std::vector<MenuItem> context = set.Menu(ResourceSet::kContextMenus);
   QCOMPARE(context.size(), size_t(4));
-  QCOMPARE(Commands(context[0].children),
-           (QList<int>{32809, -1, 32777, 32774, -1, 32812, 32782, 32783, 32772}));
+  QCOMPARE(Commands(context[0].children), (QList<int>{32809, -1, 32777, 32774, -1, 32812, 32782, 32783, 32772}));
   QCOMPARE(Commands(context[1].children), edit);
   QCOMPARE(Commands(context[2].children), (QList<int>{57601, 32777, -1, 57670}));
-  QCOMPARE(Commands(context[3].children),
-           (QList<int>{32837, 32825, -1, 32828, 32830, 32832, -1, 32834, 32836}));
+  QCOMPARE(Commands(context[3].children), (QList<int>{32837, 32825, -1, 32828, 32830, 32832, -1, 32834, 32836}));
   QVERIFY(set.Menu(131).empty());
 }
 
@@ -340,8 +334,7 @@ void ResourceSetTest::imagesLoad() {
 
   const QIcon icon = set->AppIcon();
   QVERIFY(!icon.isNull());
-  QCOMPARE(icon.availableSizes(),
-           (QList<QSize>{QSize(16, 16), QSize(32, 32), QSize(48, 48), QSize(256, 256)}));
+  QCOMPARE(icon.availableSizes(), (QList<QSize>{QSize(16, 16), QSize(32, 32), QSize(48, 48), QSize(256, 256)}));
   QCOMPARE(icon.pixmap(QSize(32, 32)).size(), QSize(32, 32));
 }
 

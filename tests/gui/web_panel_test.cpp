@@ -139,8 +139,8 @@ class WebPanelTest : public QObject {
     QTest::addColumn<QByteArray>("attributes");
     QTest::addColumn<QRect>("windowChange");  // left, top, right, bottom deltas
     QTest::addColumn<QSize>("panel");
-    QTest::newRow("400 x 60 on 350 x 60") << QByteArray("myType=ad adWidth=\"400\" adHeight=\"60\"")
-                                          << QRect(-24, 0, 25, 0) << QSize(399, 60);
+    QTest::newRow("400 x 60 on 350 x 60")
+        << QByteArray("myType=ad adWidth=\"400\" adHeight=\"60\"") << QRect(-24, 0, 25, 0) << QSize(399, 60);
     QTest::newRow("taller only") << QByteArray("myType=ad adWidth=\"351\" adHeight=\"90\"") << QRect(0, -14, 0, 15)
                                  << QSize(350, 89);
     QTest::newRow("width 0") << QByteArray("myType=ad adWidth=\"0\" adHeight=\"600\"") << QRect() << QSize(350, 60);
@@ -300,17 +300,28 @@ class WebPanelTest : public QObject {
   void vendorSiteSetting_data() {
     QTest::addColumn<QString>("setting");
     QTest::addColumn<QString>("site");  // empty: refused
-    QTest::newRow("empty") << "" << "";
-    QTest::newRow("https") << "https://vendor.example" << "https://vendor.example";
-    QTest::newRow("host alone") << "vendor.example:8443" << "https://vendor.example:8443";
-    QTest::newRow("path dropped") << "https://vendor.example/x?y" << "https://vendor.example";
-    QTest::newRow("plain http") << "http://vendor.example" << "";
-    QTest::newRow("http on loopback") << "http://127.0.0.1:8080" << "http://127.0.0.1:8080";
-    QTest::newRow("http on localhost") << "http://localhost" << "http://localhost";
-    QTest::newRow("http on IPv6 loopback") << "http://[::1]:9" << "http://[::1]:9";
-    QTest::newRow("http on a LAN address") << "http://192.168.1.1" << "";
-    QTest::newRow("other scheme") << "ftp://vendor.example" << "";
-    QTest::newRow("user name") << "https://me@vendor.example" << "";
+    QTest::newRow("empty") << ""
+                           << "";
+    QTest::newRow("https") << "https://vendor.example"
+                           << "https://vendor.example";
+    QTest::newRow("host alone") << "vendor.example:8443"
+                                << "https://vendor.example:8443";
+    QTest::newRow("path dropped") << "https://vendor.example/x?y"
+                                  << "https://vendor.example";
+    QTest::newRow("plain http") << "http://vendor.example"
+                                << "";
+    QTest::newRow("http on loopback") << "http://127.0.0.1:8080"
+                                      << "http://127.0.0.1:8080";
+    QTest::newRow("http on localhost") << "http://localhost"
+                                       << "http://localhost";
+    QTest::newRow("http on IPv6 loopback") << "http://[::1]:9"
+                                           << "http://[::1]:9";
+    QTest::newRow("http on a LAN address") << "http://192.168.1.1"
+                                           << "";
+    QTest::newRow("other scheme") << "ftp://vendor.example"
+                                  << "";
+    QTest::newRow("user name") << "https://me@vendor.example"
+                               << "";
   }
   void vendorSiteSetting() {
     QFETCH(QString, setting);

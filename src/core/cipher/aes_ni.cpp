@@ -69,9 +69,7 @@ template <int Nr>
 struct InnerKeys {
   __m128i k[Nr];  // k[0] unused
 
-  explicit InnerKeys(RoundKeys rk) {
-    QUILLET_UNROLL for (int r = 1; r < Nr; ++r) k[r] = Key(rk, r);
-  }
+  explicit InnerKeys(RoundKeys rk) { QUILLET_UNROLL for (int r = 1; r < Nr; ++r) k[r] = Key(rk, r); }
   // Rounds 1 .. Nr-1 of one block that has been whitened with round key 0.
   __m128i Rounds(__m128i x) const {
     QUILLET_UNROLL for (int r = 1; r < Nr; ++r) x = _mm_aesenc_si128(x, k[r]);
@@ -191,14 +189,30 @@ void EncryptCbcManyT(RoundKeys rk, CbcStream* streams, std::size_t count) {
     std::size_t steps = lanes[0].left;
     for (int j = 1; j < active; ++j) steps = lanes[j].left < steps ? lanes[j].left : steps;
     switch (active) {
-      case 1: CbcManySteps<Nr, 1>(rk, lanes, steps); break;
-      case 2: CbcManySteps<Nr, 2>(rk, lanes, steps); break;
-      case 3: CbcManySteps<Nr, 3>(rk, lanes, steps); break;
-      case 4: CbcManySteps<Nr, 4>(rk, lanes, steps); break;
-      case 5: CbcManySteps<Nr, 5>(rk, lanes, steps); break;
-      case 6: CbcManySteps<Nr, 6>(rk, lanes, steps); break;
-      case 7: CbcManySteps<Nr, 7>(rk, lanes, steps); break;
-      default: CbcManySteps<Nr, 8>(rk, lanes, steps); break;
+      case 1:
+        CbcManySteps<Nr, 1>(rk, lanes, steps);
+        break;
+      case 2:
+        CbcManySteps<Nr, 2>(rk, lanes, steps);
+        break;
+      case 3:
+        CbcManySteps<Nr, 3>(rk, lanes, steps);
+        break;
+      case 4:
+        CbcManySteps<Nr, 4>(rk, lanes, steps);
+        break;
+      case 5:
+        CbcManySteps<Nr, 5>(rk, lanes, steps);
+        break;
+      case 6:
+        CbcManySteps<Nr, 6>(rk, lanes, steps);
+        break;
+      case 7:
+        CbcManySteps<Nr, 7>(rk, lanes, steps);
+        break;
+      default:
+        CbcManySteps<Nr, 8>(rk, lanes, steps);
+        break;
     }
     int kept = 0;
     for (int j = 0; j < active; ++j) {
@@ -338,8 +352,8 @@ void EncryptCbcMany(const KeySchedule& ks, CbcStream* streams, std::size_t count
 namespace quillet::aes::detail {
 
 const BackendOps kAesNiOps = {
-    "aesni",        ni::EncryptEcb, ni::DecryptEcb, ni::EncryptCbc,     ni::DecryptCbc,
-    ni::EncryptCfb, ni::DecryptCfb, ni::CryptOfb,   ni::CryptCtr,       ni::EncryptCbcMany,
+    "aesni",        ni::EncryptEcb, ni::DecryptEcb, ni::EncryptCbc, ni::DecryptCbc,
+    ni::EncryptCfb, ni::DecryptCfb, ni::CryptOfb,   ni::CryptCtr,   ni::EncryptCbcMany,
 };
 
 }  // namespace quillet::aes::detail

@@ -15,8 +15,7 @@ namespace {
 using Block = std::uint8_t[kBlockSize];
 
 inline std::uint32_t Load32(const std::uint8_t* p) {
-  return std::uint32_t{p[0]} | (std::uint32_t{p[1]} << 8) | (std::uint32_t{p[2]} << 16) |
-         (std::uint32_t{p[3]} << 24);
+  return std::uint32_t{p[0]} | (std::uint32_t{p[1]} << 8) | (std::uint32_t{p[2]} << 16) | (std::uint32_t{p[3]} << 24);
 }
 
 inline void Store32(std::uint8_t* p, std::uint32_t v) {
@@ -170,8 +169,8 @@ void EncryptCbcMany(const KeySchedule& ks, CbcStream* streams, std::size_t count
 }  // namespace
 
 const BackendOps kPortableOps = {
-    "portable", EncryptEcb, DecryptEcb, EncryptCbc, DecryptCbc, EncryptCfb,
-    DecryptCfb, CryptOfb,   CryptCtr,   EncryptCbcMany,
+    "portable", EncryptEcb, DecryptEcb, EncryptCbc, DecryptCbc,
+    EncryptCfb, DecryptCfb, CryptOfb,   CryptCtr,   EncryptCbcMany,
 };
 
 }  // namespace quillet::aes::detail

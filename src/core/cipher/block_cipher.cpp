@@ -110,8 +110,7 @@ bool CBlockCipher::DecryptBuffer(const std::uint8_t* in, std::uint8_t* out, std:
   return Process(in, out, n, mode, false);
 }
 
-bool CBlockCipher::PadInto(std::uint8_t* in, std::size_t length, std::size_t capacity, std::uint8_t* out,
-                           int mode) {
+bool CBlockCipher::PadInto(std::uint8_t* in, std::size_t length, std::size_t capacity, std::uint8_t* out, int mode) {
   if (in == nullptr && length != 0) return false;
   const std::size_t size = PaddedSize(length);
   const auto count = static_cast<std::uint8_t>(length % 16 != 0 ? length % 16 : 16);
@@ -164,9 +163,8 @@ bool CBlockCipher::FindPlainLength(const std::uint8_t* plain, std::size_t n, std
   return true;
 }
 
-CBlockCipher::PaddedResult CBlockCipher::DecryptPaddedChecked(const std::uint8_t* in, std::size_t n,
-                                                              SecureBytes& out, std::size_t& plainLength,
-                                                              int mode) {
+CBlockCipher::PaddedResult CBlockCipher::DecryptPaddedChecked(const std::uint8_t* in, std::size_t n, SecureBytes& out,
+                                                              std::size_t& plainLength, int mode) {
   out.clear();
   if (in == nullptr) return PaddedResult::kRefused;
   try {
@@ -192,8 +190,8 @@ bool CBlockCipher::DecryptPadded(const std::uint8_t* in, std::size_t n, SecureBy
   return DecryptPaddedChecked(in, n, out, plainLength, mode) == PaddedResult::kOk;
 }
 
-bool CBlockCipher::DecryptPaddedInto(const std::uint8_t* in, std::size_t n, std::uint8_t* out,
-                                     std::size_t& plainLength, int mode) {
+bool CBlockCipher::DecryptPaddedInto(const std::uint8_t* in, std::size_t n, std::uint8_t* out, std::size_t& plainLength,
+                                     int mode) {
   return DecryptBuffer(in, out, n, mode) && FindPlainLength(out, n, plainLength);
 }
 

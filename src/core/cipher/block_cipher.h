@@ -45,23 +45,21 @@ class CBlockCipher {
   // Pads L bytes and encrypts them into a new buffer of PaddedSize(L) bytes. When the
   // capacity of `in` is at least that size, `in` itself is the work buffer and the
   // count byte is written into it at PaddedSize(L) - 16.
-  bool EncryptPadded(std::uint8_t* in, std::size_t length, std::size_t capacity, SecureBytes& out,
-                     std::size_t& outSize, int mode);
+  bool EncryptPadded(std::uint8_t* in, std::size_t length, std::size_t capacity, SecureBytes& out, std::size_t& outSize,
+                     int mode);
   // The same into the caller's output buffer, which holds PaddedSize(L) bytes.
   bool EncryptPaddedInto(std::uint8_t* in, std::size_t length, std::size_t capacity, std::uint8_t* out,
                          std::size_t& outSize, int mode);
   // Decrypts n bytes into a new buffer of n bytes and finds the plain length from the
   // count byte; a count byte outside 1 ... 16 (a wrong key or damaged data) fails.
-  bool DecryptPadded(const std::uint8_t* in, std::size_t n, SecureBytes& out, std::size_t& plainLength,
-                     int mode);
+  bool DecryptPadded(const std::uint8_t* in, std::size_t n, SecureBytes& out, std::size_t& plainLength, int mode);
   // The same into the caller's buffer of n bytes.
-  bool DecryptPaddedInto(const std::uint8_t* in, std::size_t n, std::uint8_t* out, std::size_t& plainLength,
-                         int mode);
+  bool DecryptPaddedInto(const std::uint8_t* in, std::size_t n, std::uint8_t* out, std::size_t& plainLength, int mode);
 
   // Why a padded decryption failed, for callers that report the two cases apart.
   enum class PaddedResult { kOk, kRefused, kBadCount, kNoMemory };
-  PaddedResult DecryptPaddedChecked(const std::uint8_t* in, std::size_t n, SecureBytes& out,
-                                    std::size_t& plainLength, int mode);
+  PaddedResult DecryptPaddedChecked(const std::uint8_t* in, std::size_t n, SecureBytes& out, std::size_t& plainLength,
+                                    int mode);
   // The same over the caller's buffer, which ends up holding the plain bytes.
   PaddedResult DecryptPaddedInPlace(std::uint8_t* data, std::size_t n, std::size_t& plainLength, int mode);
 

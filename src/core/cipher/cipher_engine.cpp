@@ -33,16 +33,16 @@ bool ReadFully(int fd, std::uint8_t* p, std::size_t n) {
 
 }  // namespace
 
-int CCipherEngine::EncryptMtoM(std::string_view keyText, std::uint8_t* in, std::size_t length,
-                               std::size_t capacity, SecureBytes& out, std::size_t& outSize) {
+int CCipherEngine::EncryptMtoM(std::string_view keyText, std::uint8_t* in, std::size_t length, std::size_t capacity,
+                               SecureBytes& out, std::size_t& outSize) {
   CBlockCipher cipher;
   cipher.SetKeyFromText(keyText);
   return cipher.EncryptPadded(in, length, capacity, out, outSize, CBlockCipher::kCbc) ? kOk : kCipherFailed;
 }
 
-int CCipherEngine::EncryptMtoF(std::string_view keyText, std::uint8_t* in, std::size_t length,
-                               std::size_t capacity, const std::string& path, mode_t newFileMode,
-                               const fs::InPlaceCopy* inPlace, fs::FileIdentity* written) {
+int CCipherEngine::EncryptMtoF(std::string_view keyText, std::uint8_t* in, std::size_t length, std::size_t capacity,
+                               const std::string& path, mode_t newFileMode, const fs::InPlaceCopy* inPlace,
+                               fs::FileIdentity* written) {
   SecureBytes out;
   std::size_t size = 0;
   if (EncryptMtoM(keyText, in, length, capacity, out, size) != kOk) return kCipherFailed;
@@ -96,7 +96,8 @@ int CCipherEngine::DecryptFtoM(std::string_view keyText, const std::string& path
 
   CBlockCipher cipher;
   cipher.SetKeyFromText(keyText);
-  const CBlockCipher::PaddedResult result = cipher.DecryptPaddedInPlace(out.data(), size, plainLength, CBlockCipher::kCbc);
+  const CBlockCipher::PaddedResult result =
+      cipher.DecryptPaddedInPlace(out.data(), size, plainLength, CBlockCipher::kCbc);
   if (result != CBlockCipher::PaddedResult::kOk) out.clear();
   switch (result) {
     case CBlockCipher::PaddedResult::kOk:

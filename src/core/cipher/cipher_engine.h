@@ -40,8 +40,8 @@ class CCipherEngine {
   // not a multiple of 16), 2 file failure, 3 out of memory, 4 empty file or a final
   // count byte that no encryption writes (a wrong key, damaged data). Once the file
   // is read, `read`, when given, receives its identity (also when decryption fails).
-  static int DecryptFtoM(std::string_view keyText, const std::string& path, SecureBytes& out,
-                         std::size_t& plainLength, fs::FileIdentity* read = nullptr);
+  static int DecryptFtoM(std::string_view keyText, const std::string& path, SecureBytes& out, std::size_t& plainLength,
+                         fs::FileIdentity* read = nullptr);
 };
 
 }  // namespace quillet

@@ -18,8 +18,7 @@ struct KeptCause {
 
 }  // namespace
 
-ChangeOutcome ChangeDatabaseFile(const std::string& path, const SecureString& keyText,
-                                 const DatabaseChange& change,
+ChangeOutcome ChangeDatabaseFile(const std::string& path, const SecureString& keyText, const DatabaseChange& change,
                                  std::chrono::milliseconds lockWait) {
   // No lock where none can be taken (a folder that takes no lock file, for a file that
   // does not exist yet, or a file system without locks): the check before the write

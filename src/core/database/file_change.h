@@ -43,8 +43,7 @@ struct ChangeOutcome {
 // save, so it must read no input of its own.
 // Nothing but the change's own save writes the file; a refused, failed or
 // interrupted change leaves it as it was.
-ChangeOutcome ChangeDatabaseFile(const std::string& path, const SecureString& keyText,
-                                 const DatabaseChange& change,
+ChangeOutcome ChangeDatabaseFile(const std::string& path, const SecureString& keyText, const DatabaseChange& change,
                                  std::chrono::milliseconds lockWait = fs::kDefaultLockWait);
 
 }  // namespace quillet

@@ -31,8 +31,7 @@ auto LocateIn(List& list, const Record& record) {
 // the list, and their view handles with them. Returns the neighbour, or list.end()
 // when there is none in that direction and nothing moved.
 template <class Record>
-auto ExchangeWithNeighbour(std::list<Record>& list, typename std::list<Record>::iterator it,
-                           MoveDirection direction) {
+auto ExchangeWithNeighbour(std::list<Record>& list, typename std::list<Record>::iterator it, MoveDirection direction) {
   typename std::list<Record>::iterator other;
   if (direction == MoveDirection::kUp) {
     if (it == list.begin()) return list.end();
@@ -104,9 +103,7 @@ int MessageForResult(int result) noexcept {
   }
 }
 
-std::optional<SecureString> KeyTextFromUtf8(std::string_view utf8) {
-  return text::Utf8ToAnsiSecret(utf8);
-}
+std::optional<SecureString> KeyTextFromUtf8(std::string_view utf8) { return text::Utf8ToAnsiSecret(utf8); }
 
 std::optional<KeyTextProblem> CheckKeyText(std::string_view keyText, bool mayBeEmpty) {
   if (keyText.empty() && !mayBeEmpty) return KeyTextProblem::kEmpty;
@@ -123,8 +120,7 @@ void PswDatabase::SetSaveGuard(SaveGuard guard, std::chrono::milliseconds lockWa
 }
 
 bool PswDatabase::LockForGuard(fs::FileLock& lock) const {
-  return saveGuard_ != SaveGuard::kLockedUnchangedFile ||
-         lock.Acquire(path_, lockWait_) != fs::FileLock::Result::kBusy;
+  return saveGuard_ != SaveGuard::kLockedUnchangedFile || lock.Acquire(path_, lockWait_) != fs::FileLock::Result::kBusy;
 }
 
 int PswDatabase::SaveDatabase() {

@@ -48,9 +48,9 @@ void AppendField(ImageBuffer& out, std::string_view text, bool twoByteLength) {
 // The room of each node field, terminator included: a longer text in an image is bad
 // data, whether it is read into nodes or into the lists.
 constexpr std::size_t kCategoryNameRoom = sizeof(PswCategoryNode::name);
-constexpr std::size_t kFieldRoom[kAccountFields] = {
-    sizeof(PswAccountNode::name), sizeof(PswAccountNode::account), sizeof(PswAccountNode::password),
-    sizeof(PswAccountNode::url), sizeof(PswAccountNode::remark)};
+constexpr std::size_t kFieldRoom[kAccountFields] = {sizeof(PswAccountNode::name), sizeof(PswAccountNode::account),
+                                                    sizeof(PswAccountNode::password), sizeof(PswAccountNode::url),
+                                                    sizeof(PswAccountNode::remark)};
 
 // A text of a node field: up to its first zero byte.
 template <std::size_t N>
@@ -73,8 +73,8 @@ struct NodeSource {
     for (const PswCategoryNode* c = first; c != nullptr; c = c->next) {
       onCategory(FieldText(c->name));
       for (const PswAccountNode* a = c->firstAccount; a != nullptr; a = a->next) {
-        onAccount(AccountFields{FieldText(a->name), FieldText(a->account), FieldText(a->password),
-                                FieldText(a->url), FieldText(a->remark)});
+        onAccount(AccountFields{FieldText(a->name), FieldText(a->account), FieldText(a->password), FieldText(a->url),
+                                FieldText(a->remark)});
       }
       onEnd();
     }
@@ -186,10 +186,18 @@ class NodeSink {
 
   void Field(std::size_t which, std::string_view text) {
     switch (which) {
-      case 1: Copy(accountTail_->account, text); break;
-      case 2: Copy(accountTail_->password, text); break;
-      case 3: Copy(accountTail_->url, text); break;
-      default: Copy(accountTail_->remark, text); break;
+      case 1:
+        Copy(accountTail_->account, text);
+        break;
+      case 2:
+        Copy(accountTail_->password, text);
+        break;
+      case 3:
+        Copy(accountTail_->url, text);
+        break;
+      default:
+        Copy(accountTail_->remark, text);
+        break;
     }
   }
 
@@ -209,7 +217,8 @@ class NodeSink {
 
 class ListSink {
  public:
-  ListSink(std::list<CategoryRecord>& categories, const TextAllocator& texts) : categories_(categories), texts_(texts) {}
+  ListSink(std::list<CategoryRecord>& categories, const TextAllocator& texts)
+      : categories_(categories), texts_(texts) {}
 
   void Category(std::string_view name) {
     CategoryRecord& category = categories_.emplace_back(texts_);
@@ -346,7 +355,9 @@ ImageBuffer::ImageBuffer(std::size_t capacity)
     : data_(static_cast<std::uint8_t*>(AllocateUndumped(capacity))), capacity_(capacity) {}
 
 ImageBuffer::ImageBuffer(ImageBuffer&& other) noexcept
-    : data_(std::exchange(other.data_, nullptr)), capacity_(other.capacity_), length_(other.length_),
+    : data_(std::exchange(other.data_, nullptr)),
+      capacity_(other.capacity_),
+      length_(other.length_),
       touched_(other.touched_) {
   other.capacity_ = other.length_ = other.touched_ = 0;
 }

@@ -24,8 +24,8 @@ int SaveImage(std::string_view keyText, const std::string& path, const Records& 
   // the image must be set.
   image.ClearUpTo(CBlockCipher::PaddedSize(image.length()));
   const fs::InPlaceCopy copy{CPswSerializer::InPlaceCopyPath(path)};
-  return CCipherEngine::EncryptMtoF(keyText, image.data(), image.length(), image.capacity(), path,
-                                    fs::kPrivateFileMode, &copy, identity);
+  return CCipherEngine::EncryptMtoF(keyText, image.data(), image.length(), image.capacity(), path, fs::kPrivateFileMode,
+                                    &copy, identity);
 }
 
 // Decrypts the file and reads its image into `records` (emptied first).
@@ -38,7 +38,8 @@ int LoadImage(std::string_view keyText, const std::string& path, Records& record
   if (decrypted != CCipherEngine::kOk) return decrypted;
   if constexpr (sizeof...(texts) != 0) {
     // A large image is handed back while the lists are made of it (its own block).
-    if (image.capacity() >= kUndumpedBlockSize) return psw_image::ReadDiscarding(image.data(), length, records, texts...);
+    if (image.capacity() >= kUndumpedBlockSize)
+      return psw_image::ReadDiscarding(image.data(), length, records, texts...);
   }
   return psw_image::Read(image.data(), length, records, texts...);
 }
@@ -61,8 +62,8 @@ int CPswSerializer::Save(std::string_view keyText, const std::string& path, cons
   return SaveImage(keyText, path, first);
 }
 
-int CPswSerializer::Save(std::string_view keyText, const std::string& path,
-                         const std::list<CategoryRecord>& categories, fs::FileIdentity* identity) {
+int CPswSerializer::Save(std::string_view keyText, const std::string& path, const std::list<CategoryRecord>& categories,
+                         fs::FileIdentity* identity) {
   return SaveImage(keyText, path, categories, identity);
 }
 

@@ -21,13 +21,26 @@ std::optional<Column> ColumnOf(std::string_view header) {
     if (c != ' ' && c != '\t') h += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   }
   static constexpr std::pair<std::string_view, Column> kNames[] = {
-      {"name", kName},           {"title", kName},          {"url", kUrl},
-      {"website", kUrl},         {"login_uri", kUrl},       {"username", kUser},
-      {"login", kUser},          {"user", kUser},           {"login_username", kUser},
-      {"password", kPassword},   {"login_password", kPassword}, {"note", kNote},
-      {"notes", kNote},          {"extra", kNote},          {"comments", kNote},
-      {"folder", kFolder},       {"grouping", kFolder},     {"vault", kFolder},
-      {"category", kFolder},     {"group", kGroupPath},
+      {"name", kName},
+      {"title", kName},
+      {"url", kUrl},
+      {"website", kUrl},
+      {"login_uri", kUrl},
+      {"username", kUser},
+      {"login", kUser},
+      {"user", kUser},
+      {"login_username", kUser},
+      {"password", kPassword},
+      {"login_password", kPassword},
+      {"note", kNote},
+      {"notes", kNote},
+      {"extra", kNote},
+      {"comments", kNote},
+      {"folder", kFolder},
+      {"grouping", kFolder},
+      {"vault", kFolder},
+      {"category", kFolder},
+      {"group", kGroupPath},
   };
   for (const auto& [name, column] : kNames) {
     if (h == name) return column;
@@ -146,7 +159,8 @@ ReadStatus ParseCsv(std::string_view bytes, const FolderRule& rule, ParsedFile& 
       ++out.incomplete;
       continue;
     }
-    if (cells[kName].empty()) cells[kName].assign(cells[kUrl].empty() ? std::string_view(cells[kUser]) : HostOf(cells[kUrl]));
+    if (cells[kName].empty())
+      cells[kName].assign(cells[kUrl].empty() ? std::string_view(cells[kUser]) : HostOf(cells[kUrl]));
     ImportEntry& entry = out.entries.emplace_back();
     entry.category = std::move(*category);
     entry.texts = {std::move(cells[kName]), std::move(cells[kUser]), std::move(cells[kPassword]),

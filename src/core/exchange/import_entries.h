@@ -46,10 +46,10 @@ struct FolderRule {
 // How reading a file ended.
 enum class ReadStatus {
   kOk,
-  kCannotOpen,        // the file cannot be opened or read
-  kCannotLoad,        // XML that is not well-formed (or truncated), or in an unknown encoding
-  kNotExchangeFile,   // readable, but not an exchange file: binary data, no root element, no accounts
-  kEncryptedValues,   // a KeePass file whose protected values are still enciphered by its database
+  kCannotOpen,       // the file cannot be opened or read
+  kCannotLoad,       // XML that is not well-formed (or truncated), or in an unknown encoding
+  kNotExchangeFile,  // readable, but not an exchange file: binary data, no root element, no accounts
+  kEncryptedValues,  // a KeePass file whose protected values are still enciphered by its database
 };
 
 }  // namespace quillet::exchange

@@ -92,7 +92,8 @@ MergeResult ImportSession::MergeAccount(std::string_view category, const Account
     const auto found = index.accounts.find(name);
     if (found == index.accounts.end()) break;
     const auto& sameName = found->second;
-    if (std::any_of(sameName.begin(), sameName.end(), [&texts](const AccountRecord* a) { return SameContent(*a, texts); })) {
+    if (std::any_of(sameName.begin(), sameName.end(),
+                    [&texts](const AccountRecord* a) { return SameContent(*a, texts); })) {
       ++report_.identical;
       return MergeResult::kIdentical;
     }

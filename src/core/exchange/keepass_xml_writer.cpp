@@ -51,10 +51,10 @@ class Writer {
     Text(entry, "UUID", RandomUuid(random_).c_str());
     Times(entry);
     const std::pair<const char*, const SecureString*> strings[] = {{"Title", &account.name},
-                                                                    {"UserName", &account.account},
-                                                                    {"Password", &account.password},
-                                                                    {"URL", &account.url},
-                                                                    {"Notes", &account.remark}};
+                                                                   {"UserName", &account.account},
+                                                                   {"Password", &account.password},
+                                                                   {"URL", &account.url},
+                                                                   {"Notes", &account.remark}};
     for (const auto& [key, text] : strings) {
       pugi::xml_node string = entry.append_child("String");
       Text(string, "Key", key);

@@ -155,7 +155,7 @@ ReadStatus LoadXmlDocumentInPlace(SecureString& bytes, pugi::xml_document& doc) 
     bytes.swap(converted);
   }
   return doc.load_buffer_inplace(bytes.data(), bytes.size(), kParseFlags, *encoding) ? ReadStatus::kOk
-                                                                                    : ReadStatus::kCannotLoad;
+                                                                                     : ReadStatus::kCannotLoad;
 }
 
 ReadStatus ReadExchangeDocument(const pugi::xml_document& doc, ParsedFile& out) {

@@ -51,10 +51,10 @@ std::string TemporaryName(const std::string& target) {
   timespec now{};
   ::clock_gettime(CLOCK_REALTIME, &now);
   std::uint64_t bits = (static_cast<std::uint64_t>(::getpid()) << 40) ^ static_cast<std::uint64_t>(now.tv_nsec) ^
-                       (static_cast<std::uint64_t>(now.tv_sec) << 20) ^
-                       (calls.fetch_add(1) * 0x9E3779B97F4A7C15ull);
+                       (static_cast<std::uint64_t>(now.tv_sec) << 20) ^ (calls.fetch_add(1) * 0x9E3779B97F4A7C15ull);
   std::string suffix;
-  for (std::size_t i = 0; i < kSuffixLength; ++i, bits /= 36) suffix += "0123456789abcdefghijklmnopqrstuvwxyz"[bits % 36];
+  for (std::size_t i = 0; i < kSuffixLength; ++i, bits /= 36)
+    suffix += "0123456789abcdefghijklmnopqrstuvwxyz"[bits % 36];
   const auto slash = target.rfind('/');
   const std::string folder = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
   return folder + "." + BaseNameOf(target) + ".tmp-" + suffix;
@@ -333,7 +333,7 @@ bool WriteInPlace(const std::string& target, const char* data, std::size_t size,
     errno = EINVAL;
     return fail(WriteOutcome::kUnchanged);
   }
-  rlimit limit {};
+  rlimit limit{};
   if (::getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY && size > limit.rlim_cur) {
     errno = EFBIG;
     return fail(WriteOutcome::kUnchanged);
@@ -350,7 +350,8 @@ bool WriteInPlace(const std::string& target, const char* data, std::size_t size,
   std::size_t done = 0;
   while (done < size) {
     std::size_t n = std::min<std::size_t>(size - done, 1 << 20);
-    if (failAfter >= 0) n = std::min<std::size_t>(n, static_cast<std::size_t>(std::max(0LL, failAfter - static_cast<long long>(done))));
+    if (failAfter >= 0)
+      n = std::min<std::size_t>(n, static_cast<std::size_t>(std::max(0LL, failAfter - static_cast<long long>(done))));
     const ssize_t w = n == 0 ? 0 : ::pwrite(file.fd, data + done, n, static_cast<off_t>(done));
     if (w < 0 && errno == EINTR) continue;
     if (w <= 0) {
@@ -359,7 +360,8 @@ bool WriteInPlace(const std::string& target, const char* data, std::size_t size,
     }
     done += static_cast<std::size_t>(w);
   }
-  if (::fsync(file.fd) != 0 || (st.st_size > static_cast<off_t>(size) && ::ftruncate(file.fd, static_cast<off_t>(size)) != 0) ||
+  if (::fsync(file.fd) != 0 ||
+      (st.st_size > static_cast<off_t>(size) && ::ftruncate(file.fd, static_cast<off_t>(size)) != 0) ||
       ::fsync(file.fd) != 0) {
     return fail(WriteOutcome::kMayBeDamaged);
   }

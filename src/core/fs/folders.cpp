@@ -17,7 +17,7 @@ bool IsFolder(const std::string& path) {
 bool CreateFolders(const std::string& path, mode_t mode) {
   if (path.empty()) return false;
   // Every prefix that ends before a "/", then the whole path.
-  for (std::size_t at = path.find('/', 1); ; at = path.find('/', at + 1)) {
+  for (std::size_t at = path.find('/', 1);; at = path.find('/', at + 1)) {
     const std::string prefix = path.substr(0, at);
     if (!prefix.empty() && prefix.back() != '/' && ::mkdir(prefix.c_str(), mode) != 0 && errno != EEXIST) {
       return false;

@@ -17,7 +17,7 @@ struct TextSelection {
 };
 
 struct EditingStep {
-  TextSelection select;      // selected (and scrolled into view) first
+  TextSelection select;          // selected (and scrolled into view) first
   bool removeSelection = false;  // then replaced with an empty text
 
   friend bool operator==(const EditingStep&, const EditingStep&) = default;

@@ -14,10 +14,10 @@ inline constexpr int kKeyboardRows = 4;
 
 // The faces of each row, left to right; position k of the unshifted and of the
 // shifted string are the two characters of one key.
-inline constexpr std::array<std::string_view, kKeyboardRows> kUnshiftedRows{
-    "`1234567890-=", "qwertyuiop[]", "asdfghjkl;'", "zxcvbnm,./\\"};
-inline constexpr std::array<std::string_view, kKeyboardRows> kShiftedRows{
-    "~!@#$%^&*()_+", "QWERTYUIOP{}", "ASDFGHJKL:\"", "ZXCVBNM<>?|"};
+inline constexpr std::array<std::string_view, kKeyboardRows> kUnshiftedRows{"`1234567890-=", "qwertyuiop[]",
+                                                                            "asdfghjkl;'", "zxcvbnm,./\\"};
+inline constexpr std::array<std::string_view, kKeyboardRows> kShiftedRows{"~!@#$%^&*()_+", "QWERTYUIOP{}",
+                                                                          "ASDFGHJKL:\"", "ZXCVBNM<>?|"};
 
 // The rotation of each row: row 1 in 0 ... 12, row 2 in 0 ... 11, rows 3 and 4 in
 // 0 ... 10.

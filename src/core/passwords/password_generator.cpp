@@ -17,7 +17,8 @@ int ClampLength(int length) { return std::clamp(length, kMinLength, kMaxLength);
 
 int StepLength(int length, int reportedChange) {
   // Widened first: a length read from the edit may sit at the ends of int.
-  const long long stepped = reportedChange == 1 ? static_cast<long long>(length) - 1 : static_cast<long long>(length) + 1;
+  const long long stepped =
+      reportedChange == 1 ? static_cast<long long>(length) - 1 : static_cast<long long>(length) + 1;
   return static_cast<int>(std::clamp<long long>(stepped, kMinLength, kMaxLength));
 }
 

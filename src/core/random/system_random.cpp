@@ -50,8 +50,7 @@ std::uint8_t NextByte() {
   return static_cast<std::uint8_t>(t_random.NextByte());
 }
 
-ScopedSourceForTesting::ScopedSourceForTesting(RandomSource source)
-    : source_(std::move(source)), previous_(t_source) {
+ScopedSourceForTesting::ScopedSourceForTesting(RandomSource source) : source_(std::move(source)), previous_(t_source) {
   t_source = &source_;
 }
 

@@ -53,8 +53,7 @@ std::string CSettings::GetVendorHost() const {
   return value ? std::string(*value) : std::string();
 }
 
-std::string CSettings::ReadEncrypted(std::string_view section, std::string_view key,
-                                     std::string_view fallback) const {
+std::string CSettings::ReadEncrypted(std::string_view section, std::string_view key, std::string_view fallback) const {
   return ReadEncryptedFrom(Snapshot(), section, key, fallback, keyText_);
 }
 

@@ -64,8 +64,8 @@ std::optional<SecureString> Convert(const char* to, const char* from, std::strin
     char* dst = chunk.data();
     std::size_t dstLeft = chunk.size();
     // A final call with no input flushes any pending shift state.
-    const std::size_t r = srcLeft != 0 ? iconv(cd, &src, &srcLeft, &dst, &dstLeft)
-                                       : iconv(cd, nullptr, nullptr, &dst, &dstLeft);
+    const std::size_t r =
+        srcLeft != 0 ? iconv(cd, &src, &srcLeft, &dst, &dstLeft) : iconv(cd, nullptr, nullptr, &dst, &dstLeft);
     out.append(chunk.data(), chunk.size() - dstLeft);
     if (r != static_cast<std::size_t>(-1)) {
       if (srcLeft == 0) break;
@@ -123,8 +123,8 @@ char32_t SimpleLower(char32_t c) {
   const auto between = [c](char32_t lo, char32_t hi) { return c >= lo && c <= hi; };
   if (between(U'A', U'Z')) return c + 0x20;
   if (c < 0xC0) return c;
-  if (between(0xC0, 0xDE) && c != 0xD7) return c + 0x20;  // Latin-1, not ×
-  if (c == 0x130) return U'i';                                          // İ
+  if (between(0xC0, 0xDE) && c != 0xD7) return c + 0x20;             // Latin-1, not ×
+  if (c == 0x130) return U'i';                                       // İ
   if (between(0x100, 0x137) || between(0x14A, 0x177)) return c | 1;  // Latin Extended-A pairs
   if (between(0x139, 0x148) || between(0x179, 0x17E)) return (c & 1) != 0 ? c + 1 : c;
   if (c == 0x178) return 0xFF;

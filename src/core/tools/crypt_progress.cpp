@@ -29,8 +29,8 @@ std::string FillPattern(std::string_view pattern, std::initializer_list<std::str
     }
     // Flags, width, precision and length modifiers, then the conversion letter.
     std::size_t end = i + 1;
-    while (end < pattern.size() && std::string_view("-+ #0123456789.hlLqjztI").find(pattern[end]) !=
-                                       std::string_view::npos)
+    while (end < pattern.size() &&
+           std::string_view("-+ #0123456789.hlLqjztI").find(pattern[end]) != std::string_view::npos)
       ++end;
     if (end >= pattern.size() || next == texts.end()) {
       out.append(pattern.substr(i, end + 1 - i));
@@ -161,8 +161,7 @@ std::string CryptCaption::Start(std::string_view pattern, const LocalDateTime& n
   return CryptStartText(pattern, now);
 }
 
-std::optional<std::string> CryptCaption::Progress(std::string_view pattern, const LocalDateTime& now,
-                                                  double fraction) {
+std::optional<std::string> CryptCaption::Progress(std::string_view pattern, const LocalDateTime& now, double fraction) {
   if (!ProgressRefreshDue(now, lastRefresh_) || !(fraction > 0)) return std::nullopt;
   lastRefresh_ = now;
   return CryptProgressText(pattern, start_, now, fraction);

@@ -75,8 +75,10 @@ bool CopyThroughView(int fd, std::int64_t offset, std::uint8_t* memory, std::siz
                       offset - static_cast<std::int64_t>(lead));
   if (view == MAP_FAILED) return false;
   auto* bytes = static_cast<std::uint8_t*>(view) + lead;
-  if (toFile) std::memcpy(bytes, memory, length);
-  else std::memcpy(memory, bytes, length);
+  if (toFile)
+    std::memcpy(bytes, memory, length);
+  else
+    std::memcpy(memory, bytes, length);
   ::munmap(view, length + lead);
   return true;
 }
@@ -453,7 +455,8 @@ std::int64_t CipherFileSize(std::int64_t plainSize) {
   if (plainSize <= 0) return 0;
   const std::int64_t fullChunks = (plainSize - 1) / kPlainChunkSize;
   const std::int64_t last = plainSize - fullChunks * kPlainChunkSize;
-  return fullChunks * kCipherChunkSize + static_cast<std::int64_t>(CBlockCipher::PaddedSize(static_cast<std::size_t>(last)));
+  return fullChunks * kCipherChunkSize +
+         static_cast<std::int64_t>(CBlockCipher::PaddedSize(static_cast<std::size_t>(last)));
 }
 
 int EncryptFileMapped(std::string_view password, const std::string& source, const std::string& target,

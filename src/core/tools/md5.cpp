@@ -33,7 +33,7 @@ inline std::uint32_t LoadWord(const std::uint8_t* p) {
 //                                               added before b is known)
 //   H(b,c,d) = b ^ (c ^ d)
 //   I(b,c,d) = c ^ (b | ~d)                    (~d is ready early)
-#define QUILLET_MD5_F(a, b, c, d, x, k, s) \
+#define QUILLET_MD5_F(a, b, c, d, x, k, s)      \
   a += (x) + (k) + ((d) ^ ((b) & ((c) ^ (d)))); \
   a = std::rotl(a, s) + (b)
 #define QUILLET_MD5_G(a, b, c, d, x, k, s) \
@@ -190,7 +190,8 @@ Md5Digest Md5::Final() {
 
   Md5Digest digest;
   for (int i = 0; i < 4; ++i)
-    for (int j = 0; j < 4; ++j) digest[static_cast<std::size_t>(4 * i + j)] = static_cast<std::uint8_t>(state_[i] >> (8 * j));
+    for (int j = 0; j < 4; ++j)
+      digest[static_cast<std::size_t>(4 * i + j)] = static_cast<std::uint8_t>(state_[i] >> (8 * j));
   Reset();
   return digest;
 }

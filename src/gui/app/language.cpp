@@ -16,7 +16,7 @@ int LanguageForLocale(const QString& localeName) {
   const QRegularExpressionMatch match = parts.match(localeName);
   if (match.captured(1).compare(QLatin1String("zh"), Qt::CaseInsensitive) != 0) return kEnglish;
   return match.captured(2).compare(QLatin1String("CN"), Qt::CaseInsensitive) == 0 ? kSimplifiedChinese
-                                                                                   : kTraditionalChinese;
+                                                                                  : kTraditionalChinese;
 }
 
 QString SystemLocaleName() {
@@ -49,7 +49,8 @@ QString ResourceSetName(int language) {
 
 QStringList ResourceSetFolders(const QString& executableDir) {
   const QDir dir(executableDir);
-  return {QDir::cleanPath(dir.absolutePath()), QDir::cleanPath(dir.absoluteFilePath(QStringLiteral("../share/quillet")))};
+  return {QDir::cleanPath(dir.absolutePath()),
+          QDir::cleanPath(dir.absoluteFilePath(QStringLiteral("../share/quillet")))};
 }
 
 QString FrameworkTranslationName(int language) {

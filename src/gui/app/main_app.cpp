@@ -68,8 +68,8 @@ void CMainApp::PrepareServices() {
   KeepFrameworkSettingsIn(QFile::decodeName(QByteArray::fromStdString(CSettings::SettingsDirectory())));
   QApplication::setFont(DialogFont(resources_->DialogFont(CMainDlg::kId)));
   if (!ui_) {
-    ui_ = std::make_unique<QtUiServices>(resources_->String(string_id::kMessageTitle), resources_->String(string_id::kOk),
-                                         resources_->String(string_id::kCancel));
+    ui_ = std::make_unique<QtUiServices>(resources_->String(string_id::kMessageTitle),
+                                         resources_->String(string_id::kOk), resources_->String(string_id::kCancel));
   }
 }
 

@@ -10,8 +10,7 @@ namespace {
 
 // Whether the last save failed part way through an in-place write.
 bool LastSaveMayHaveDamaged(int message) {
-  return message == database_message::kFileFailed &&
-         fs::LastWriteReport().outcome == fs::WriteOutcome::kMayBeDamaged;
+  return message == database_message::kFileFailed && fs::LastWriteReport().outcome == fs::WriteOutcome::kMayBeDamaged;
 }
 
 }  // namespace

@@ -52,12 +52,9 @@ CDlgAccount::CDlgAccount(const ResourceSet& resources, UiServices& ui, const QSt
   row(kPasswordField, kPassword, kPasswordHide, 40, kMaxPasswordLength, initial.password, hide.password, label(3, 40));
   row(kUrlField, kUrl, kUrlHide, 57, kMaxUrlLength, initial.url, hide.url, label(4, 57));
   QPushButton* remarkButton = tpl.PlaceButton(this, kRemarkButton, 5, 73, 29, 14);
-  row(kRemarkField, kRemark, kRemarkHide, 74, kMaxRemarkLength, initial.remark, hide.remark,
-      tpl.Text(kRemarkButton));
+  row(kRemarkField, kRemark, kRemarkHide, 74, kMaxRemarkLength, initial.remark, hide.remark, tpl.Text(kRemarkButton));
 
-  auto button = [&](int id, int x) {
-    return tpl.PlaceButton(this, id, x, 98, 37, 14);
-  };
+  auto button = [&](int id, int x) { return tpl.PlaceButton(this, id, x, 98, 37, 14); };
   // The password generator and the on-screen keyboard open from these two.
   QPushButton* generate = button(kGenerate, 21);
   QPushButton* keyboard = button(kKeyboard, 67);

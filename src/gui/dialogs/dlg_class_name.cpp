@@ -30,9 +30,7 @@ CDlgClassName::CDlgClassName(const ResourceSet& resources, UiServices& ui, const
   prompt->setAlignment(Qt::AlignCenter);
   prompt->hide();
 
-  auto button = [&](int id, int x) {
-    return tpl.PlaceButton(this, id, x, 44, 44, 14);
-  };
+  auto button = [&](int id, int x) { return tpl.PlaceButton(this, id, x, 44, 44, 14); };
   // The on-screen keyboard opens from this one.
   QPushButton* keyboard = button(kKeyboard, 17);
   QPushButton* ok = button(1, 65);

@@ -41,9 +41,7 @@ CDlgHistory::CDlgHistory(const ResourceSet& resources, UiServices& ui, const QSt
   recordBox_->setChecked(recording);
   ShrinkFontToFit(recordBox_);
 
-  auto button = [&](int id, int x) {
-    return tpl.PlaceButton(this, id, x, 282, 28, 14);
-  };
+  auto button = [&](int id, int x) { return tpl.PlaceButton(this, id, x, 282, 28, 14); };
   QPushButton* copy = button(kCopy, 299);
   QPushButton* clear = button(kClear, 332);
   QPushButton* close = button(1, 364);

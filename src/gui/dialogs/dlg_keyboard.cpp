@@ -113,9 +113,8 @@ CDlgKeyboard::CDlgKeyboard(const ResourceSet& resources, QWidget* home) : QDialo
   for (int row = 0; row < passwords::kKeyboardRows; ++row) {
     const std::vector<int>& ids = KeyIds()[static_cast<std::size_t>(row)];
     for (std::size_t i = 0; i < ids.size(); ++i) {
-      CButtonPw* button =
-          key(ids[i], {}, kRowLeft[static_cast<std::size_t>(row)] + kKeyPitch * static_cast<int>(i),
-              kRowTop[static_cast<std::size_t>(row)], kKeySize, kKeySize);
+      CButtonPw* button = key(ids[i], {}, kRowLeft[static_cast<std::size_t>(row)] + kKeyPitch * static_cast<int>(i),
+                              kRowTop[static_cast<std::size_t>(row)], kKeySize, kKeySize);
       rows_[static_cast<std::size_t>(row)].push_back(button);
       connect(button, &QPushButton::clicked, this, [this, button] { OnCharacterKey(button); });
     }
@@ -132,8 +131,8 @@ CDlgKeyboard::CDlgKeyboard(const ResourceSet& resources, QWidget* home) : QDialo
     int x, y, w;
   } editing[] = {
       {kBackspace, EditingKey::kBackspace, 240, 7, 54}, {kDelete, EditingKey::kDelete, 240, 25, 54},
-      {kHome, EditingKey::kHome, 240, 43, 26},           {kEnd, EditingKey::kEnd, 268, 43, 26},
-      {kLeft, EditingKey::kLeft, 240, 61, 26},           {kRight, EditingKey::kRight, 268, 61, 26},
+      {kHome, EditingKey::kHome, 240, 43, 26},          {kEnd, EditingKey::kEnd, 268, 43, 26},
+      {kLeft, EditingKey::kLeft, 240, 61, 26},          {kRight, EditingKey::kRight, 268, 61, 26},
   };
   for (const auto& e : editing) {
     const EditingKey editingKey = e.key;

@@ -18,7 +18,6 @@
 namespace quillet {
 namespace {
 
-
 // A typed password as its key text, converted as every front end converts it. The
 // UTF-8 copy made on the way is wiped.
 std::optional<SecureString> KeyTextOf(const QString& typed) {
@@ -104,8 +103,8 @@ CDlgPassword::CDlgPassword(const ResourceSet& resources, UiServices& ui, Form fo
   cancel->setAutoDefault(false);
   connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
 
-  for (QWidget* w : {static_cast<QWidget*>(verifyLabel), static_cast<QWidget*>(verifyEdit_),
-                     static_cast<QWidget*>(generate)}) {
+  for (QWidget* w :
+       {static_cast<QWidget*>(verifyLabel), static_cast<QWidget*>(verifyEdit_), static_cast<QWidget*>(generate)}) {
     w->setVisible(withVerify);
   }
   oldLabel->setVisible(form == kChange);

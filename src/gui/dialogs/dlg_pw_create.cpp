@@ -123,14 +123,11 @@ void CDlgPwCreate::OnGenerate() {
   const int typed = LengthInEdit();
   const int length = passwords::ClampLength(typed);
   if (length != typed) ShowLength(length);
-  const SecureString password =
-      passwords::MakePassword(classes, length, [] { return system_random::Next(); });
+  const SecureString password = passwords::MakePassword(classes, length, [] { return system_random::Next(); });
   passwordEdit_->SetText(QString::fromLatin1(password.data(), static_cast<qsizetype>(password.size())));
 }
 
-void CDlgPwCreate::OnDeltaPos(int reportedChange) {
-  ShowLength(passwords::StepLength(LengthInEdit(), reportedChange));
-}
+void CDlgPwCreate::OnDeltaPos(int reportedChange) { ShowLength(passwords::StepLength(LengthInEdit(), reportedChange)); }
 
 // The arrow keys in the length edit work as the arrows beside it.
 bool CDlgPwCreate::eventFilter(QObject* watched, QEvent* event) {

@@ -23,8 +23,7 @@ QString FromEditor(QString text) { return text.replace(QLatin1Char('\n'), QStrin
 
 }  // namespace
 
-CDlgRemark::CDlgRemark(const ResourceSet& resources, UiServices& ui, const QString& text, Mode mode,
-                       QWidget* parent)
+CDlgRemark::CDlgRemark(const ResourceSet& resources, UiServices& ui, const QString& text, Mode mode, QWidget* parent)
     : QDialog(parent), res_(resources), ui_(ui), mode_(mode), text_(text) {
   const DialogTemplate tpl(resources, kId);
   tpl.ApplyTo(this);
@@ -38,9 +37,7 @@ CDlgRemark::CDlgRemark(const ResourceSet& resources, UiServices& ui, const QStri
   edit_->setContextMenuPolicy(Qt::CustomContextMenu);
   connect(edit_, &QWidget::customContextMenuRequested, this, &CDlgRemark::OnContextMenu);
 
-  auto button = [&](int id, int y) {
-    return tpl.PlaceButton(this, id, 260, y, 28, 14);
-  };
+  auto button = [&](int id, int y) { return tpl.PlaceButton(this, id, 260, y, 28, 14); };
   QPushButton* copy = button(kCopy, 4);
   pasteOrMask_ = button(kPasteOrMask, 23);
   // The on-screen keyboard opens from this one.
@@ -71,13 +68,16 @@ CDlgRemark::CDlgRemark(const ResourceSet& resources, UiServices& ui, const QStri
   edit_->setFocus();
 }
 
-bool CDlgRemark::IsMasked() const { return mode_ == kView && pasteOrMask_->text() != res_.String(string_id::kHideRemark); }
+bool CDlgRemark::IsMasked() const {
+  return mode_ == kView && pasteOrMask_->text() != res_.String(string_id::kHideRemark);
+}
 
 // Masked, the view shows one "*" per byte of the remark as the records hold it (a
 // line break gives two, a Chinese character two).
 void CDlgRemark::OnToggleMask() {
   const bool mask = !IsMasked();
-  const QString shown = mask ? QString(static_cast<qsizetype>(CodePageLength(text_)), QLatin1Char('*')) : ToEditor(text_);
+  const QString shown =
+      mask ? QString(static_cast<qsizetype>(CodePageLength(text_)), QLatin1Char('*')) : ToEditor(text_);
   edit_->setReadOnly(false);
   edit_->SetText(shown);
   edit_->setReadOnly(true);

@@ -49,8 +49,7 @@ class CDlgRemark : public QDialog {
   // The index of "RICHEDIT" among the context popups of menu 135.
   static constexpr int kContextPopup = 3;
 
-  CDlgRemark(const ResourceSet& resources, UiServices& ui, const QString& text, Mode mode,
-             QWidget* parent = nullptr);
+  CDlgRemark(const ResourceSet& resources, UiServices& ui, const QString& text, Mode mode, QWidget* parent = nullptr);
 
   // After "确定" in edit mode: the remark.
   const QString& Text() const { return text_; }

@@ -36,8 +36,7 @@ class CDlgSearch : public QFrame {
   static constexpr int kNoSearchText = string_id::kNoSearchText;
 
   using Search = std::function<void(const QString& text, SearchMode mode)>;
-  CDlgSearch(const ResourceSet& resources, UiServices& ui, Search search, std::function<void()> hide,
-             QWidget* parent);
+  CDlgSearch(const ResourceSet& resources, UiServices& ui, Search search, std::function<void()> hide, QWidget* parent);
 
   QLineEdit* SearchText() const { return text_; }
 

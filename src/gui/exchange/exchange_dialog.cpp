@@ -102,7 +102,9 @@ void ExchangeDialog::TakeFile(const QString& path) {
   OnFileTaken(path);
 }
 
-void ExchangeDialog::OnBrowse() { TakeFile(chooser_(DefaultFileName(xmlButton_->isChecked() ? kXmlFormat : kTabFormat))); }
+void ExchangeDialog::OnBrowse() {
+  TakeFile(chooser_(DefaultFileName(xmlButton_->isChecked() ? kXmlFormat : kTabFormat)));
+}
 
 void ExchangeDialog::OnDropFile(const QString& path) { TakeFile(path); }
 

@@ -13,7 +13,8 @@ QString Number(std::size_t n) { return QString::number(static_cast<qulonglong>(n
 
 QString ExportResultText(const ResourceSet& res, const exchange::ExportSummary& summary, const QString& path,
                          exchange::ExportFormat format) {
-  QString text = FormatMessage(res.String(exchange_text::kExported), {Number(summary.categories), Number(summary.accounts), path});
+  QString text =
+      FormatMessage(res.String(exchange_text::kExported), {Number(summary.categories), Number(summary.accounts), path});
   if (format == exchange::ExportFormat::kTabSeparated && summary.remarksWithLineBreak != 0) {
     text += FormatMessage(res.String(exchange_text::kLineBreakRemarks), {Number(summary.remarksWithLineBreak)});
   }
@@ -22,8 +23,9 @@ QString ExportResultText(const ResourceSet& res, const exchange::ExportSummary& 
 
 QString ImportResultText(const ResourceSet& res, const exchange::ImportReport& report) {
   using exchange::NotTakenReason;
-  QString text = FormatMessage(res.String(exchange_text::kImported), {Number(report.added), Number(report.identical),
-                                                   Number(report.suffixed), Number(report.NotTakenTotal())});
+  QString text = FormatMessage(
+      res.String(exchange_text::kImported),
+      {Number(report.added), Number(report.identical), Number(report.suffixed), Number(report.NotTakenTotal())});
   // One line per reason, in the order of NotTakenReason.
   for (int reason = 0; reason < static_cast<int>(NotTakenReason::kCount); ++reason) {
     const std::size_t n = report.notTaken[reason];
@@ -36,7 +38,8 @@ QString ImportResultText(const ResourceSet& res, const exchange::ImportReport& r
   if (!report.suffixedCategories.empty()) {
     QStringList names;
     for (const SecureString& name : report.suffixedCategories) names << FromAnsi(name);
-    text += QStringLiteral("\n\n") + FormatMessage(res.String(string_id::kSuffixedAccounts), {names.join(QStringLiteral(", "))});
+    text += QStringLiteral("\n\n") +
+            FormatMessage(res.String(string_id::kSuffixedAccounts), {names.join(QStringLiteral(", "))});
   }
   return text;
 }

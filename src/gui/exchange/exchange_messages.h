@@ -19,7 +19,7 @@ inline constexpr int kNotAnExchangeFile = 61829;  // with the path; nothing impo
 inline constexpr int kImportTakenBack = 61835;    // the save's message; nothing imported
 inline constexpr int kEncryptedValues = 61836;    // with the path; a KeePass file still enciphered
 inline constexpr int kFolderTooLong = 61837;      // then history (61838) and recycled (61839) entries
-inline constexpr int kReadAs = 61850;            // the format a refused file was read as
+inline constexpr int kReadAs = 61850;             // the format a refused file was read as
 inline constexpr int kReplaceFile = 10075;        // the file tool's "replace the target?"
 }  // namespace exchange_text
 

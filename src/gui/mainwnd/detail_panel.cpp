@@ -62,9 +62,9 @@ DetailPanel::DetailPanel(const WindowContext& context, const DialogTemplate& tpl
 
   // The controls were placed on the client as the template has them; the panel takes
   // them in where they are, so that the resize rule moves one widget.
-  const QList<QWidget*> controls = {accountLabel, passwordLabel, urlButton,    remarkButton, accountEdit_, passwordEdit_,
-                                    urlEdit_,     remarkEdit_,   accountCopy,  passwordCopy, urlCopy,      remarkCopy,
-                                    accountHide,  passwordHide,  urlHide,      remarkHide};
+  const QList<QWidget*> controls = {accountLabel, passwordLabel, urlButton,   remarkButton, accountEdit_, passwordEdit_,
+                                    urlEdit_,     remarkEdit_,   accountCopy, passwordCopy, urlCopy,      remarkCopy,
+                                    accountHide,  passwordHide,  urlHide,     remarkHide};
   QRect area;
   for (QWidget* control : controls) area = area.united(control->geometry());
   setGeometry(area);
@@ -78,7 +78,8 @@ DetailPanel::DetailPanel(const WindowContext& context, const DialogTemplate& tpl
   const std::pair<QPushButton*, CEditPw*> copies[] = {
       {accountCopy, accountEdit_}, {passwordCopy, passwordEdit_}, {remarkCopy, remarkEdit_}, {urlCopy, urlEdit_}};
   for (const auto& [copy, edit] : copies) {
-    connect(copy, &QPushButton::clicked, this, [edit = edit] { CopyToClipboard(edit->Text(), ClipboardText::kSecret); });
+    connect(copy, &QPushButton::clicked, this,
+            [edit = edit] { CopyToClipboard(edit->Text(), ClipboardText::kSecret); });
   }
   const std::pair<QCheckBox*, CEditPw*> masks[] = {
       {accountHide, accountEdit_}, {passwordHide, passwordEdit_}, {remarkHide, remarkEdit_}, {urlHide, urlEdit_}};

@@ -21,8 +21,10 @@ class MarkedRecord {
  public:
   explicit MarkedRecord(const TreeController& tree) {
     if (QTreeWidgetItem* mark = tree.CopyMark()) {
-      if (IsAccountItem(mark)) account_ = AccountOf(mark);
-      else category_ = CategoryRecordOf(mark);
+      if (IsAccountItem(mark))
+        account_ = AccountOf(mark);
+      else
+        category_ = CategoryRecordOf(mark);
     }
   }
   void MarkAgain(TreeController& tree) const {
@@ -53,22 +55,30 @@ void EditCommands::Register(CommandRegistry& commands) {
   commands_ = &commands;
   const auto open = [this] { return document_.IsOpen(); };
   const auto selected = [this] { return tree_.Selection() != nullptr; };
-  commands.Add(command::kNewCategory, [this] { OnNewCategory(); }, open);
-  commands.Add(command::kNewAccount, [this] { OnNewAccount(); }, selected);
-  commands.Add(command::kModify, [this] { OnModify(); }, selected);
-  commands.Add(command::kDelete, [this] { OnDelete(); }, selected);
+  commands.Add(
+      command::kNewCategory, [this] { OnNewCategory(); }, open);
+  commands.Add(
+      command::kNewAccount, [this] { OnNewAccount(); }, selected);
+  commands.Add(
+      command::kModify, [this] { OnModify(); }, selected);
+  commands.Add(
+      command::kDelete, [this] { OnDelete(); }, selected);
   commands.Add(command::kRenameCategory, [this] { OnRenameCategory(); });
   commands.Add(command::kEditAccount, [this] { OnEditAccount(); });
   commands.Add(command::kDeleteCategory, [this] { OnDeleteCategory(); });
   commands.Add(command::kDeleteAccount, [this] { OnDeleteAccount(); });
-  commands.Add(command::kMoveUp, [this] { OnMoveUp(); }, [this] { return tree_.HasPreviousSibling(); });
-  commands.Add(command::kMoveDown, [this] { OnMoveDown(); }, [this] { return tree_.HasNextSibling(); });
+  commands.Add(
+      command::kMoveUp, [this] { OnMoveUp(); }, [this] { return tree_.HasPreviousSibling(); });
+  commands.Add(
+      command::kMoveDown, [this] { OnMoveDown(); }, [this] { return tree_.HasNextSibling(); });
   commands.Add(command::kAccountUp, [this] { OnMoveAccount(MoveDirection::kUp); });
   commands.Add(command::kAccountDown, [this] { OnMoveAccount(MoveDirection::kDown); });
   commands.Add(command::kCategoryUp, [this] { OnMoveCategory(MoveDirection::kUp); });
   commands.Add(command::kCategoryDown, [this] { OnMoveCategory(MoveDirection::kDown); });
-  commands.Add(command::kCopy, [this] { OnCopy(); }, selected);
-  commands.Add(command::kPaste, [this] { OnPaste(); }, [this] { return tree_.HasCopyMark(); });
+  commands.Add(
+      command::kCopy, [this] { OnCopy(); }, selected);
+  commands.Add(
+      command::kPaste, [this] { OnPaste(); }, [this] { return tree_.HasCopyMark(); });
 }
 
 // ---- Adding ---------------------------------------------------------------------------
@@ -79,7 +89,8 @@ void EditCommands::OnNewCategory() {
     context_.Tell(database_message::kNoDatabaseOpen);
     return;
   }
-  CDlgClassName dialog(context_.res, context_.ui, context_.res.String(string_id::kNewCategoryName), {}, &context_.window);
+  CDlgClassName dialog(context_.res, context_.ui, context_.res.String(string_id::kNewCategoryName), {},
+                       &context_.window);
   if (dialog.exec() != QDialog::Accepted) return;
   const Added<CategoryRecord> added = document_.Saving([&](PswDatabase& db) { return db.AddCategory(dialog.Name()); });
   tree_.AddCategoryItem(*added.record);
@@ -92,7 +103,8 @@ void EditCommands::OnNewAccount() {
     context_.Tell(string_id::kNoCategoryForAccount);
     return;
   }
-  CDlgAccount dialog(context_.res, context_.ui, context_.res.String(string_id::kNewAccountTitle), hideFlags_, {}, &context_.window);
+  CDlgAccount dialog(context_.res, context_.ui, context_.res.String(string_id::kNewAccountTitle), hideFlags_, {},
+                     &context_.window);
   if (dialog.exec() != QDialog::Accepted) return;
   hideFlags_ = dialog.HideFlags();
   const TreeController::Chosen<CategoryRecord> category = tree_.SelectedCategory();
@@ -120,9 +132,11 @@ void EditCommands::OnModify() {
 void EditCommands::OnRenameCategory() {
   const TreeController::Chosen<CategoryRecord> chosen = tree_.SelectedCategory();
   if (!chosen) return context_.Tell(chosen.refusal);
-  CDlgClassName dialog(context_.res, context_.ui, context_.res.String(string_id::kRenameCategoryTitle), chosen.record->name, &context_.window);
+  CDlgClassName dialog(context_.res, context_.ui, context_.res.String(string_id::kRenameCategoryTitle),
+                       chosen.record->name, &context_.window);
   if (dialog.exec() != QDialog::Accepted) return;
-  const int message = document_.Saving([&](PswDatabase& db) { return db.RenameCategory(*chosen.record, dialog.Name()); });
+  const int message =
+      document_.Saving([&](PswDatabase& db) { return db.RenameCategory(*chosen.record, dialog.Name()); });
   tree_.RelabelItem(chosen.item, chosen.record->name);
   document_.ShowMessage(message);
 }
@@ -132,8 +146,8 @@ void EditCommands::OnRenameCategory() {
 void EditCommands::OnEditAccount() {
   const TreeController::Chosen<AccountRecord> chosen = tree_.SelectedAccount();
   if (!chosen) return context_.Tell(chosen.refusal);
-  CDlgAccount dialog(context_.res, context_.ui, context_.res.String(string_id::kEditAccountTitle), hideFlags_, *chosen.record,
-                     &context_.window);
+  CDlgAccount dialog(context_.res, context_.ui, context_.res.String(string_id::kEditAccountTitle), hideFlags_,
+                     *chosen.record, &context_.window);
   if (dialog.exec() != QDialog::Accepted) return;
   hideFlags_ = dialog.HideFlags();
   const int message = document_.Saving(
@@ -159,8 +173,8 @@ void EditCommands::OnDelete() {
 void EditCommands::OnDeleteCategory() {
   const TreeController::Chosen<CategoryRecord> chosen = tree_.SelectedCategory();
   if (!chosen) return context_.Tell(chosen.refusal);
-  const QString question =
-      context_.res.String(string_id::kDeleteCategoryQuestion).replace(QStringLiteral("%s"), FromAnsi(chosen.record->name));
+  const QString question = context_.res.String(string_id::kDeleteCategoryQuestion)
+                               .replace(QStringLiteral("%s"), FromAnsi(chosen.record->name));
   if (!context_.ui.AskOkCancel(&context_.window, string_id::kDeleteCategoryQuestion, question)) return;
   QTreeWidgetItem* next = NeighbourOf(chosen.item);
   const int message = document_.Saving([&](PswDatabase& db) { return db.DeleteCategory(*chosen.record); });

@@ -28,20 +28,20 @@ class EditCommands {
   // when the dialog ends with "确定".
   const AccountHideFlags& HideFlags() const { return hideFlags_; }
 
-  void OnNewCategory();    // 32778
-  void OnNewAccount();     // 32779
-  void OnModify();         // 32802 → 32787 / 32786
-  void OnDelete();         // 32797 → 32781 / 32780
-  void OnRenameCategory(); // 32786
-  void OnEditAccount();    // 32787
-  void OnDeleteCategory(); // 32780
-  void OnDeleteAccount();  // 32781
-  void OnMoveUp();         // 32795 → 32788 / 32790
-  void OnMoveDown();       // 32796 → 32789 / 32791
+  void OnNewCategory();                          // 32778
+  void OnNewAccount();                           // 32779
+  void OnModify();                               // 32802 → 32787 / 32786
+  void OnDelete();                               // 32797 → 32781 / 32780
+  void OnRenameCategory();                       // 32786
+  void OnEditAccount();                          // 32787
+  void OnDeleteCategory();                       // 32780
+  void OnDeleteAccount();                        // 32781
+  void OnMoveUp();                               // 32795 → 32788 / 32790
+  void OnMoveDown();                             // 32796 → 32789 / 32791
   void OnMoveAccount(MoveDirection direction);   // 32788, 32789
   void OnMoveCategory(MoveDirection direction);  // 32790, 32791
-  void OnCopy();           // 32792
-  void OnPaste();          // 32793
+  void OnCopy();                                 // 32792
+  void OnPaste();                                // 32793
 
  private:
   WindowContext context_;

@@ -25,8 +25,10 @@ ExchangeCommands::ExchangeCommands(const WindowContext& context, DatabaseDocumen
 
 void ExchangeCommands::Register(CommandRegistry& commands) {
   const auto open = [this] { return document_.IsOpen(); };
-  commands.Add(command::kExport, [this] { OnExport(); }, open);
-  commands.Add(command::kImport, [this] { OnImport(); }, open);
+  commands.Add(
+      command::kExport, [this] { OnExport(); }, open);
+  commands.Add(
+      command::kImport, [this] { OnImport(); }, open);
 }
 
 namespace {
@@ -70,7 +72,8 @@ void ExchangeCommands::OnExport() {
       }
     }
     return !QFileInfo(dialog.Path()).isFile() ||
-           context_.ui.AskOkCancel(&dialog, exchange_text::kReplaceFile, context_.res.String(exchange_text::kReplaceFile));
+           context_.ui.AskOkCancel(&dialog, exchange_text::kReplaceFile,
+                                   context_.res.String(exchange_text::kReplaceFile));
   });
   if (dialog.exec() != QDialog::Accepted) return;
   WaitCursor wait(context_.ui);
@@ -137,7 +140,8 @@ void ExchangeCommands::OnImport() {
     tree_.Fill(document_.Database().Categories());
     if (report.lastAdded != nullptr) tree_.Select(static_cast<QTreeWidgetItem*>(report.lastAdded->treeItem));
   }
-  context_.Tell(report.suffixedCategories.empty() ? exchange_text::kImported : string_id::kSuffixedAccounts, ImportResultText(context_.res, report));
+  context_.Tell(report.suffixedCategories.empty() ? exchange_text::kImported : string_id::kSuffixedAccounts,
+                ImportResultText(context_.res, report));
 }
 
 }  // namespace quillet

@@ -40,9 +40,11 @@ FileCommands::FileCommands(const WindowContext& context, DatabaseDocument& docum
 void FileCommands::Register(CommandRegistry& commands) {
   const auto open = [this] { return document_.IsOpen(); };
   commands.Add(command::kFileOpen, [this] { OnFileOpen(); });
-  commands.Add(command::kFileClose, [this] { OnFileClose(); }, open);
+  commands.Add(
+      command::kFileClose, [this] { OnFileClose(); }, open);
   commands.Add(command::kFileNew, [this] { OnFileNew(); });
-  commands.Add(command::kChangePassword, [this] { OnChangePassword(); }, open);
+  commands.Add(
+      command::kChangePassword, [this] { OnChangePassword(); }, open);
 }
 
 int FileCommands::Load(std::string path, SecureString keyText) {
@@ -73,11 +75,13 @@ void FileCommands::OnFileNew() {
       path += QStringLiteral(".psw");
       chooser_.SetDefaultFileName(chooser_.DefaultFileName() + QStringLiteral(".psw"));
     }
-    if (!QFileInfo::exists(path) || context_.ui.AskOkCancel(&context_.window, string_id::kReplaceDatabaseQuestion, context_.res.String(string_id::kReplaceDatabaseQuestion))) break;
+    if (!QFileInfo::exists(path) || context_.ui.AskOkCancel(&context_.window, string_id::kReplaceDatabaseQuestion,
+                                                            context_.res.String(string_id::kReplaceDatabaseQuestion)))
+      break;
   }
 
-  CDlgPassword dialog(context_.res, context_.ui, CDlgPassword::kNewPassword, context_.res.String(string_id::kNewFilePassword),
-                      &context_.window);
+  CDlgPassword dialog(context_.res, context_.ui, CDlgPassword::kNewPassword,
+                      context_.res.String(string_id::kNewFilePassword), &context_.window);
   if (dialog.exec() != QDialog::Accepted) return;
 
   OnFileClose();
@@ -128,7 +132,8 @@ void FileCommands::OnChangePassword() {
     context_.Tell(database_message::kNoDatabaseOpen);
     return;
   }
-  CDlgPassword dialog(context_.res, context_.ui, CDlgPassword::kChange, context_.res.String(string_id::kChangeFilePassword), &context_.window);
+  CDlgPassword dialog(context_.res, context_.ui, CDlgPassword::kChange,
+                      context_.res.String(string_id::kChangeFilePassword), &context_.window);
   dialog.SetExpectedOldPassword(document_.Database().KeyText());
   if (dialog.exec() != QDialog::Accepted) return;
   document_.ChangeKey(dialog.Password());

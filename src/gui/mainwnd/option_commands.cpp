@@ -36,14 +36,16 @@ bool OptionCommands::LoadCipherLibrary() {
     case CipherLibrary::Status::kLoaded:
       return true;
     case CipherLibrary::Status::kNotLoadable:
-      context_.Tell(kLibraryNotLoadable, context_.res.String(kLibraryNotLoadable)
-                                             .replace(QStringLiteral("%s"), QFile::decodeName(path.c_str())));
+      context_.Tell(
+          kLibraryNotLoadable,
+          context_.res.String(kLibraryNotLoadable).replace(QStringLiteral("%s"), QFile::decodeName(path.c_str())));
       return false;
     case CipherLibrary::Status::kMissingExports: {
       QStringList names;
       for (const std::string& name : result.missing) names << QString::fromStdString(name);
-      context_.Tell(kLibraryExportsMissing, context_.res.String(kLibraryExportsMissing)
-                                                .replace(QStringLiteral("%s"), names.join(QStringLiteral(", "))));
+      context_.Tell(
+          kLibraryExportsMissing,
+          context_.res.String(kLibraryExportsMissing).replace(QStringLiteral("%s"), names.join(QStringLiteral(", "))));
       return false;
     }
   }
@@ -51,8 +53,8 @@ bool OptionCommands::LoadCipherLibrary() {
 }
 
 void OptionCommands::OnSetCipherLibrary() {
-  CDlgSetDll dialog(context_.res, chooser_, [this] { return LoadCipherLibrary(); }, document_.IsOpen(),
-                    &context_.window);
+  CDlgSetDll dialog(
+      context_.res, chooser_, [this] { return LoadCipherLibrary(); }, document_.IsOpen(), &context_.window);
   if (dialog.exec() == QDialog::Accepted && document_.IsOpen()) document_.Save();
 }
 

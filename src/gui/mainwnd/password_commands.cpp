@@ -45,7 +45,8 @@ void PasswordCommands::OnPasswordIncrement() {
   if (result.increment != increment_) {
     if (document_.IsOpen()) {
       const SecureString& keyText = document_.Database().KeyText();
-      document_.ChangeKey(ApplyIncrement(ApplyIncrement(keyText, -static_cast<std::int64_t>(increment_)), result.increment));
+      document_.ChangeKey(
+          ApplyIncrement(ApplyIncrement(keyText, -static_cast<std::int64_t>(increment_)), result.increment));
     }
     increment_ = result.increment;
   }

@@ -30,8 +30,8 @@ class TreeController : public QObject {
   static constexpr int kSelectedImageRole = Qt::UserRole + 2;
 
   // The context popups of menu 135 that the tree opens: on an item, and elsewhere.
-  static constexpr int kItemPopup = 1;  // "编辑"
-  static constexpr int kSpacePopup = 2; // "NEW"
+  static constexpr int kItemPopup = 1;   // "编辑"
+  static constexpr int kSpacePopup = 2;  // "NEW"
 
   // Sets up `tree`, which stays the caller's child widget.
   TreeController(const ResourceSet& resources, QTreeWidget* tree, QObject* parent = nullptr);
@@ -50,7 +50,7 @@ class TreeController : public QObject {
     QTreeWidgetItem* item = nullptr;
     const Record* record = nullptr;
     const CategoryRecord* category = nullptr;  // the record's category
-    int refusal = 0;  // the string that says why there is nothing to use; 0 when there is
+    int refusal = 0;                           // the string that says why there is nothing to use; 0 when there is
     explicit operator bool() const { return refusal == 0; }
   };
   // The selected category (the selection's parent when an account is selected);

@@ -29,9 +29,7 @@ namespace {
 constexpr int kWipePasses = 128;
 constexpr int kMaxWipeLength = 32;
 
-bool IsAsciiLetterOrDigit(char c) {
-  return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-}
+bool IsAsciiLetterOrDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
 }  // namespace
 
@@ -54,10 +52,13 @@ ViewCommands::ViewCommands(const WindowContext& context, DatabaseDocument& docum
 ViewCommands::~ViewCommands() { SetIntrusionReporter(std::move(previousReporter_)); }
 
 void ViewCommands::Register(CommandRegistry& commands) {
-  commands.Add(command::kHideAccounts, [this] { OnHideAccounts(); }, [this] { return panel_.HasText(); });
-  commands.Add(command::kShowAccounts, [this] { OnShowAccounts(); },
-               [this] { return tree_.AccountSelected() && !panel_.HasText(); });
-  commands.Add(command::kFileName, [this] { OnFileName(); }, [this] { return document_.IsOpen(); });
+  commands.Add(
+      command::kHideAccounts, [this] { OnHideAccounts(); }, [this] { return panel_.HasText(); });
+  commands.Add(
+      command::kShowAccounts, [this] { OnShowAccounts(); },
+      [this] { return tree_.AccountSelected() && !panel_.HasText(); });
+  commands.Add(
+      command::kFileName, [this] { OnFileName(); }, [this] { return document_.IsOpen(); });
   commands.Add(command::kTopmost, [this] { OnTopmost(); });
   commands.Add(command::kShowWarnings, [this] { OnShowWarnings(); });
   commands.Add(command::kWipeClipboard, [this] { OnWipeClipboard(); });
@@ -91,8 +92,9 @@ void ViewCommands::OnShowAccounts() {
 // it as it was) and written to the settings.
 void ViewCommands::OnEditHistory() {
   PswDatabase& db = document_.Database();
-  CDlgHistory dialog(context_.res, context_.ui, FromAnsi(db.HistoryText()), db.RecordsHistory(),
-                     [&db] { db.ClearHistory(); }, &context_.window);
+  CDlgHistory dialog(
+      context_.res, context_.ui, FromAnsi(db.HistoryText()), db.RecordsHistory(), [&db] { db.ClearHistory(); },
+      &context_.window);
   dialog.exec();
   db.SetRecordHistory(dialog.Recording());
   CSettings().SetHisRecord(dialog.Recording() ? 1 : 0);
@@ -117,7 +119,8 @@ void ViewCommands::OnTopmost() {
   flags.setFlag(Qt::WindowStaysOnTopHint, topmost_);
   window.overrideWindowFlags(flags);
   if (QWindow* handle = window.windowHandle()) handle->setFlags(flags);
-  menus_.SetCommandText(command::kTopmost, context_.res.String(topmost_ ? string_id::kStopKeepingOnTop : string_id::kKeepOnTop));
+  menus_.SetCommandText(command::kTopmost,
+                        context_.res.String(topmost_ ? string_id::kStopKeepingOnTop : string_id::kKeepOnTop));
   window.setWindowTitle(topmost_ ? title_ + context_.res.String(string_id::kOnTopSuffix) : title_);
   CSettings().SetSetTop(topmost_ ? 1 : 0);
 }
@@ -126,13 +129,15 @@ void ViewCommands::OnTopmost() {
 // item names what choosing it would do, and the setting follows.
 void ViewCommands::OnShowWarnings() {
   warningsOn_ = !warningsOn_;
-  menus_.SetCommandText(command::kShowWarnings, context_.res.String(warningsOn_ ? string_id::kTurnWarningsOff : string_id::kTurnWarningsOn));
+  menus_.SetCommandText(command::kShowWarnings,
+                        context_.res.String(warningsOn_ ? string_id::kTurnWarningsOff : string_id::kTurnWarningsOn));
   CSettings().SetShowWarn(warningsOn_ ? 1 : 0);
 }
 
 void ViewCommands::WarnOfIntrusion() {
   if (!warningsOn_) return;
-  CDlgWarn warning(context_.res, context_.res.String(string_id::kIntrusionWarning), &context_.window, [this] { OnShowWarnings(); });
+  CDlgWarn warning(context_.res, context_.res.String(string_id::kIntrusionWarning), &context_.window,
+                   [this] { OnShowWarnings(); });
   warning.exec();
 }
 

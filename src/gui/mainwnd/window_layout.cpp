@@ -15,8 +15,7 @@ int Bottom(const QRect& r) { return r.y() + r.height(); }
 
 // The window as created: its client area has the template's size, which is also the
 // smallest it may take (the layout gives it that size only once the window shows).
-WindowLayout::WindowLayout(QWidget* client, QWidget* tree, QWidget* helpPanel, QWidget* detailPanel,
-                           QWidget* topPanel)
+WindowLayout::WindowLayout(QWidget* client, QWidget* tree, QWidget* helpPanel, QWidget* detailPanel, QWidget* topPanel)
     : QObject(client),
       client_(client),
       tree_(tree),

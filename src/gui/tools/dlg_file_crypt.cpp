@@ -174,8 +174,10 @@ bool CDlgFileCrypt::StartOperation(bool encrypt, const SecureString& password) {
 void CDlgFileCrypt::SetBusy(bool busy) {
   for (QWidget* control : controls_) control->setEnabled(!busy);
   // The wait cursor over this window only: the main window stays in use.
-  if (busy) setCursor(Qt::WaitCursor);
-  else unsetCursor();
+  if (busy)
+    setCursor(Qt::WaitCursor);
+  else
+    unsetCursor();
 }
 
 void CDlgFileCrypt::OnJobFinished(int code) {

@@ -47,10 +47,11 @@ class CDlgFileCrypt : public QDialog {
 
   // Strings of the questions this window asks.
   static constexpr int kReplaceTargetString = string_id::kReplaceTargetQuestion;  // the target exists: replace it?
-  static constexpr int kStopJobString = string_id::kStopJobQuestion;        // a job runs: stop it?
+  static constexpr int kStopJobString = string_id::kStopJobQuestion;              // a job runs: stop it?
 
   // "浏览" asks `chooser`; without one it does nothing.
-  CDlgFileCrypt(const ResourceSet& resources, UiServices& ui, FileChooser* chooser = nullptr, QWidget* parent = nullptr);
+  CDlgFileCrypt(const ResourceSet& resources, UiServices& ui, FileChooser* chooser = nullptr,
+                QWidget* parent = nullptr);
   ~CDlgFileCrypt() override;
 
   // The paths of A and B, read and set through the protected edits' own transfers.

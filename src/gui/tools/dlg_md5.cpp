@@ -132,9 +132,7 @@ void CDlgMd5::OnFileDigest() {
   setCursor(Qt::WaitCursor);
   auto digest = std::make_shared<tools::Md5Digest>();
   fileDigest_ = digest;
-  job_->Start([file = ToFileSystem(path), digest](ToolJob& job) {
-    return DigestFile(job, file, *digest);
-  });
+  job_->Start([file = ToFileSystem(path), digest](ToolJob& job) { return DigestFile(job, file, *digest); });
 }
 
 // A file that cannot be opened or read whole clears the digest field.

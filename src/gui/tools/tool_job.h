@@ -68,7 +68,7 @@ class ToolJob : public QObject, public tools::CryptProgressTarget {
   std::atomic<bool> stop_{false};
   std::mutex holdMutex_;
   std::condition_variable holdChanged_;
-  bool held_ = false;                  // under holdMutex_
+  bool held_ = false;                 // under holdMutex_
   std::atomic<bool> waiting_{false};  // the worker waits at a hold point
   bool running_ = false;
 };

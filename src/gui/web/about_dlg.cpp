@@ -44,7 +44,8 @@ CAboutDlg::CAboutDlg(const ResourceSet& resources, UiServices& ui, QWidget* pare
 
 // The vendor's main page (nothing without a vendor site), then the box closes.
 void CAboutDlg::OnSite() {
-  if (const std::optional<QUrl> page = vendor::PageUrl(res_.String(string_id::kMainPagePath))) ui_.OpenUrlOrFile(page->toString());
+  if (const std::optional<QUrl> page = vendor::PageUrl(res_.String(string_id::kMainPagePath)))
+    ui_.OpenUrlOrFile(page->toString());
   accept();
 }
 

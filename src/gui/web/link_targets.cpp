@@ -9,9 +9,7 @@
 namespace quillet::web {
 namespace {
 
-bool IsWebScheme(const QString& scheme) {
-  return scheme == QLatin1String("http") || scheme == QLatin1String("https");
-}
+bool IsWebScheme(const QString& scheme) { return scheme == QLatin1String("http") || scheme == QLatin1String("https"); }
 
 }  // namespace
 
@@ -42,7 +40,8 @@ void OpenAccountUrl(UiServices& ui, const ResourceSet& res, QWidget* parent, con
     ui.OpenUrlOrFile(url->toString());
     return;
   }
-  if (ui.AskOkCancel(parent, kAskOpenOtherUrl, FormatMessage(res.String(kAskOpenOtherUrl), {text}))) ui.OpenUrlOrFile(text);
+  if (ui.AskOkCancel(parent, kAskOpenOtherUrl, FormatMessage(res.String(kAskOpenOtherUrl), {text})))
+    ui.OpenUrlOrFile(text);
 }
 
 }  // namespace quillet::web

@@ -65,23 +65,24 @@ inline void OnNextModal(std::function<void(QDialog*)> action, int timeoutMs = 50
   // The test (and data row) that waits: a dialog of a later one is none of its business.
   const QByteArray test = QByteArray(QTest::currentTestFunction()) + '/' + QTest::currentDataTag();
   const auto awaited = detail::AwaitedModals::Instance().Add(where, test);
-  QObject::connect(timer, &QTimer::timeout, [timer, clock, action = std::move(action), timeoutMs, where, awaited, test] {
-    if (QByteArray(QTest::currentTestFunction()) + '/' + QTest::currentDataTag() != test) {
-      timer->stop();  // still awaited: the program fails at its end, naming the place
-      timer->deleteLater();
-      return;
-    }
-    auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-    if (dialog == nullptr && clock->elapsed() < timeoutMs) return;
-    timer->stop();
-    timer->deleteLater();
-    detail::AwaitedModals::Instance().Remove(awaited);
-    if (dialog == nullptr) {
-      QTest::qFail("the awaited dialog never came", where.file_name(), static_cast<int>(where.line()));
-      return;
-    }
-    action(dialog);
-  });
+  QObject::connect(timer, &QTimer::timeout,
+                   [timer, clock, action = std::move(action), timeoutMs, where, awaited, test] {
+                     if (QByteArray(QTest::currentTestFunction()) + '/' + QTest::currentDataTag() != test) {
+                       timer->stop();  // still awaited: the program fails at its end, naming the place
+                       timer->deleteLater();
+                       return;
+                     }
+                     auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+                     if (dialog == nullptr && clock->elapsed() < timeoutMs) return;
+                     timer->stop();
+                     timer->deleteLater();
+                     detail::AwaitedModals::Instance().Remove(awaited);
+                     if (dialog == nullptr) {
+                       QTest::qFail("the awaited dialog never came", where.file_name(), static_cast<int>(where.line()));
+                       return;
+                     }
+                     action(dialog);
+                   });
   timer->start(10);
 }
 

@@ -16,8 +16,8 @@ inline SecureString Ansi(const char* utf8) {
 }
 
 // An account's five texts.
-inline AccountTexts Texts(const char* name, const char* account = "", const char* password = "",
-                          const char* url = "", const char* remark = "") {
+inline AccountTexts Texts(const char* name, const char* account = "", const char* password = "", const char* url = "",
+                          const char* remark = "") {
   AccountTexts t;
   t.name = Ansi(name);
   t.account = Ansi(account);

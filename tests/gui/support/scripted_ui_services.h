@@ -42,7 +42,8 @@ class ScriptedUiServices final : public UiServices {
   bool AskOkCancel(QWidget*, int stringId, const QString& text) override {
     Show({stringId, text, true});
     if (okCancelAnswers.isEmpty()) {
-      QTest::qFail(qPrintable(QStringLiteral("unscripted question %1: %2").arg(stringId).arg(text)), __FILE__, __LINE__);
+      QTest::qFail(qPrintable(QStringLiteral("unscripted question %1: %2").arg(stringId).arg(text)), __FILE__,
+                   __LINE__);
       return false;
     }
     return okCancelAnswers.dequeue();
