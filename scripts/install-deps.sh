@@ -17,6 +17,7 @@ packages=(
   libzxcvbn-dev
   keepassxc
   python3-jieba  # build data only: its word frequencies become the Chinese word table
+  clang-format
 )
 
 missing=()
