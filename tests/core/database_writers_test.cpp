@@ -57,6 +57,7 @@ class DatabaseWriters : public ::testing::Test {
 
 TEST_F(DatabaseWriters, TheIdentityIsThatOfTheFileAfterEveryReadAndWrite) {
   PswDatabase db;
+  db.SetSaveGuard(SaveGuard::kUnchangedFile);
   EXPECT_FALSE(db.DiskIdentity());
   ASSERT_EQ(db.Open(path_, SecureString("pw")), 0);
   EXPECT_EQ(db.DiskIdentity(), fs::ReadFileIdentity(path_));
@@ -64,6 +65,22 @@ TEST_F(DatabaseWriters, TheIdentityIsThatOfTheFileAfterEveryReadAndWrite) {
   EXPECT_EQ(db.DiskIdentity(), fs::ReadFileIdentity(path_));
   db.Close();
   EXPECT_FALSE(db.DiskIdentity());
+}
+
+// Only a guarded database digests its file; one guarded after opening takes the file
+// as it then is, and an unguarded save in between leaves no stale version behind.
+TEST_F(DatabaseWriters, AnUnguardedDatabaseKeepsNoIdentityUntilAGuardAsksForIt) {
+  PswDatabase db;
+  ASSERT_EQ(db.Open(path_, SecureString("pw")), 0);
+  EXPECT_FALSE(db.DiskIdentity());
+  db.SetSaveGuard(SaveGuard::kUnchangedFile);
+  EXPECT_EQ(db.DiskIdentity(), fs::ReadFileIdentity(path_));
+  db.SetSaveGuard(SaveGuard::kNone);
+  ASSERT_EQ(db.AddCategory("More").message, 0);
+  EXPECT_FALSE(db.DiskIdentity());
+  db.SetSaveGuard(SaveGuard::kUnchangedFile);
+  ASSERT_EQ(db.AddCategory("Still more").message, 0);
+  EXPECT_EQ(db.DiskIdentity(), fs::ReadFileIdentity(path_));
 }
 
 TEST_F(DatabaseWriters, AGuardedSaveWritesNothingOverAnotherProgramsVersion) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/ptrace.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -46,7 +47,13 @@ std::string GuardFailureInChild(bool guard, bool traced) {
       ::ptrace(PTRACE_TRACEME, 0, nullptr, nullptr);
       ::raise(SIGSTOP);  // the tracer lets it go on
     }
-    if (guard) GuardProcess();
+    // A child inherits whether its parent is dumpable, and an earlier test in this
+    // process may have guarded it: the unguarded child starts from the default.
+    if (guard) {
+      GuardProcess();
+    } else {
+      ::prctl(PR_SET_DUMPABLE, 1);
+    }
     const std::string failure = GuardFailure();
     const std::string word = failure.empty() ? "ok" : failure.substr(0, failure.find(' ', failure.find(' ') + 1));
     (void)!::write(channel[1], word.data(), word.size());

@@ -114,9 +114,17 @@ std::optional<KeyTextProblem> CheckKeyText(std::string_view keyText, bool mayBeE
 
 // ---- Lifecycle ---------------------------------------------------------------------
 
+PswDatabase::~PswDatabase() { DropRecords(); }
+
 void PswDatabase::SetSaveGuard(SaveGuard guard, std::chrono::milliseconds lockWait) noexcept {
   saveGuard_ = guard;
   lockWait_ = lockWait;
+  if (guard != SaveGuard::kNone && IsOpen() && !identity_) {
+    try {
+      identity_ = fs::ReadFileIdentity(path_);
+    } catch (const std::bad_alloc&) {
+    }
+  }
 }
 
 bool PswDatabase::LockForGuard(fs::FileLock& lock) const {
@@ -139,13 +147,14 @@ int PswDatabase::SaveDatabase() {
   }
   int result = CPswSerializer::kNoMemory;
   fs::FileIdentity written;
+  const bool recordIdentity = saveGuard_ != SaveGuard::kNone;
   try {
-    result = CPswSerializer::Save(keyText_, path_, categories_, &written);
+    result = CPswSerializer::Save(keyText_, path_, categories_, recordIdentity ? &written : nullptr);
   } catch (const std::bad_alloc&) {
   }
   // After a failed save the file is the version it was (or, written in place, one
   // that nobody made): the identity stays, so nothing is taken for this version.
-  if (result == CPswSerializer::kOk) identity_ = written;
+  if (result == CPswSerializer::kOk) identity_ = recordIdentity ? std::optional(written) : std::nullopt;
   return MessageForResult(result);
 }
 
@@ -154,13 +163,15 @@ int PswDatabase::LoadDatabase() {
   auto arena = std::make_unique<RecordArena>();
   std::list<CategoryRecord> read;
   fs::FileIdentity identity;
-  const int result = CPswSerializer::Load(keyText_, path_, read, arena->Texts(), &identity);
+  const bool recordIdentity = saveGuard_ != SaveGuard::kNone;
+  const int result = CPswSerializer::Load(keyText_, path_, read, arena->Texts(), recordIdentity ? &identity : nullptr);
   // With bad data the lists hold what was read before the failing check: records
   // that a wrong key may have made out of noise. They are dropped, never offered.
   if (result != CPswSerializer::kOk) return MessageForResult(result);
-  categories_ = std::move(read);  // the old records go while their arena is still there
+  DropRecords();
+  categories_ = std::move(read);
   arena_ = std::move(arena);
-  identity_ = identity;
+  identity_ = recordIdentity ? std::optional(identity) : std::nullopt;
   return database_message::kNone;
 }
 
@@ -191,8 +202,7 @@ int PswDatabase::Open(std::string path, SecureString keyText) {
 
 void PswDatabase::Close() noexcept {
   const bool hadRecords = !categories_.empty();
-  categories_.clear();
-  arena_.reset();
+  DropRecords();
   path_.clear();
   WipeString(keyText_);
   identity_.reset();
@@ -205,6 +215,12 @@ int PswDatabase::ChangePassword(SecureString newKeyText) {
   if (!IsOpen()) return database_message::kNoDatabaseOpen;
   keyText_ = std::move(newKeyText);
   return SaveDatabase();
+}
+
+void PswDatabase::DropRecords() noexcept {
+  if (arena_) arena_->BeginTeardown();
+  categories_.clear();
+  arena_.reset();
 }
 
 TextAllocator PswDatabase::RecordTexts() {

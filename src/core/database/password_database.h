@@ -134,6 +134,7 @@ struct SearchHit {
 class PswDatabase {
  public:
   PswDatabase() = default;
+  ~PswDatabase();
   PswDatabase(const PswDatabase&) = delete;
   PswDatabase& operator=(const PswDatabase&) = delete;
 
@@ -147,13 +148,16 @@ class PswDatabase {
   const SecureString& KeyText() const noexcept { return keyText_; }
   // Categories in the user's order (also the order of the view and of the file).
   const std::list<CategoryRecord>& Categories() const noexcept { return categories_; }
-  // The identity of the file as this database last read or wrote it; none while
-  // nothing is open, and after Create until its first save succeeds.
+  // The identity of the file as this database last read or wrote it, kept while a
+  // save guard is on (digesting a large file costs as much as decrypting it, which
+  // a reader that never writes need not pay); none while nothing is open, and after
+  // Create until its first save succeeds.
   const std::optional<fs::FileIdentity>& DiskIdentity() const noexcept { return identity_; }
 
   // How saves treat a file that another program may have written (kNone by default);
   // `lockWait` bounds the wait for the write lock with kLockedUnchangedFile. Kept
-  // across Close and Open.
+  // across Close and Open. Set it before Open: a guard set on an open database takes
+  // the file as it is at that moment for the version it read.
   void SetSaveGuard(SaveGuard guard, std::chrono::milliseconds lockWait = fs::kDefaultLockWait) noexcept;
   SaveGuard Guard() const noexcept { return saveGuard_; }
 
@@ -271,6 +275,8 @@ class PswDatabase {
 
   // The allocator for the texts of new records in the lists: the arena's.
   TextAllocator RecordTexts();
+  // Empties the lists and lets their arena go, wiped as a whole.
+  void DropRecords() noexcept;
 
   // The records' texts live in the arena, which goes (wiped) when the lists are
   // emptied or replaced; it is made when the first record needs it.

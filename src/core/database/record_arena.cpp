@@ -58,6 +58,8 @@ RecordArena::~RecordArena() = default;
 void* RecordArena::do_allocate(std::size_t bytes, std::size_t alignment) { return pool_.allocate(bytes, alignment); }
 
 void RecordArena::do_deallocate(void* p, std::size_t bytes, std::size_t alignment) {
+  if (tearingDown_) return;
+  SecureWipe(p, bytes);
   pool_.deallocate(p, bytes, alignment);
 }
 

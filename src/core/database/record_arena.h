@@ -5,6 +5,10 @@
 // database takes a page fault per 2 MiB rather than per 4 KiB, and closing it hands
 // everything back at once. Freed texts are wiped by their allocator and their room
 // is used again; the blocks are wiped as a whole when the arena goes.
+//
+// Closing a large database frees hundreds of thousands of texts just before the
+// arena itself goes. After BeginTeardown the arena takes them back without wiping or
+// keeping them one by one: the wipe of the whole blocks covers them a moment later.
 
 #include <cstddef>
 #include <memory_resource>
@@ -23,6 +27,9 @@ class RecordArena final : public std::pmr::memory_resource {
 
   // The allocator for texts that live here.
   WipingAllocator<char> Texts() noexcept { return WipingAllocator<char>(this); }
+  // Every text is about to be released and the arena with them: from now on a text
+  // handed back is left as it is, to be wiped with its block when the arena goes.
+  void BeginTeardown() noexcept { tearingDown_ = true; }
   // Bytes of the blocks mapped so far.
   std::size_t MappedBytes() const noexcept { return blocks_.MappedBytes(); }
 
@@ -56,6 +63,7 @@ class RecordArena final : public std::pmr::memory_resource {
 
   Blocks blocks_;
   std::pmr::unsynchronized_pool_resource pool_;  // reuses freed room; its chunks come from blocks_
+  bool tearingDown_ = false;
 };
 
 }  // namespace quillet

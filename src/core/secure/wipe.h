@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <memory_resource>
@@ -38,10 +39,10 @@ void ReleaseUndumped(void* p, std::size_t bytes) noexcept;
 // An allocator that wipes every block before releasing it. By default its blocks
 // come from the heap (large ones from undumped mappings); one made with a memory
 // resource takes them from there instead, as the records of an open database take
-// theirs from the database's arena. A copy of a container made with a resource gets
-// the default allocator, and assigning to a container keeps its own: a text copied
-// out of a record never points into the arena, and one copied into a record stays
-// there.
+// theirs from the database's arena, and the resource wipes what it is handed back
+// (the arena wipes a text when it keeps its room for reuse, or with its whole block). A copy of a container made with a
+// resource gets the default allocator, and assigning to a container keeps its own: a text copied out of a record never
+// points into the arena, and one copied into a record stays there.
 template <class T>
 struct WipingAllocator {
   using value_type = T;
@@ -62,13 +63,10 @@ struct WipingAllocator {
     return std::allocator<T>{}.allocate(n);
   }
   void deallocate(T* p, std::size_t n) noexcept {
-    if (resource_ == nullptr && n * sizeof(T) >= kUndumpedBlockSize) return WipeAndReleaseUndumped(p, n * sizeof(T));
+    if (resource_ != nullptr) return resource_->deallocate(p, n * sizeof(T), alignof(T));
+    if (n * sizeof(T) >= kUndumpedBlockSize) return WipeAndReleaseUndumped(p, n * sizeof(T));
     SecureWipe(p, n * sizeof(T));
-    if (resource_ != nullptr) {
-      resource_->deallocate(p, n * sizeof(T), alignof(T));
-    } else {
-      std::allocator<T>{}.deallocate(p, n);
-    }
+    std::allocator<T>{}.deallocate(p, n);
   }
   WipingAllocator select_on_container_copy_construction() const noexcept { return {}; }
 
@@ -93,7 +91,8 @@ void WipeString(S& s) noexcept {
 }
 
 // A text that holds a secret (a password, a key text). Its characters are wiped
-// when it is destroyed, also when they live in the object's inline buffer.
+// when it is destroyed: those in the object's inline buffer here, those in an
+// allocated block by the allocator that releases it.
 class SecureString : public std::basic_string<char, std::char_traits<char>, WipingAllocator<char>> {
  public:
   using Base = std::basic_string<char, std::char_traits<char>, WipingAllocator<char>>;
@@ -111,7 +110,12 @@ class SecureString : public std::basic_string<char, std::char_traits<char>, Wipi
     }
     return *this;
   }
-  ~SecureString() { WipeString(*this); }
+  ~SecureString() {
+    const auto* object = reinterpret_cast<const char*>(this);
+    if (std::less_equal<>{}(object, data()) && std::less<>{}(data(), object + sizeof(*this))) {
+      SecureWipe(data(), capacity());
+    }
+  }
 };
 
 }  // namespace quillet
