@@ -85,6 +85,7 @@ inline constexpr int kJobProgress = 10044;
 inline constexpr int kJobFinished = 10045;
 inline constexpr int kStrengthLine = 61830;
 inline constexpr int kFirstStrengthWord = 61831;  // 61831 ... 61834: weak, fair, good, strong
+inline constexpr int kTreeName = 61900;           // the tree, for screen readers
 
 // Paths of the vendor's pages.
 inline constexpr int kHelpPagePath = 10036;
