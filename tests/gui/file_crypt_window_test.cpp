@@ -329,7 +329,7 @@ class FileCryptWindowTest : public QObject {
     QCOMPARE(tool->CipherPath(), cipher);
     QCOMPARE(ui.fileRequests.size(), 2);
     QCOMPARE(ui.fileRequests[0].title, s.Resources().String(10035));
-    QCOMPARE(ui.fileRequests[0].filter, FileChooser::kAllFilesFilter);
+    QCOMPARE(ui.fileRequests[0].filter, QStringLiteral("所有文件 (*)|*|"));
 
     // Encrypting asks for the password twice; a verification that differs is refused.
     QString title;

@@ -38,7 +38,7 @@ namespace {
 // default name does not become.
 ExchangeDialog::FileChooser BrowseWith(FileChooser& chooser, bool save) {
   return [&chooser, save](const QString& fileName) {
-    return chooser.SelectFileWithFilter(true, true, fileName, FileChooser::kAllFilesFilter, save);
+    return chooser.SelectFileWithFilter(true, true, fileName, FileChooser::Filter::kAllFiles, save);
   };
 }
 
