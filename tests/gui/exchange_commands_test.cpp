@@ -329,6 +329,9 @@ class ExchangeCommandsTest : public QObject {
     f.Export(CDlgOutput::kAll, ExchangeDialog::kXml, "/nonexistent/out.xml");
     QCOMPARE(f.s.Ui().messages.last().stringId, 10046);
     QVERIFY(f.s.Ui().messages.last().text.contains("/nonexistent/out.xml"));
+    // A folder that takes no new file (sysfs refuses even root): the message names it.
+    f.Export(CDlgOutput::kAll, ExchangeDialog::kXml, "/sys/out.xml");
+    QCOMPARE(f.s.Ui().messages.last().text, FormatMessage(f.s.Resources().String(61862), {QStringLiteral("/sys")}));
   }
 
   void importMergesRebuildsTheTreeAndReports() {
