@@ -1,7 +1,8 @@
 """Reads the main window over AT-SPI as a screen reader does, with a database open.
 
-quillet was started with the database named on its command line; the probe types the
-password with xdotool, then, as another program on the accessibility bus, checks:
+Run by atspi_open_database.sh in place of its own probe: quillet was started with the
+database named on its command line; the probe types the password with xdotool, then, as
+another program on the accessibility bus, checks:
 - the tree is named for what it holds, its hidden header reads the same (not a number),
   and its rows read as the tree shows them: the categories, then, once a category is
   clicked open, its account under it;
