@@ -111,10 +111,10 @@ class CDlgFileCrypt : public QDialog {
   ToolJob* job_ = nullptr;
   bool asking_ = false;                // the stop question is shown
   std::optional<int> deferredResult_;  // a result that came in meanwhile
+  bool closeWhenDone_ = false;         // closed while stopping: close once the job has ended
+  QString caption_;                    // the window's own caption, shown again after a failure
   // Set by a job whose target's folder took no new file: that folder.
   std::shared_ptr<std::string> refusedFolder_ = std::make_shared<std::string>();
-  bool closeWhenDone_ = false;  // closed while stopping: close once the job has ended
-  QString caption_;             // the window's own caption, shown again after a failure
 
   CEditPw* plainEdit_ = nullptr;
   CEditPw* cipherEdit_ = nullptr;
