@@ -3,8 +3,9 @@
 // "KeePass XML" / "CSV"), the file group with its protected path edit and "浏览",
 // dropped files, OK and Cancel. The path starts as the default file ("Output.txt" in
 // the default folder); choosing a format keeps whatever path is there and only gives
-// a default name ("Output.txt", "Output.xml", "Output.csv") the format's extension. The path is written and read
-// under the own-access flag only, and never while another window is open.
+// a default name ("Output.txt", "Output.xml", "Output.csv") the format's extension.
+// The path is written and read under the own-access flag only, and never while
+// another window is open.
 
 #include <QDialog>
 
