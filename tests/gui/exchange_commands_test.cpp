@@ -36,6 +36,11 @@ QByteArray ReadAll(const QString& path) {
   return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
+bool WriteAll(const QString& path, const QByteArray& bytes) {
+  QFile f(path);
+  return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
 template <class W>
 W* ChildOf(QWidget* parent, int id) {
   return parent->findChild<W*>(QString::number(id));
@@ -253,10 +258,7 @@ class ExchangeCommandsTest : public QObject {
     QCOMPARE(f.TreeLabels(), before);
     // A table of another keeper: its folders become categories, no folder the file's name.
     const QString table = f.dir.filePath("keeper.csv");
-    QFile file(table);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write("folder,name,login_username,login_password\nWork/Sub,vpn,me,s3\n,loose,,\n");
-    file.close();
+    QVERIFY(WriteAll(table, "folder,name,login_username,login_password\nWork/Sub,vpn,me,s3\n,loose,,\n"));
     f.Import(ExchangeDialog::kCsv, table);
     QCOMPARE(f.s.Ui().MessageIds().last(), 61822);
     QCOMPARE(f.TreeLabels(), before + QStringList({"Work/Sub", "  vpn", "keeper", "  loose"}));
