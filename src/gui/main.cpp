@@ -10,7 +10,9 @@
 
 #include <csignal>
 
+#include "app/guard_failure_text.h"
 #include "app/main_app.h"
+#include "app/string_ids.h"
 #include "secure/process_guard.h"
 
 int main(int argc, char** argv) {
@@ -31,13 +33,15 @@ int main(int argc, char** argv) {
                                QStringLiteral("[file]"));
   parser.process(application);
   // Only now, past --help and --version: a program another one can read or trace opens
-  // no database.
-  if (const std::string failure = quillet::GuardFailure(); !failure.empty()) {
-    QMessageBox::critical(nullptr, QStringLiteral("Quillet"), QString::fromStdString(failure));
+  // no database. The language is chosen for the message; nothing else starts.
+  quillet::CMainApp app;
+  if (const quillet::GuardCheck check = quillet::CheckGuard(); check.problem != quillet::GuardCheck::Problem::kNone) {
+    app.LoadLanguageLibrary();
+    QMessageBox::critical(nullptr, app.Resources().String(quillet::string_id::kMessageTitle),
+                          quillet::GuardFailureText(app.Resources(), check));
     return 1;
   }
 
-  quillet::CMainApp app;
   if (!parser.positionalArguments().isEmpty()) {
     app.SetCommandLineFile(QFileInfo(parser.positionalArguments().front()).absoluteFilePath());
   }

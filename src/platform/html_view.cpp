@@ -72,7 +72,7 @@ void HtmlView::Navigate(const QUrl& url) {
     connect(reply, &QNetworkReply::downloadProgress, reply, tooLarge);
     connect(reply, &QNetworkReply::metaDataChanged, reply,
             [reply, tooLarge] { tooLarge(0, reply->header(QNetworkRequest::ContentLengthHeader).toLongLong()); });
-    QTimer::singleShot(kPageTimeoutMs, reply, &QNetworkReply::abort);
+    QTimer::singleShot(pageTimeoutMs_, reply, &QNetworkReply::abort);
     connect(reply, &QNetworkReply::finished, this, [this, reply, url, navigation] {
       reply->deleteLater();
       if (navigation != navigation_) return;

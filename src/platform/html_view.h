@@ -29,6 +29,8 @@ class HtmlView : public QTextBrowser {
   // A page from the web larger than this, or not had within the time, is dropped.
   static constexpr qint64 kMaxPageBytes = 256 * 1024;
   static constexpr int kPageTimeoutMs = 15000;
+  // The time limit of the next pages (tests shorten it).
+  void SetPageTimeout(int ms) { pageTimeoutMs_ = ms; }
 
   // Starts showing `url`; DocumentComplete follows from the event loop, also when the
   // page cannot be had (the view then shows an empty document without attributes).
@@ -62,6 +64,7 @@ class HtmlView : public QTextBrowser {
   QVariant loadResource(int type, const QUrl& name) override;
 
  private:
+  int pageTimeoutMs_ = kPageTimeoutMs;
   void Show(const QUrl& url, const QString& html);
 
   QNetworkAccessManager* network_ = nullptr;

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cctype>
 #include <climits>
+#include <random>
 #include <set>
 #include <string>
 
@@ -97,6 +100,66 @@ TEST(PasswordGenerator, SystemDrawsKeepToTheClassesAndLength) {
     }
     EXPECT_EQ(seen.size(), c.allowed.size()) << "every allowed character comes: " << c.allowed;
   }
+}
+
+// "At least one of each": over many draws every password holds each ticked class, and
+// each class is as likely at every position (a chi-squared test per class over the
+// positions; a fixed seed keeps the run the same). Filling the missing classes in at
+// the front would put a digit first in most four-character passwords.
+TEST(PasswordGenerator, EachClassIsHeldWithoutFavouringAnyPosition) {
+  struct Case {
+    CharacterClasses classes;
+    int length;
+  };
+  const Case cases[] = {
+      {{true, true, true, true}, 4},    // the rarest to come by chance: about one draw in 15
+      {{true, false, false, true}, 2},  // digits and other marks
+      {kDefaultClasses, 3},
+      {{true, true, true, true}, 12},
+  };
+  std::mt19937 engine(20261216);
+  const RandomSource draw = [&engine] { return static_cast<int>(engine() & 0x7FFF); };
+  constexpr int kDraws = 20000;
+  for (const Case& c : cases) {
+    // counts[class][position]
+    std::array<std::array<int, kMaxLength>, 4> counts{};
+    std::set<std::string> distinct;
+    for (int i = 0; i < kDraws; ++i) {
+      const std::string password = Str(MakePassword(c.classes, c.length, draw, true));
+      ASSERT_EQ(static_cast<int>(password.size()), c.length);
+      std::array<bool, 4> seen{};
+      for (int pos = 0; pos < c.length; ++pos) {
+        const char ch = password[static_cast<std::size_t>(pos)];
+        const int cls = std::isdigit(static_cast<unsigned char>(ch))   ? 0
+                        : std::islower(static_cast<unsigned char>(ch)) ? 1
+                        : std::isupper(static_cast<unsigned char>(ch)) ? 2
+                                                                       : 3;
+        ASSERT_TRUE(IsAllowed(ch, c.classes)) << password;
+        seen[static_cast<std::size_t>(cls)] = true;
+        ++counts[static_cast<std::size_t>(cls)][static_cast<std::size_t>(pos)];
+      }
+      const std::array<bool, 4> ticked = {c.classes.digits, c.classes.lowercase, c.classes.uppercase, c.classes.other};
+      ASSERT_EQ(seen, ticked) << password;
+      distinct.insert(password);
+    }
+    if (c.length >= 12) EXPECT_EQ(distinct.size(), static_cast<std::size_t>(kDraws));
+    for (std::size_t cls = 0; cls < 4; ++cls) {
+      double total = 0;
+      for (int pos = 0; pos < c.length; ++pos) total += counts[cls][static_cast<std::size_t>(pos)];
+      if (total == 0) continue;
+      const double expected = total / c.length;
+      double chiSquared = 0;
+      for (int pos = 0; pos < c.length; ++pos) {
+        const double d = counts[cls][static_cast<std::size_t>(pos)] - expected;
+        chiSquared += d * d / expected;
+      }
+      // Far beyond the 1e-6 tail for up to 11 degrees of freedom (about 50).
+      EXPECT_LT(chiSquared, 60.0) << "class " << cls << ", length " << c.length;
+    }
+  }
+  // Shorter than the number of ticked classes: cannot hold them all, drawn as usual.
+  EXPECT_EQ(Str(MakePassword({true, true, true, true}, 1, EveryByteInTurn(), true)), "!");
+  EXPECT_EQ(CountTicked({true, false, true, false}), 2);
 }
 
 TEST(PasswordGenerator, RefusesWhatCouldNeverEnd) {

@@ -34,6 +34,6 @@ export QUILLET_EXE="$quillet"
 export QUILLET_FILE="$db"
 export QUILLET_PASSWORD="$pw"
 export QUILLET_CLIPBOARD="$(realpath "$3")"
-export QUILLET_PROBE="$here/atspi_open_probe.py"
+export QUILLET_PROBE="${QUILLET_PROBE:-$here/atspi_open_probe.py}"  # or another probe of the open database
 timeout 180 xvfb-run -a -s "-screen 0 1280x1024x24" \
   dbus-run-session -- bash "$here/atspi_session.sh"

@@ -189,7 +189,8 @@ class DatabaseLifecycleTest : public QObject {
     QCOMPARE(request.title, f.s.Resources().String(10035));
     QCOMPARE(request.folder, startFolder);
     QCOMPARE(request.fileName, QString());  // "新建文件" proposes no name
-    QCOMPARE(request.filter, FileChooser::kDatabaseFilter);
+    // The filters in the window's language.
+    QCOMPARE(request.filter, QStringLiteral("密码文件 (*.psw)|*.psw|所有文件 (*)|*|"));
     QVERIFY(f.s.Ui().messages.isEmpty());
 
     f.VerifyOpen(f.Path(created));
@@ -634,13 +635,14 @@ class DatabaseLifecycleTest : public QObject {
     QCOMPARE(f.W().Chooser().SelectFile(false, true, false), QStringLiteral("/elsewhere/y.txt"));
     QCOMPARE(f.s.Ui().fileRequests.back().folder, documents);
     QCOMPARE(f.s.Ui().fileRequests.back().fileName, QStringLiteral("x.psw"));
-    QCOMPARE(f.s.Ui().fileRequests.back().filter, FileChooser::kAllFilesFilter);
+    QCOMPARE(f.s.Ui().fileRequests.back().filter, QStringLiteral("所有文件 (*)|*|"));
     QCOMPARE(f.W().Chooser().RememberedFolder(), f.Path("sub/"));
     QCOMPARE(f.W().Chooser().DefaultFileName(), QStringLiteral("y.txt"));
 
     // With a filter and a name of the caller's: the default name stays.
     f.s.Ui().fileAnswers.enqueue(f.Path("z/lib.so"));
-    f.W().Chooser().SelectFileWithFilter(true, true, "lib", "Shared libraries (*.so)|*.so|");
+    f.W().Chooser().SelectFileWithFilter(true, true, "lib", FileChooser::Filter::kSharedLibraries);
+    QCOMPARE(f.s.Ui().fileRequests.back().filter, QStringLiteral("共享库 (*.so)|*.so|所有文件 (*)|*|"));
     QCOMPARE(f.s.Ui().fileRequests.back().folder, f.Path("sub/"));
     QCOMPARE(f.s.Ui().fileRequests.back().fileName, QStringLiteral("lib"));
     QCOMPARE(f.W().Chooser().RememberedFolder(), f.Path("z/"));

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include <QDir>
+#include <QFileInfo>
 #include <QFile>
 #include <QPushButton>
 #include <QRadioButton>
@@ -33,6 +34,11 @@ std::string Fs(const QString& path) { return QFile::encodeName(path).toStdString
 QByteArray ReadAll(const QString& path) {
   QFile f(path);
   return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+bool WriteAll(const QString& path, const QByteArray& bytes) {
+  QFile f(path);
+  return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
 }
 
 template <class W>
@@ -194,6 +200,77 @@ class ExchangeCommandsTest : public QObject {
     QVERIFY(ReadAll(notes).startsWith("\xcd\xf8\xd5\xbe\r\n"));
   }
 
+  // The formats of other password keepers in both dialogs: KeePass XML and CSV export
+  // with the export's rules (owner-only file, the replace question) and import back,
+  // folders becoming categories; their default names and dropped files pick them.
+  void exportAndImportOfferKeePassXmlAndCsv() {
+    Fixture f;
+    QStringList paths;
+    bool csvTaken = false;
+    f.s.Ui().fileAnswers.enqueue(f.dir.filePath("browsed"));
+    for (const int command : {command::kExport, command::kImport}) {
+      f.Run(command, [&](QDialog* d) {
+        auto* keepass = ChildOf<QRadioButton>(d, ExchangeDialog::kKeePassXml);
+        auto* csv = ChildOf<QRadioButton>(d, ExchangeDialog::kCsv);
+        QVERIFY(keepass && csv);
+        QCOMPARE(keepass->text(), QStringLiteral("KeePass XML"));
+        csv->click();
+        paths << QFileInfo(PathIn(d)).fileName();
+        keepass->click();
+        paths << QFileInfo(PathIn(d)).fileName();
+        if (command == command::kImport) {
+          static_cast<ExchangeDialog*>(d)->OnDropFile("/dropped/table.CSV");
+          csvTaken = csv->isChecked();
+        }
+      });
+    }
+    QCOMPARE(paths, (QStringList{"Output.csv", "Output.xml", "Output.csv", "Output.xml"}));
+    QVERIFY(csvTaken);
+
+    const QString csv = f.dir.filePath("out.csv");
+    f.Export(CDlgOutput::kAll, ExchangeDialog::kCsv, csv);
+    QCOMPARE(ReadAll(csv), QByteArray("folder,name,url,username,password,note\r\n"
+                                      "网站,mail,,me,p<1>,\"two\r\nlines\"\r\n"));
+    struct stat st {};
+    QCOMPARE(::stat(Fs(csv).c_str(), &st), 0);
+    QCOMPARE(st.st_mode & 0777, 0600u);
+    QCOMPARE(f.s.Ui().MessageIds().last(), 61820);
+    f.s.Ui().okCancelAnswers << false;  // an existing file: asked, kept
+    f.Export(CDlgOutput::kAll, ExchangeDialog::kKeePassXml, csv);
+    QVERIFY(f.leftOpen);
+    QCOMPARE(f.s.Ui().MessageIds().last(), 10075);
+    QVERIFY(ReadAll(csv).startsWith("folder,"));
+
+    const QString keepass = f.dir.filePath("out.xml");
+    f.Export(CDlgOutput::kAll, ExchangeDialog::kKeePassXml, keepass);
+    const QByteArray written = ReadAll(keepass);
+    QVERIFY(written.contains("<KeePassFile>") && written.contains("<Generator>Quillet</Generator>"));
+    QVERIFY(written.contains("<Name>网站</Name>") &&
+            written.contains("<Value ProtectInMemory=\"True\">p&lt;1&gt;</Value>"));
+
+    // Back in: both files hold what the database holds already.
+    const QStringList before = f.TreeLabels();
+    f.Import(ExchangeDialog::kKeePassXml, keepass);
+    QCOMPARE(f.s.Ui().MessageIds().last(), 61822);
+    QVERIFY2(f.s.Ui().messages.last().text.contains("相同而跳过：1"), qPrintable(f.s.Ui().messages.last().text));
+    f.Import(ExchangeDialog::kCsv, csv);
+    QVERIFY(f.s.Ui().messages.last().text.contains("相同而跳过：1"));
+    QCOMPARE(f.TreeLabels(), before);
+    // A table of another keeper: its folders become categories, no folder the file's name.
+    const QString table = f.dir.filePath("keeper.csv");
+    QVERIFY(WriteAll(table, "folder,name,login_username,login_password\nWork/Sub,vpn,me,s3\n,loose,,\n"));
+    f.Import(ExchangeDialog::kCsv, table);
+    QCOMPARE(f.s.Ui().MessageIds().last(), 61822);
+    QCOMPARE(f.TreeLabels(), before + QStringList({"Work/Sub", "  vpn", "keeper", "  loose"}));
+    // The XML button still reads the file (KeePass XML through the XML reader); the
+    // KeePass button refuses our own XML and says how it read it.
+    const QString ours = f.dir.filePath("ours.xml");
+    f.Export(CDlgOutput::kAll, ExchangeDialog::kXml, ours);
+    f.Import(ExchangeDialog::kKeePassXml, ours);
+    QCOMPARE(f.s.Ui().MessageIds().last(), 61829);
+    QVERIFY(f.s.Ui().messages.last().text.endsWith("（已按“KeePass XML”格式读取。）"));
+  }
+
   // English nouns follow their numbers: "1 category", "2 accounts".
   void englishCountsTakeTheirPluralForms() {
     MainWindowSession::Options options;
@@ -254,6 +331,9 @@ class ExchangeCommandsTest : public QObject {
     f.Export(CDlgOutput::kAll, ExchangeDialog::kXml, "/nonexistent/out.xml");
     QCOMPARE(f.s.Ui().messages.last().stringId, 10046);
     QVERIFY(f.s.Ui().messages.last().text.contains("/nonexistent/out.xml"));
+    // A folder that takes no new file (sysfs refuses even root): the message names it.
+    f.Export(CDlgOutput::kAll, ExchangeDialog::kXml, "/sys/out.xml");
+    QCOMPARE(f.s.Ui().messages.last().text, FormatMessage(f.s.Resources().String(61862), {QStringLiteral("/sys")}));
   }
 
   void importMergesRebuildsTheTreeAndReports() {

@@ -23,6 +23,7 @@
 #include <string>
 #include <thread>
 
+#include "app/message_format.h"
 #include "main_window_session.h"
 #include "mainwnd/commands.h"
 #include "modal.h"
@@ -329,7 +330,7 @@ class FileCryptWindowTest : public QObject {
     QCOMPARE(tool->CipherPath(), cipher);
     QCOMPARE(ui.fileRequests.size(), 2);
     QCOMPARE(ui.fileRequests[0].title, s.Resources().String(10035));
-    QCOMPARE(ui.fileRequests[0].filter, FileChooser::kAllFilesFilter);
+    QCOMPARE(ui.fileRequests[0].filter, QStringLiteral("所有文件 (*)|*|"));
 
     // Encrypting asks for the password twice; a verification that differs is refused.
     QString title;
@@ -418,6 +419,9 @@ class FileCryptWindowTest : public QObject {
         {"missing source", true, missing, out, tools::kCryptFileFailed, 10070, "0B"},
         {"target is the source", true, plain, plain, tools::kCryptFileFailed, 10070, "4.9KB"},
         {"empty source", true, empty, dir.filePath(QStringLiteral("never")), tools::kCryptBadData, 10072, "0B"},
+        // A folder that takes no new file (sysfs refuses even root): named, nothing written.
+        {"encrypting into a closed folder", true, plain, "/sys/quillet-out", tools::kCryptFileFailed, 61862, ""},
+        {"decrypting into a closed folder", false, "/sys/quillet-back", out, tools::kCryptFileFailed, 61862, ""},
     };
     MainWindowSession s;
     CDlgFileCrypt* tool = OpenTool(s);
@@ -428,7 +432,9 @@ class FileCryptWindowTest : public QObject {
       tool->SetCipherPath(c.cipher);
       QCOMPARE(RunJob(tool, [&] { tool->StartOperation(c.encrypt, Key("pw")); }), c.code);
       QCOMPARE(s.Ui().MessageIds(), QList<int>{c.message});
-      QCOMPARE(s.Ui().messages[0].text, s.Resources().String(c.message));
+      QCOMPARE(s.Ui().messages[0].text, c.message == 61862
+                                            ? FormatMessage(s.Resources().String(c.message), {QStringLiteral("/sys")})
+                                            : s.Resources().String(c.message));
       // The end text only after success; after a failure the window's own caption.
       if (c.code == tools::kCryptOk)
         QVERIFY2(tool->windowTitle().endsWith(QLatin1String(c.size)), qPrintable(tool->windowTitle()));

@@ -1,5 +1,6 @@
 // The password generator: its first opening, the classes and the length it keeps
-// to, the arrows' stepping, the clipboard, and which way of closing keeps the options.
+// to, "每类至少一个", the arrows' stepping, the clipboard, "使用" from the dialogs that
+// open it, and which way of closing keeps the options.
 
 #include <QApplication>
 #include <QCheckBox>
@@ -12,7 +13,12 @@
 #include <memory>
 
 #include "clipboard.h"
+#include "dialogs/dlg_account.h"
+#include "dialogs/dlg_password.h"
 #include "dialogs/dlg_pw_create.h"
+#include "main_window_session.h"
+#include "mainwnd/commands.h"
+#include "modal.h"
 #include "protected_controls.h"
 #include "resource_set.h"
 #include "scripted_ui_services.h"
@@ -264,6 +270,80 @@ class PasswordGeneratorTest : public QObject {
     } else {
       QVERIFY2(!g.SettingsFile().contains("PwCreate"), g.SettingsFile().constData());
     }
+  }
+
+  // "每类至少一个" starts ticked; ticked, every password as long as the number of
+  // classes holds each of them; unticked and closed, the next opening starts without it.
+  void eachClassIsTickedHeldAndKept() {
+    {
+      Generator g;
+      QCheckBox* each = g.Box(CDlgPwCreate::kEachClass);
+      QVERIFY(each != nullptr && each->isChecked());
+      QCOMPARE(each->text(), QStringLiteral("每类至少一个"));
+      g.Box(CDlgPwCreate::kOther)->setChecked(true);
+      g.Length()->SetText(QStringLiteral("4"));
+      for (int round = 0; round < 200; ++round) {
+        g.Click(CDlgPwCreate::kGenerate);
+        const QString password = g.Password()->Text();
+        for (const char* cls : {kDigits, "abcdefghijklmnopqrstuvwxyz", "ABCDEFGHIJKLMNOPQRSTUVWXYZ", kOther}) {
+          QVERIFY2(
+              std::any_of(password.begin(), password.end(), [&](QChar c) { return QLatin1String(cls).contains(c); }),
+              qPrintable(password + " lacks one of " + cls));
+        }
+      }
+      each->click();
+      g.Click(CDlgPwCreate::kClose);
+      QVERIFY(g.SettingsFile().contains("EachClass=0"));
+      Generator next([&] { QFile::copy(g.dir.filePath("vexil.ini"), next.dir.filePath("vexil.ini")); });
+      QVERIFY(!next.Box(CDlgPwCreate::kEachClass)->isChecked());
+    }
+    Generator g;
+    QVERIFY(g.Control<QPushButton>(CDlgPwCreate::kUse) == nullptr);  // opened from the menu: nothing to fill
+  }
+
+  // Opened from the account dialog or the password dialog, "使用" puts the password
+  // into the field it was opened for (a new password and its verification) and closes
+  // the generator, keeping its options; the menu's generator has no "使用".
+  void useFillsTheFieldsTheGeneratorWasOpenedFor() {
+    MainWindowSession s;
+    s.Show();
+    const auto run = [&](QDialog* dialog, int generateId, const QList<int>& fieldIds) {
+      dialog->show();
+      QVERIFY(QTest::qWaitForWindowExposed(dialog));
+      QString generated;
+      bool generatorClosed = false;
+      OnNextModal([&](QDialog* generator) {
+        auto* use = generator->findChild<QPushButton*>(QString::number(CDlgPwCreate::kUse));
+        QVERIFY(use != nullptr && use->isDefault());
+        QCOMPARE(use->text(), QStringLiteral("使用"));
+        QVERIFY(use->geometry().bottom() < generator->height());
+        generated = generator->findChild<CEditPw*>(QString::number(CDlgPwCreate::kPassword))->Text();
+        use->click();
+        generatorClosed = !generator->isVisible() && generator->result() == QDialog::Accepted;
+      });
+      dialog->findChild<QPushButton*>(QString::number(generateId))->click();
+      QTRY_VERIFY(generatorClosed);
+      QCOMPARE(generated.size(), 16);
+      for (const int id : fieldIds) QCOMPARE(dialog->findChild<CEditPw*>(QString::number(id))->Text(), generated);
+      QVERIFY(dialog->isVisible());
+      delete dialog;
+    };
+    AccountTexts initial;
+    initial.name = "bank";
+    initial.password = "old";
+    run(new CDlgAccount(s.Resources(), s.Ui(), {}, {}, initial, &s.Window()), CDlgAccount::kGenerate,
+        {CDlgAccount::kPassword});
+    run(new CDlgPassword(s.Resources(), s.Ui(), CDlgPassword::kNewPassword, {}, &s.Window()), CDlgPassword::kGenerate,
+        {CDlgPassword::kPassword, CDlgPassword::kVerify});
+    QCOMPARE(CSettings().GetEachClass(), 1);  // the options were kept
+
+    bool withoutUse = false;
+    OnNextModal([&](QDialog* generator) {
+      withoutUse = generator->findChild<QPushButton*>(QString::number(CDlgPwCreate::kUse)) == nullptr;
+      generator->reject();
+    });
+    s.Window().OnCommand(command::kPasswordGenerator);
+    QVERIFY(withoutUse);
   }
 
   // The kept options are what the next opening starts with.

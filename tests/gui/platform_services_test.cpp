@@ -3,6 +3,7 @@
 
 #include <QClipboard>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QLineEdit>
@@ -282,6 +283,28 @@ class PlatformServicesTest : public QObject {
     view.Navigate(QUrl(server.Site() + QStringLiteral("/fits.htm")));
     QVERIFY(complete.wait(5000));
     QCOMPARE(view.BodyAttribute(QStringLiteral("mytype")), std::optional<QString>(QStringLiteral("ad")));
+  }
+
+  // A page that does not come within the time limit is dropped: the view completes
+  // empty once the limit has passed (15 s; shortened here), not before, and no later
+  // answer shows.
+  void aPageThatTakesTooLongIsDropped() {
+    PageServer server;
+    server.SetPage(QStringLiteral("/slow.htm"), "<html><body myType=\"ad\">late</body></html>");
+    server.Hold();
+    HtmlView view;
+    QCOMPARE(HtmlView::kPageTimeoutMs, 15000);
+    view.SetPageTimeout(400);
+    QSignalSpy complete(&view, &HtmlView::DocumentComplete);
+    QElapsedTimer clock;
+    clock.start();
+    view.Navigate(QUrl(server.Site() + QStringLiteral("/slow.htm")));
+    QVERIFY(complete.wait(10000));
+    QVERIFY2(clock.elapsed() >= 400, qPrintable(QString::number(clock.elapsed())));
+    QVERIFY(view.toPlainText().isEmpty());
+    QCOMPARE(view.BodyAttribute(QStringLiteral("mytype")), std::nullopt);
+    server.Release();
+    QVERIFY(HoldsFor(300, [&] { return complete.size() == 1 && view.toPlainText().isEmpty(); }));
   }
 
   void aMissingPageCompletesEmpty() {

@@ -163,7 +163,7 @@ class StartupOptionsTest : public QObject {
       Click(d, 2);
     }));
     QCOMPARE(s.Ui().fileRequests.size(), 1);
-    QCOMPARE(s.Ui().fileRequests.front().filter, FileChooser::kAllFilesFilter);
+    QCOMPARE(s.Ui().fileRequests.front().filter, QStringLiteral("所有文件 (*)|*|"));
   }
 
   // The entry starts the program as one argument, whatever its path holds.
@@ -265,7 +265,7 @@ class StartupOptionsTest : public QObject {
     }));
     QCOMPARE(s.Ui().fileRequests.size(), 1);
     QCOMPARE(s.Ui().fileRequests.front().fileName, QStringLiteral("libciphx.so"));
-    QVERIFY(s.Ui().fileRequests.front().filter.startsWith(QStringLiteral("Shared libraries (*.so)|*.so|")));
+    QCOMPARE(s.Ui().fileRequests.front().filter, QStringLiteral("共享库 (*.so)|*.so|所有文件 (*)|*|"));
     QVERIFY(s.Window().Options().CipherLib().IsLoaded());
     // Saved again (the random filler makes every save differ), and still readable.
     QVERIFY(ReadFile(db) != before);

@@ -11,6 +11,7 @@
 #include <QTreeWidget>
 #include <QtTest>
 
+#include "app/guard_failure_text.h"
 #include "app/language.h"
 #include "html_view.h"
 #include "main_window_session.h"
@@ -43,6 +44,47 @@ class StartupTest : public QObject {
   Q_OBJECT
 
  private slots:
+  // A guard that does not hold is told in the language the window would have, before
+  // the window exists (as quillet's main does it), for each of its three causes.
+  void guardFailureInTheChosenLanguage_data() {
+    QTest::addColumn<int>("setting");
+    QTest::addColumn<QStringList>("expected");  // still dumpable, traced by 4242, cannot tell
+    QTest::newRow("zh_CN") << 1
+                           << QStringList{
+                                  "本程序无法保护它的内存不被其他程序读取，因此不会读取任何密码。",
+                                  "另一个程序（进程 4242）正在跟踪本程序，因此不会读取任何密码。",
+                                  "无法确定是否有其他程序在跟踪本程序（/proc/self/status），因此不会读取任何密码。"};
+    QTest::newRow("zh_TW") << 2
+                           << QStringList{
+                                  "本程式無法保護它的記憶體不被其他程式讀取，因此不會讀取任何密碼。",
+                                  "另一個程式（處理程序 4242）正在追蹤本程式，因此不會讀取任何密碼。",
+                                  "無法確定是否有其他程式在追蹤本程式（/proc/self/status），因此不會讀取任何密碼。"};
+    QTest::newRow("English") << 0
+                             << QStringList{
+                                    "This program could not protect its memory from other programs, so it will not "
+                                    "read any password.",
+                                    "Another program (process 4242) is tracing this program, so it will not read "
+                                    "any password.",
+                                    "Cannot tell whether another program is tracing this program "
+                                    "(/proc/self/status), so it will not read any password."};
+  }
+  void guardFailureInTheChosenLanguage() {
+    QFETCH(int, setting);
+    QFETCH(QStringList, expected);
+    QTemporaryDir settings;
+    qputenv("QUILLET_SETTINGS_DIR", settings.path().toLocal8Bit());
+    CSettings().SetLanguageId(setting);
+    CMainApp app(QStringLiteral("de_DE"), QCoreApplication::applicationDirPath());
+    app.LoadLanguageLibrary();
+    using Problem = GuardCheck::Problem;
+    const QStringList texts = {GuardFailureText(app.Resources(), {Problem::kDumpable, {}}),
+                               GuardFailureText(app.Resources(), {Problem::kTraced, "4242"}),
+                               GuardFailureText(app.Resources(), {Problem::kUnknown, {}})};
+    QCOMPARE(texts, expected);
+    QCOMPARE(GuardFailureText(app.Resources(), {}), QString());
+    qunsetenv("QUILLET_SETTINGS_DIR");
+  }
+
   void languageChoice_data() {
     QTest::addColumn<QString>("locale");
     QTest::addColumn<int>("setting");  // −1: none stored

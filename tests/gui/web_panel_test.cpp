@@ -7,6 +7,9 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QSignalSpy>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextLayout>
 #include <QtTest>
 
 #include <climits>
@@ -80,6 +83,37 @@ class WebPanelTest : public QObject {
     for (int command : {command::kHelp, command::kUpdate, command::kVendorSite}) s->Window().OnCommand(command);
     emit Top(*s)->LinkActivated(QUrl(QStringLiteral("vendor:/ciphx/link/main_sim.htm")));
     QVERIFY(s->Ui().opened.isEmpty());
+  }
+
+  // The built-in panel's contact link is one word to the line breaker (word joiners
+  // between its characters): laid out at the panel's width, it lies on one line.
+  void contactLinkStaysOnOneLine_data() {
+    QTest::addColumn<int>("language");
+    QTest::addColumn<QString>("link");
+    QTest::newRow("zh_CN") << 1 << QStringLiteral("联系我们");
+    QTest::newRow("zh_TW") << 2 << QStringLiteral("聯絡我們");
+  }
+  void contactLinkStaysOnOneLine() {
+    QFETCH(int, language);
+    QFETCH(QString, link);
+    MainWindowSession::Options options;
+    options.languageSetting = language;
+    MainWindowSession s(options);
+    s.Show();
+    HtmlView* top = Top(s);
+    QTRY_VERIFY(Shows(top, "/DEFAULT.htm"));
+    QTextDocument* document = top->document();
+    // The link's characters, wherever the joiners put them.
+    QTextCursor first = document->find(link.left(1));
+    QTextCursor last = document->find(link.right(1), first);
+    QVERIFY(!first.isNull() && !last.isNull());
+    QCOMPARE(first.block(), last.block());
+    const QTextLayout* layout = first.block().layout();
+    const int base = first.block().position();
+    const QTextLine firstLine = layout->lineForTextPosition(first.selectionStart() - base);
+    const QTextLine lastLine = layout->lineForTextPosition(last.selectionStart() - base);
+    QVERIFY(layout->lineCount() > 1);  // the paragraph does wrap at this width
+    QCOMPARE(firstLine.lineNumber(), lastLine.lineNumber());
   }
 
   // The vendor's page is asked for once when DEFAULT completes; a failed page falls

@@ -5,8 +5,10 @@
 //
 // Each character is a fresh draw whose low 8 bits, taken as a signed character, are
 // kept when they fall in a ticked class and drawn again otherwise; every character
-// is thus uniform over the union of the ticked classes. No class is forced to appear
-// and repeats are allowed.
+// is thus uniform over the union of the ticked classes. Repeats are allowed. Unless
+// asked for every class, no class is forced to appear; asked, a password that misses
+// a ticked class is drawn again whole, so every password holding each ticked class
+// is equally likely and no class is tied to any position.
 
 #include <string>
 
@@ -43,8 +45,14 @@ int ClampLength(int length);
 // arrow) lengthens. The result stays in 1 ... 32.
 int StepLength(int length, int reportedChange);
 
+// The number of ticked classes.
+int CountTicked(const CharacterClasses& classes);
+
 // A password of `length` characters (which must lie in 1 ... 32) drawn from `draw`.
-// At least one class must be ticked, or no character could ever be kept.
-SecureString MakePassword(const CharacterClasses& classes, int length, const RandomSource& draw);
+// At least one class must be ticked, or no character could ever be kept. With
+// `eachClass`, a password at least as long as the number of ticked classes holds a
+// character of each of them (a shorter one cannot, and is drawn as without it).
+SecureString MakePassword(const CharacterClasses& classes, int length, const RandomSource& draw,
+                          bool eachClass = false);
 
 }  // namespace quillet::passwords

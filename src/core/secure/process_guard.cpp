@@ -22,11 +22,9 @@ ProcessGuardState CurrentProcessGuardState() noexcept {
   return state;
 }
 
-std::string GuardFailure() {
-  if (CurrentProcessGuardState().dumpable) {
-    return "this process could not protect its memory from other programs (it is still dumpable); it will not read "
-           "a password";
-  }
+GuardCheck CheckGuard() {
+  using Problem = GuardCheck::Problem;
+  if (CurrentProcessGuardState().dumpable) return {Problem::kDumpable, {}};
   std::ifstream status("/proc/self/status");
   std::string line;
   while (std::getline(status, line)) {
@@ -34,8 +32,24 @@ std::string GuardFailure() {
     const std::size_t at = line.find_first_not_of(" \t", 10);
     const std::string pid = at == std::string::npos ? std::string() : line.substr(at);
     if (pid.empty()) break;
-    if (pid != "0") return "another program (process " + pid + ") is tracing this process; it will not read a password";
+    if (pid != "0") return {Problem::kTraced, pid};
     return {};
+  }
+  return {Problem::kUnknown, {}};
+}
+
+std::string GuardFailure() {
+  const GuardCheck check = CheckGuard();
+  switch (check.problem) {
+    case GuardCheck::Problem::kNone:
+      return {};
+    case GuardCheck::Problem::kDumpable:
+      return "this process could not protect its memory from other programs (it is still dumpable); it will not "
+             "read a password";
+    case GuardCheck::Problem::kTraced:
+      return "another program (process " + check.tracer + ") is tracing this process; it will not read a password";
+    case GuardCheck::Problem::kUnknown:
+      break;
   }
   return "cannot tell whether another program traces this process (/proc/self/status); it will not read a password";
 }

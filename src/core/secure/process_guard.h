@@ -26,8 +26,16 @@ bool GuardProcess() noexcept;
 // What the kernel says about the running process now.
 ProcessGuardState CurrentProcessGuardState() noexcept;
 
-// Why the guard does not hold now: the process is still dumpable, or another
-// process traces it (TracerPid in /proc/self/status is not 0). Empty when it holds.
+// Why the guard does not hold now, for a message in the reader's language.
+struct GuardCheck {
+  enum class Problem { kNone, kDumpable, kTraced, kUnknown };
+  Problem problem = Problem::kNone;  // kUnknown: /proc/self/status does not tell
+  std::string tracer;                // kTraced: the tracing process's ID
+};
+GuardCheck CheckGuard();
+
+// The same in English: the process is still dumpable, or another process traces it
+// (TracerPid in /proc/self/status is not 0). Empty when it holds.
 std::string GuardFailure();
 
 }  // namespace quillet

@@ -83,6 +83,9 @@ class CSettings : public CIniFile {
   void SetOther(int v) { WriteInt(kPwCreate, "Other", v); }
   int GetLength() const { return GetInt(kPwCreate, "Length", 16); }
   void SetLength(int v) { WriteInt(kPwCreate, "Length", v); }
+  // "每类至少一个": each ticked class at least once (1, the default) or not (0).
+  int GetEachClass() const { return GetInt(kPwCreate, "EachClass", 1); }
+  void SetEachClass(int v) { WriteInt(kPwCreate, "EachClass", v); }
 
  private:
   std::string_view keyText_;

@@ -23,18 +23,30 @@ FileChooser::FileChooser(const ResourceSet& resources, UiServices& ui, QWidget* 
 
 QString FileChooser::SelectFile(bool inRememberedFolder, bool updateFolder, bool databaseFilter) {
   const QString path = SelectFileWithFilter(inRememberedFolder, updateFolder, defaultFileName_,
-                                            databaseFilter ? kDatabaseFilter : kAllFilesFilter);
+                                            databaseFilter ? Filter::kDatabase : Filter::kAllFiles);
   if (!path.isEmpty()) defaultFileName_ = FileNamePart(path);
   return path;
 }
 
+QString FileChooser::FilterText(Filter filter) const {
+  QString text;
+  for (const QString& entry : res_.String(static_cast<int>(filter)).split(QStringLiteral(";;"), Qt::SkipEmptyParts)) {
+    const qsizetype open = entry.lastIndexOf(QLatin1Char('('));
+    const qsizetype close = entry.lastIndexOf(QLatin1Char(')'));
+    if (open < 0 || close < open) continue;
+    const QStringList patterns = entry.mid(open + 1, close - open - 1).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    text += entry.trimmed() + QLatin1Char('|') + patterns.join(QLatin1Char(';')) + QLatin1Char('|');
+  }
+  return text;
+}
+
 QString FileChooser::SelectFileWithFilter(bool inRememberedFolder, bool updateFolder, const QString& fileName,
-                                          const QString& filter, bool save) {
+                                          Filter filter, bool save) {
   FileRequest request;
   request.title = res_.String(string_id::kFileDialogTitle);
   request.folder = inRememberedFolder ? rememberedFolder_ : UserDocumentsFolder();
   request.fileName = fileName;
-  request.filter = filter;
+  request.filter = FilterText(filter);
   request.save = save;
   const QString path = ui_.SelectFile(window_, request);
   if (!path.isEmpty() && inRememberedFolder && updateFolder) {

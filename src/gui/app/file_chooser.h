@@ -15,8 +15,8 @@ class UiServices;
 
 class FileChooser {
  public:
-  static inline const QString kDatabaseFilter = QStringLiteral("Password Files (*.psw)|*.psw|All Files (*.*)|*.*|");
-  static inline const QString kAllFilesFilter = QStringLiteral("All Files (*.*)|*.*|");
+  // The filters the dialogs offer, by their texts in the string table.
+  enum class Filter : int { kDatabase = 61801, kAllFiles = 61802, kSharedLibraries = 61803 };
 
   // Starts in the folder of the last run's file dialogs while it is there, else in
   // the user's documents folder, proposing "password.psw". The dialog stacks on
@@ -32,7 +32,11 @@ class FileChooser {
   // The same dialog with the caller's file name and filter, in its save form for a
   // file to be written; the default file name stays as it is.
   QString SelectFileWithFilter(bool inRememberedFolder, bool updateFolder, const QString& fileName = {},
-                               const QString& filter = kAllFilesFilter, bool save = false);
+                               Filter filter = Filter::kAllFiles, bool save = false);
+
+  // A filter in the active language as FileRequest::filter takes it: the string
+  // table's "Name (patterns);;..." as "Name (patterns)|patterns|...".
+  QString FilterText(Filter filter) const;
 
   const QString& RememberedFolder() const { return rememberedFolder_; }
   const QString& DefaultFileName() const { return defaultFileName_; }

@@ -85,6 +85,10 @@ inline constexpr int kJobProgress = 10044;
 inline constexpr int kJobFinished = 10045;
 inline constexpr int kStrengthLine = 61830;
 inline constexpr int kFirstStrengthWord = 61831;  // 61831 ... 61834: weak, fair, good, strong
+inline constexpr int kTreeName = 61900;           // the tree, for screen readers
+inline constexpr int kGuardDumpable = 61901;      // start-up refused: still dumpable
+inline constexpr int kGuardTraced = 61902;        // start-up refused: traced by process %s
+inline constexpr int kGuardUnknown = 61903;       // start-up refused: cannot tell
 
 // Paths of the vendor's pages.
 inline constexpr int kHelpPagePath = 10036;

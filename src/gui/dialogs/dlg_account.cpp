@@ -64,7 +64,7 @@ CDlgAccount::CDlgAccount(const ResourceSet& resources, UiServices& ui, const QSt
 
   for (const Field& f : fields_) connect(f.hide, &QCheckBox::toggled, this, &CDlgAccount::ApplyMasking);
   connect(remarkButton, &QPushButton::clicked, this, &CDlgAccount::OnRemark);
-  WireGenerator(generate);
+  WireGenerator(generate, {fields_[kPasswordField].edit});
   WireKeyboard(this, keyboard,
                {fields_[kNameField].edit, fields_[kAccountField].edit, fields_[kPasswordField].edit,
                 fields_[kUrlField].edit, fields_[kRemarkField].edit});

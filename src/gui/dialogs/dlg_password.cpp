@@ -117,7 +117,7 @@ CDlgPassword::CDlgPassword(const ResourceSet& resources, UiServices& ui, Form fo
   setTabOrder(generate, keyboard);
   setTabOrder(keyboard, ok);
   setTabOrder(ok, cancel);
-  WireGenerator(generate);
+  WireGenerator(generate, {passwordEdit_, verifyEdit_});
   QList<QWidget*> fields;
   for (CEditPw* edit : VisibleEdits()) fields.append(edit);
   WireKeyboard(this, keyboard, fields);

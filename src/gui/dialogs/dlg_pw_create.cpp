@@ -20,8 +20,9 @@
 
 namespace quillet {
 
-CDlgPwCreate::CDlgPwCreate(const ResourceSet& resources, UiServices& ui, QWidget* parent)
-    : QDialog(parent), res_(resources), ui_(ui) {
+CDlgPwCreate::CDlgPwCreate(const ResourceSet& resources, UiServices& ui, QWidget* parent,
+                           const QList<CEditPw*>& useTargets)
+    : QDialog(parent), res_(resources), ui_(ui), useTargets_(useTargets) {
   {
     const CSettings settings;
     hide_ = settings.GetHide();
@@ -30,11 +31,14 @@ CDlgPwCreate::CDlgPwCreate(const ResourceSet& resources, UiServices& ui, QWidget
     uppercase_ = settings.GetUppercase();
     other_ = settings.GetOther();
     length_ = settings.GetLength();
+    eachClass_ = settings.GetEachClass();
   }
 
   const DialogTemplate tpl(resources, kId);
   tpl.ApplyTo(this);
-  setFixedSize(tpl.ClientSize());
+  // "使用" takes a row of its own under the others.
+  constexpr int kUseRow = 18;
+  setFixedSize(tpl.ClientSize() + QSize(0, useTargets_.isEmpty() ? 0 : DialogUnits::ForFont(font()).Y(kUseRow)));
 
   auto label = [&](const QString& key, int y) {
     auto* l = tpl.Place(new QLabel(res_.ControlText(kId, key), this), 0, 7, y, 34, 10);
@@ -65,7 +69,9 @@ CDlgPwCreate::CDlgPwCreate(const ResourceSet& resources, UiServices& ui, QWidget
   arrow("down", Qt::DownArrow, +1)->setGeometry(0, half, upDown->width(), upDown->height() - half);
 
   auto box = [&](int id, int x, int y, int w) { return tpl.Place(new QCheckBox(tpl.Text(id), this), id, x, y, w, 10); };
-  hideBox_ = box(kHide, 86, 27, 60);
+  hideBox_ = box(kHide, 86, 27, 44);
+  eachClassBox_ = box(kEachClass, 132, 27, 73);
+  ShrinkFontToFit(eachClassBox_);
   digitsBox_ = box(kDigits, 7, 44, 46);
   lowercaseBox_ = box(kLowercase, 55, 44, 50);
   uppercaseBox_ = box(kUppercase, 107, 44, 50);
@@ -80,8 +86,14 @@ CDlgPwCreate::CDlgPwCreate(const ResourceSet& resources, UiServices& ui, QWidget
   connect(button(kCopy, 55, 46), &QPushButton::clicked, this, &CDlgPwCreate::OnCopy);
   connect(button(kClose, 103, 46), &QPushButton::clicked, this, [this] { OnClose(false); });
   QPushButton* copyAndClose = button(kCopyAndClose, 151, 54);
-  copyAndClose->setDefault(true);
   connect(copyAndClose, &QPushButton::clicked, this, [this] { OnClose(true); });
+  QPushButton* use = nullptr;
+  if (!useTargets_.isEmpty()) {
+    use = tpl.Place(new QPushButton(tpl.Text(kUse), this), kUse, 151, 61 + kUseRow, 54, 14);
+    connect(use, &QPushButton::clicked, this, &CDlgPwCreate::OnUse);
+  }
+  QPushButton* byDefault = use != nullptr ? use : copyAndClose;
+  byDefault->setDefault(true);
 
   // The fields to the controls.
   hideBox_->setChecked(hide_ != 0);
@@ -89,6 +101,7 @@ CDlgPwCreate::CDlgPwCreate(const ResourceSet& resources, UiServices& ui, QWidget
   lowercaseBox_->setChecked(lowercase_ != 0);
   uppercaseBox_->setChecked(uppercase_ != 0);
   otherBox_->setChecked(other_ != 0);
+  eachClassBox_->setChecked(eachClass_ != 0);
   ShowLength(length_);
   passwordEdit_->SetMasked(hide_ != 0);
 
@@ -97,6 +110,7 @@ CDlgPwCreate::CDlgPwCreate(const ResourceSet& resources, UiServices& ui, QWidget
   connect(lowercaseBox_, &QCheckBox::toggled, this, [this] { lowercase_ = !lowercase_; });
   connect(uppercaseBox_, &QCheckBox::toggled, this, [this] { uppercase_ = !uppercase_; });
   connect(otherBox_, &QCheckBox::toggled, this, [this] { other_ = !other_; });
+  connect(eachClassBox_, &QCheckBox::toggled, this, [this] { eachClass_ = !eachClass_; });
 
   // A first password when a class is ticked; otherwise the edit stays empty, quietly.
   if (digits_ || lowercase_ || uppercase_ || other_) {
@@ -107,7 +121,7 @@ CDlgPwCreate::CDlgPwCreate(const ResourceSet& resources, UiServices& ui, QWidget
     }
     OnGenerate();
   }
-  copyAndClose->setFocus();
+  byDefault->setFocus();
 }
 
 int CDlgPwCreate::LengthInEdit() const { return text::LeadingInteger(lengthEdit_->Text().toStdString()); }
@@ -123,7 +137,8 @@ void CDlgPwCreate::OnGenerate() {
   const int typed = LengthInEdit();
   const int length = passwords::ClampLength(typed);
   if (length != typed) ShowLength(length);
-  const SecureString password = passwords::MakePassword(classes, length, [] { return system_random::Next(); });
+  const SecureString password = passwords::MakePassword(
+      classes, length, [] { return system_random::Next(); }, eachClass_ != 0);
   passwordEdit_->SetText(QString::fromLatin1(password.data(), static_cast<qsizetype>(password.size())));
 }
 
@@ -155,12 +170,23 @@ void CDlgPwCreate::OnClose(bool copyFirst) {
   if (SaveOptions()) accept();
 }
 
+// The fields the generator was opened from take the password shown (a new one when
+// none shows), and the generator closes as "关闭" closes it.
+void CDlgPwCreate::OnUse() {
+  if (passwordEdit_->Text().isEmpty()) OnGenerate();
+  const QString password = passwordEdit_->Text();
+  if (password.isEmpty() || !SaveOptions()) return;
+  for (CEditPw* target : useTargets_) target->SetText(password);
+  accept();
+}
+
 bool CDlgPwCreate::SaveOptions() {
   hide_ = hideBox_->isChecked() ? 1 : 0;
   digits_ = digitsBox_->isChecked() ? 1 : 0;
   lowercase_ = lowercaseBox_->isChecked() ? 1 : 0;
   uppercase_ = uppercaseBox_->isChecked() ? 1 : 0;
   other_ = otherBox_->isChecked() ? 1 : 0;
+  eachClass_ = eachClassBox_->isChecked() ? 1 : 0;
   const std::optional<int> length = text::WholeInteger(lengthEdit_->Text().toStdString());
   if (!length) {
     ShowString(ui_, this, res_, string_id::kEnterInteger);
@@ -182,6 +208,7 @@ bool CDlgPwCreate::SaveOptions() {
   settings.SetUppercase(uppercase_);
   settings.SetOther(other_);
   settings.SetLength(length_);
+  settings.SetEachClass(eachClass_);
   return true;
 }
 

@@ -1,11 +1,14 @@
 #pragma once
 // The password generator (dialog 133, "构造密码"): random passwords of 1 to 32
-// characters from the ticked character classes. Nothing is handed back to whoever
-// opened it: the password leaves through the clipboard ("复制", "复制及关闭"). The
-// options are kept in the "PwCreate" section of the settings, written only when the
-// dialog is closed with "关闭" or "复制及关闭"; Esc and the close box keep nothing.
+// characters from the ticked character classes, with "每类至少一个" each ticked class
+// at least once. The password leaves through the clipboard ("复制", "复制及关闭"), and,
+// when the generator was opened from a dialog's field, with "使用" into that field
+// (and its verification), closing the generator. The options are kept in the
+// "PwCreate" section of the settings, written only when the dialog is closed with
+// "关闭", "复制及关闭" or "使用"; Esc and the close box keep nothing.
 
 #include <QDialog>
+#include <QList>
 
 #include "resource_set.h"
 
@@ -35,11 +38,14 @@ class CDlgPwCreate : public QDialog {
     kCopy = 1048,
     kClose = 1,
     kCopyAndClose = 1050,
+    kEachClass = 1140,
+    kUse = 1141,  // only with fields to fill, in a row of its own
   };
 
   // Reads the options from the settings and, when a class is ticked, shows a first
-  // password.
-  CDlgPwCreate(const ResourceSet& resources, UiServices& ui, QWidget* parent = nullptr);
+  // password. With `useTargets`, "使用" puts the password into each of them.
+  CDlgPwCreate(const ResourceSet& resources, UiServices& ui, QWidget* parent = nullptr,
+               const QList<CEditPw*>& useTargets = {});
 
   // The arrows' change, as the up-down control reports it: -1 for the up arrow
   // (longer), +1 for the down arrow (shorter).
@@ -52,6 +58,7 @@ class CDlgPwCreate : public QDialog {
   void OnGenerate();
   void OnCopy();
   void OnClose(bool copyFirst);
+  void OnUse();
   void OnToggleHide();
   // Takes the options from the controls and writes them to the settings; false,
   // after the framework's message, when the length is no integer in 1 ... 32.
@@ -69,6 +76,8 @@ class CDlgPwCreate : public QDialog {
   int uppercase_ = 1;
   int other_ = 0;
   int length_ = 16;
+  int eachClass_ = 1;
+  QList<CEditPw*> useTargets_;  // in the dialog the generator stacks on, which outlives it
 
   CEditPw* passwordEdit_ = nullptr;
   CEditPw* lengthEdit_ = nullptr;
@@ -77,6 +86,7 @@ class CDlgPwCreate : public QDialog {
   QCheckBox* lowercaseBox_ = nullptr;
   QCheckBox* uppercaseBox_ = nullptr;
   QCheckBox* otherBox_ = nullptr;
+  QCheckBox* eachClassBox_ = nullptr;
 };
 
 }  // namespace quillet

@@ -26,7 +26,7 @@ CDlgSetDll::CDlgSetDll(const ResourceSet& resources, FileChooser& chooser, Loade
 
 QString CDlgSetDll::BrowseForFile() {
   return chooser_.SelectFileWithFilter(true, true, QStringLiteral("libciphx.so"),
-                                       QStringLiteral("Shared libraries (*.so)|*.so|All Files (*.*)|*.*|"));
+                                       FileChooser::Filter::kSharedLibraries);
 }
 
 void CDlgSetDll::OnOk() {

@@ -4,11 +4,14 @@
 // password commands. A dialog finds its host among the children of the windows it
 // stacks on; a dialog run on its own has none.
 
+#include <QList>
 #include <QObject>
 
 class QWidget;
 
 namespace quillet {
+
+class CEditPw;
 
 class SecretToolsHost : public QObject {
   Q_OBJECT
@@ -19,8 +22,8 @@ class SecretToolsHost : public QObject {
   // above it; null when there is none.
   static SecretToolsHost* For(QWidget* widget);
 
-  // Runs the generator, stacked on the dialog in front.
-  virtual void OpenGenerator() = 0;
+  // Runs the generator, stacked on the dialog in front; its "使用" fills `useTargets`.
+  virtual void OpenGenerator(const QList<CEditPw*>& useTargets) = 0;
   // The edit that took the focus becomes the keyboard's target (none when the
   // dialog goes).
   virtual void SetKeyboardTarget(QWidget* edit) = 0;

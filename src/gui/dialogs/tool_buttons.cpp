@@ -42,9 +42,9 @@ class FocusToKeyboard : public QObject {
 
 }  // namespace
 
-void WireGenerator(QAbstractButton* generateButton) {
-  QObject::connect(generateButton, &QAbstractButton::clicked, generateButton, [generateButton] {
-    if (SecretToolsHost* host = SecretToolsHost::For(generateButton)) host->OpenGenerator();
+void WireGenerator(QAbstractButton* generateButton, const QList<CEditPw*>& useTargets) {
+  QObject::connect(generateButton, &QAbstractButton::clicked, generateButton, [generateButton, useTargets] {
+    if (SecretToolsHost* host = SecretToolsHost::For(generateButton)) host->OpenGenerator(useTargets);
   });
 }
 

@@ -15,13 +15,24 @@ CDlgInput::CDlgInput(const ResourceSet& resources, FileChooser chooser, QWidget*
   auto* rule = tpl.Place(new QLabel(resources.ControlText(kId, QStringLiteral("static:2")), this), -1, 14, 15, 147, 32);
   rule->setAlignment(Qt::AlignCenter);
   rule->setWordWrap(true);
-  BuildCommon(tpl, 56, QStringLiteral("static:3"), 85, QStringLiteral("static:4"));
+  BuildCommon(tpl, 56, QStringLiteral("static:3"), QStringLiteral("static:4"));
 }
 
 void CDlgInput::OnFileTaken(const QString& path) {
-  const exchange::ImportFormat format = exchange::DetectImportFormat(ToFileSystem(path));
-  if (format != exchange::ImportFormat::kCsv)
-    SelectFormat(format == exchange::ImportFormat::kXml ? kXmlFormat : kTabFormat);
+  switch (exchange::DetectImportFormat(ToFileSystem(path))) {
+    case exchange::ImportFormat::kTabSeparated:
+      SelectFormat(kTabFormat);
+      break;
+    case exchange::ImportFormat::kXml:  // KeePass XML too: the XML reader tells them apart
+      if (CheckedFormat() != kKeePassXmlFormat) SelectFormat(kXmlFormat);
+      break;
+    case exchange::ImportFormat::kCsv:
+      SelectFormat(kCsvFormat);
+      break;
+    case exchange::ImportFormat::kKeePassXml:
+      SelectFormat(kKeePassXmlFormat);
+      break;
+  }
 }
 
 }  // namespace quillet

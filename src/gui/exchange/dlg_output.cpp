@@ -19,7 +19,7 @@ CDlgOutput::CDlgOutput(const ResourceSet& resources, FileChooser chooser, QWidge
     y += 11;
   }
   group->button(kAll)->setChecked(true);
-  BuildCommon(tpl, 56, QStringLiteral("static:2"), 85, QStringLiteral("static:3"));
+  BuildCommon(tpl, 56, QStringLiteral("static:2"), QStringLiteral("static:3"));
 }
 
 void CDlgOutput::TakeValues() {

@@ -28,8 +28,32 @@ void ExchangeDialog::AddGroup(const DialogTemplate& tpl, const QString& key, int
   tpl.Place(new QGroupBox(res_.ControlText(objectName().toInt(), key), this), -1, 7, y, 161, height);
 }
 
+namespace {
+
+// The format buttons: control, column and row in the format group.
+struct FormatButton {
+  ExchangeDialog::ControlId id;
+  int x;
+  int row;
+};
+constexpr FormatButton kFormatButtons[ExchangeDialog::kFormatCount] = {{ExchangeDialog::kTabSeparated, 16, 0},
+                                                                       {ExchangeDialog::kXml, 100, 0},
+                                                                       {ExchangeDialog::kKeePassXml, 16, 1},
+                                                                       {ExchangeDialog::kCsv, 100, 1}};
+
+}  // namespace
+
 QString ExchangeDialog::DefaultFileName(Format format) {
-  return format == kXmlFormat ? QStringLiteral("Output.xml") : QStringLiteral("Output.txt");
+  switch (format) {
+    case kXmlFormat:
+    case kKeePassXmlFormat:
+      return QStringLiteral("Output.xml");
+    case kCsvFormat:
+      return QStringLiteral("Output.csv");
+    case kTabFormat:
+      break;
+  }
+  return QStringLiteral("Output.txt");
 }
 
 // An installed program's folder is not the user's to write; exported secrets belong
@@ -41,18 +65,20 @@ QString ExchangeDialog::DefaultFolder() {
   return folder;
 }
 
-void ExchangeDialog::BuildCommon(const DialogTemplate& tpl, int formatY, const QString& formatKey, int fileY,
+void ExchangeDialog::BuildCommon(const DialogTemplate& tpl, int formatY, const QString& formatKey,
                                  const QString& fileKey) {
   const int dialogId = objectName().toInt();
-  AddGroup(tpl, formatKey, formatY, 26);
-  tabButton_ = tpl.Place(new QRadioButton(tpl.Text(kTabSeparated), this), kTabSeparated, 16, formatY + 11, 80, 10);
-  xmlButton_ = tpl.Place(new QRadioButton(tpl.Text(kXml), this), kXml, 100, formatY + 11, 60, 10);
-  auto* group = new QButtonGroup(this);
-  group->addButton(tabButton_);
-  group->addButton(xmlButton_);
-  connect(tabButton_, &QRadioButton::clicked, this, [this] { OnFormatClicked(kTabFormat); });
-  connect(xmlButton_, &QRadioButton::clicked, this, [this] { OnFormatClicked(kXmlFormat); });
+  AddGroup(tpl, formatKey, formatY, 37);
+  formats_ = new QButtonGroup(this);
+  for (int format = 0; format < kFormatCount; ++format) {
+    const FormatButton& b = kFormatButtons[format];
+    auto* button = tpl.Place(new QRadioButton(tpl.Text(b.id), this), b.id, b.x, formatY + 11 + 11 * b.row,
+                             b.x == 16 ? 80 : 60, 10);
+    formats_->addButton(button, format);
+    connect(button, &QRadioButton::clicked, this, [this, format] { OnFormatClicked(static_cast<Format>(format)); });
+  }
 
+  const int fileY = formatY + 40;
   AddGroup(tpl, fileKey, fileY, 44);
   pathEdit_ = tpl.Place(new CEditPw(this), kPath, 14, fileY + 11, 147, 13);
   pathEdit_->setAccessibleName(res_.ControlText(dialogId, fileKey));
@@ -60,14 +86,14 @@ void ExchangeDialog::BuildCommon(const DialogTemplate& tpl, int formatY, const Q
   browse->setAutoDefault(false);
   connect(browse, &QPushButton::clicked, this, &ExchangeDialog::OnBrowse);
 
-  auto* ok = tpl.Place(new QPushButton(tpl.Text(1), this), 1, 62, 134, 50, 14);
+  auto* ok = tpl.Place(new QPushButton(tpl.Text(1), this), 1, 62, fileY + 49, 50, 14);
   ok->setDefault(true);
   connect(ok, &QPushButton::clicked, this, &ExchangeDialog::OnOk);
-  auto* cancel = tpl.Place(new QPushButton(tpl.Text(2), this), 2, 118, 134, 50, 14);
+  auto* cancel = tpl.Place(new QPushButton(tpl.Text(2), this), 2, 118, fileY + 49, 50, 14);
   cancel->setAutoDefault(false);
   connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
 
-  tabButton_->setChecked(true);
+  SelectFormat(kTabFormat);
   SetPath(DefaultFolder() + DefaultFileName(kTabFormat));
 }
 
@@ -82,18 +108,24 @@ QString ExchangeDialog::CurrentPath() const {
 }
 
 QString ExchangeDialog::FormatName(const ResourceSet& resources, int dialogId, Format format) {
-  return resources.ControlText(dialogId, QString::number(format == kXmlFormat ? kXml : kTabSeparated));
+  return resources.ControlText(dialogId, QString::number(kFormatButtons[format].id));
 }
 
-void ExchangeDialog::SelectFormat(Format format) { (format == kXmlFormat ? xmlButton_ : tabButton_)->setChecked(true); }
+void ExchangeDialog::SelectFormat(Format format) { formats_->button(format)->setChecked(true); }
+
+ExchangeDialog::Format ExchangeDialog::CheckedFormat() const { return static_cast<Format>(formats_->checkedId()); }
 
 // A path the user typed, browsed or dropped stays; only a default name follows the format.
 void ExchangeDialog::OnFormatClicked(Format format) {
   const QString path = CurrentPath();
   const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
   const QString name = path.mid(slash + 1);
-  if (name == DefaultFileName(kTabFormat) || name == DefaultFileName(kXmlFormat))
-    SetPath(path.left(slash + 1) + DefaultFileName(format));
+  for (int other = 0; other < kFormatCount; ++other) {
+    if (name == DefaultFileName(static_cast<Format>(other))) {
+      SetPath(path.left(slash + 1) + DefaultFileName(format));
+      return;
+    }
+  }
 }
 
 void ExchangeDialog::TakeFile(const QString& path) {
@@ -102,9 +134,7 @@ void ExchangeDialog::TakeFile(const QString& path) {
   OnFileTaken(path);
 }
 
-void ExchangeDialog::OnBrowse() {
-  TakeFile(chooser_(DefaultFileName(xmlButton_->isChecked() ? kXmlFormat : kTabFormat)));
-}
+void ExchangeDialog::OnBrowse() { TakeFile(chooser_(DefaultFileName(CheckedFormat()))); }
 
 void ExchangeDialog::OnDropFile(const QString& path) { TakeFile(path); }
 
@@ -121,7 +151,7 @@ void ExchangeDialog::dropEvent(QDropEvent* event) {
 
 void ExchangeDialog::OnOk() {
   path_ = CurrentPath();
-  format_ = xmlButton_->isChecked() ? kXmlFormat : kTabFormat;
+  format_ = CheckedFormat();
   TakeValues();
   if (acceptCheck_ && !acceptCheck_()) return;
   accept();

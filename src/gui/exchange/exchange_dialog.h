@@ -1,10 +1,11 @@
 #pragma once
-// What the export and import dialogs share: the format group ("TAB分隔" / "XML"),
-// the file group with its protected path edit and "浏览", dropped files, OK and
-// Cancel. The path starts as the default file ("Output.txt" in the default folder);
-// choosing a format keeps whatever path is there and only gives a default name
-// ("Output.txt", "Output.xml") the format's extension. The path is written and read
-// under the own-access flag only, and never while another window is open.
+// What the export and import dialogs share: the format group ("TAB分隔" / "XML" /
+// "KeePass XML" / "CSV"), the file group with its protected path edit and "浏览",
+// dropped files, OK and Cancel. The path starts as the default file ("Output.txt" in
+// the default folder); choosing a format keeps whatever path is there and only gives
+// a default name ("Output.txt", "Output.xml", "Output.csv") the format's extension.
+// The path is written and read under the own-access flag only, and never while
+// another window is open.
 
 #include <QDialog>
 
@@ -12,7 +13,7 @@
 
 #include "resource_set.h"
 
-class QRadioButton;
+class QButtonGroup;
 
 namespace quillet {
 
@@ -22,8 +23,17 @@ class DialogTemplate;
 class ExchangeDialog : public QDialog {
   Q_OBJECT
  public:
-  enum ControlId : int { kTabSeparated = 1060, kXml = 1061, kPath = 1062, kBrowse = 1063 };
-  enum Format : int { kTabFormat = 0, kXmlFormat = 1 };
+  enum ControlId : int {
+    kTabSeparated = 1060,
+    kXml = 1061,
+    kPath = 1062,
+    kBrowse = 1063,
+    kKeePassXml = 1064,
+    kCsv = 1065
+  };
+  // In the order of the buttons; the values are those of exchange::ExportFormat.
+  enum Format : int { kTabFormat = 0, kXmlFormat = 1, kKeePassXmlFormat = 2, kCsvFormat = 3 };
+  static constexpr int kFormatCount = 4;
 
   // Asks for a file, proposing `fileName`; empty when cancelled.
   using FileChooser = std::function<QString(const QString& fileName)>;
@@ -53,15 +63,16 @@ class ExchangeDialog : public QDialog {
 
   // A group box across the dialog, captioned by the control text `key`.
   void AddGroup(const DialogTemplate& tpl, const QString& key, int y, int height);
-  // Builds the format group at `formatY` and the file group at `fileY` (dialog
-  // units), and the buttons at the bottom; `formatKey` and `fileKey` name the
-  // groups' captions.
-  void BuildCommon(const DialogTemplate& tpl, int formatY, const QString& formatKey, int fileY, const QString& fileKey);
+  // Builds the format group (two rows of two buttons) at `formatY`, the file group
+  // below it and the buttons at the bottom (dialog units); `formatKey` and `fileKey`
+  // name the groups' captions.
+  void BuildCommon(const DialogTemplate& tpl, int formatY, const QString& formatKey, const QString& fileKey);
   // Takes the dialog's values on OK; derived dialogs add theirs.
   virtual void TakeValues() {}
   // A file was chosen with "浏览" or dropped; its path is in the edit already.
   virtual void OnFileTaken(const QString& path) { (void)path; }
   void SelectFormat(Format format);
+  Format CheckedFormat() const;
 
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dropEvent(QDropEvent* event) override;
@@ -80,8 +91,7 @@ class ExchangeDialog : public QDialog {
   std::function<bool()> acceptCheck_;
   QString path_;
   Format format_ = kTabFormat;
-  QRadioButton* tabButton_ = nullptr;
-  QRadioButton* xmlButton_ = nullptr;
+  QButtonGroup* formats_ = nullptr;
   CEditPw* pathEdit_ = nullptr;
 };
 

@@ -38,7 +38,7 @@ namespace {
 // default name does not become.
 ExchangeDialog::FileChooser BrowseWith(FileChooser& chooser, bool save) {
   return [&chooser, save](const QString& fileName) {
-    return chooser.SelectFileWithFilter(true, true, fileName, FileChooser::kAllFilesFilter, save);
+    return chooser.SelectFileWithFilter(true, true, fileName, FileChooser::Filter::kAllFiles, save);
   };
 }
 
@@ -78,8 +78,10 @@ void ExchangeCommands::OnExport() {
   if (dialog.exec() != QDialog::Accepted) return;
   WaitCursor wait(context_.ui);
 
-  const auto format = dialog.ChosenFormat() == ExchangeDialog::kXmlFormat ? exchange::ExportFormat::kXml
-                                                                          : exchange::ExportFormat::kTabSeparated;
+  static_assert(static_cast<int>(exchange::ExportFormat::kXml) == ExchangeDialog::kXmlFormat &&
+                static_cast<int>(exchange::ExportFormat::kKeePassXml) == ExchangeDialog::kKeePassXmlFormat &&
+                static_cast<int>(exchange::ExportFormat::kCsv) == ExchangeDialog::kCsvFormat);
+  const auto format = static_cast<exchange::ExportFormat>(dialog.ChosenFormat());
   if (!exchange::WriteExportFile(ToFileSystem(dialog.Path()), content, format)) {
     context_.Tell(string_id::kCannotOpenNamedFile, ExportFailureText(context_.res, dialog.Path()));
     return;
@@ -93,13 +95,16 @@ void ExchangeCommands::OnImport() {
   if (dialog.exec() != QDialog::Accepted) return;
   WaitCursor wait(context_.ui);
 
-  const bool xml = dialog.ChosenFormat() == ExchangeDialog::kXmlFormat;
+  static constexpr exchange::ImportFormat kFormats[ExchangeDialog::kFormatCount] = {
+      exchange::ImportFormat::kTabSeparated, exchange::ImportFormat::kXml, exchange::ImportFormat::kKeePassXml,
+      exchange::ImportFormat::kCsv};
+  const bool xml =
+      dialog.ChosenFormat() == ExchangeDialog::kXmlFormat || dialog.ChosenFormat() == ExchangeDialog::kKeePassXmlFormat;
   exchange::ParsedFile file;
-  // A KeePass file (read through XML) files accounts by their groups, or under the file's name.
+  // Tables and KeePass files file accounts by their folders, or under the file's name.
   const std::string path = ToFileSystem(dialog.Path());
-  const exchange::ReadStatus status =
-      exchange::ReadImportFile(path, xml ? exchange::ImportFormat::kXml : exchange::ImportFormat::kTabSeparated,
-                               exchange::FolderRule{exchange::CategoryNamedAfter(path)}, file);
+  const exchange::ReadStatus status = exchange::ReadImportFile(
+      path, kFormats[dialog.ChosenFormat()], exchange::FolderRule{exchange::CategoryNamedAfter(path)}, file);
   int failure = 0;
   switch (status) {
     case exchange::ReadStatus::kOk:

@@ -27,8 +27,8 @@ QWidget* PasswordCommands::DialogParent() const {
   return modal != nullptr ? modal : &context_.window;
 }
 
-void PasswordCommands::OnPasswordGenerator() {
-  CDlgPwCreate dialog(context_.res, context_.ui, DialogParent());
+void PasswordCommands::OnPasswordGenerator(const QList<CEditPw*>& useTargets) {
+  CDlgPwCreate dialog(context_.res, context_.ui, DialogParent(), useTargets);
   dialog.exec();
 }
 

@@ -25,7 +25,8 @@ class PasswordCommands : public SecretToolsHost {
 
   void Register(CommandRegistry& commands);
 
-  void OnPasswordGenerator();
+  // From the menu; from a dialog's "构造密码", with the fields "使用" fills.
+  void OnPasswordGenerator(const QList<CEditPw*>& useTargets = {});
   // Asks for a new password increment and re-keys the open database with it.
   void OnPasswordIncrement();
   std::int32_t PasswordIncrement() const { return increment_; }
@@ -33,7 +34,7 @@ class PasswordCommands : public SecretToolsHost {
   // The keyboard, once made; null before its first use.
   CDlgKeyboard* Keyboard() const;
 
-  void OpenGenerator() override { OnPasswordGenerator(); }
+  void OpenGenerator(const QList<CEditPw*>& useTargets) override { OnPasswordGenerator(useTargets); }
   void SetKeyboardTarget(QWidget* edit) override;
   void ShowKeyboard() override;
   void HideKeyboard() override;

@@ -45,6 +45,10 @@ TreeController::TreeController(const ResourceSet& resources, QTreeWidget* tree, 
     : QObject(parent), res_(resources), tree_(tree) {
   tree_->setHeaderHidden(true);
   tree_->setColumnCount(1);
+  // A screen reader names the tree, and its hidden header, by what the tree holds (the
+  // header read as the column's number otherwise).
+  tree_->setAccessibleName(resources.String(string_id::kTreeName));
+  tree_->setHeaderLabel(tree_->accessibleName());
   tree_->setRootIsDecorated(true);
   tree_->setSelectionMode(QAbstractItemView::SingleSelection);
   tree_->setIconSize(QSize(16, 16));

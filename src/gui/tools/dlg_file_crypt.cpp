@@ -14,8 +14,10 @@
 #include "app/string_ids.h"
 #include "app/file_paths.h"
 #include "app/message_format.h"
+#include "app/write_failure_texts.h"
 #include "dialogs/dialog_template.h"
 #include "dialogs/dlg_password.h"
+#include "fs/atomic_file.h"
 #include "app/file_chooser.h"
 #include "protected_controls.h"
 #include "tools/crypt_paths.h"
@@ -162,11 +164,17 @@ bool CDlgFileCrypt::StartOperation(bool encrypt, const SecureString& password) {
   const std::string plain = ToFileSystem(PlainPath());
   const std::string cipher = ToFileSystem(CipherPath());
   SetBusy(true);
-  job_->Start([encrypt, password, source = encrypt ? plain : cipher, target = encrypt ? cipher : plain](ToolJob& job) {
+  refusedFolder_->clear();
+  job_->Start([encrypt, password, source = encrypt ? plain : cipher, target = encrypt ? cipher : plain,
+               refused = refusedFolder_](ToolJob& job) {
     tools::FileCryptOptions options;
     options.stop = &job.StopRequested();
-    return tools::RunCryptOperation(job, encrypt, std::string_view(password.data(), password.size()), source, target,
-                                    options);
+    const int code = tools::RunCryptOperation(job, encrypt, std::string_view(password.data(), password.size()), source,
+                                              target, options);
+    // The writer's report lives on this thread; the window reads the folder after Finished.
+    if (code == tools::kCryptFileFailed && fs::LastWriteReport().outcome == fs::WriteOutcome::kFolderRefused)
+      *refused = fs::LastWriteReport().folder;
+    return code;
   });
   return true;
 }
@@ -193,7 +201,11 @@ void CDlgFileCrypt::OnJobFinished(int code) {
 
 // A stopped job was the user's wish: no message.
 void CDlgFileCrypt::ShowResult(int code) {
-  if (code != tools::kCryptStopped) {
+  if (code == tools::kCryptFileFailed && !refusedFolder_->empty()) {
+    // The folder takes no new file: nothing was written, and another folder will do.
+    ui_.MessageBox(this, kFolderRefusedText,
+                   FormatMessage(res_.String(kFolderRefusedText), {FromFileSystem(*refusedFolder_)}));
+  } else if (code != tools::kCryptStopped) {
     const int message = tools::CryptResultStringId(code);
     ShowString(ui_, this, res_, message);
   }

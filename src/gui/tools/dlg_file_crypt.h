@@ -12,7 +12,9 @@
 
 #include <QDialog>
 
+#include <memory>
 #include <optional>
+#include <string>
 
 #include "app/string_ids.h"
 #include "resource_set.h"
@@ -111,6 +113,8 @@ class CDlgFileCrypt : public QDialog {
   std::optional<int> deferredResult_;  // a result that came in meanwhile
   bool closeWhenDone_ = false;         // closed while stopping: close once the job has ended
   QString caption_;                    // the window's own caption, shown again after a failure
+  // Set by a job whose target's folder took no new file: that folder.
+  std::shared_ptr<std::string> refusedFolder_ = std::make_shared<std::string>();
 
   CEditPw* plainEdit_ = nullptr;
   CEditPw* cipherEdit_ = nullptr;
