@@ -229,6 +229,13 @@ class LockCommandsTest : public QObject {
     QCOMPARE(f.ItemText(command::kDesktopLock), res.String(string_id::kDesktopLockOff));
   }
 
+  // A hand-written idle time too long for the timer is taken as a day.
+  void anIdleTimeBeyondADayIsADay() {
+    Fixture f([] { CSettings().SetIdleLockMinutes(3'000'000); });
+    QCOMPARE(f.W().Locks().Idle().Interval(), std::chrono::milliseconds(std::chrono::hours(24)));
+    QVERIFY(f.W().Document().IsOpen());
+  }
+
   // The lock closes the database as "关闭文件" does, writes nothing, and the next
   // "打开文件" asks for that file's password without a file dialog; cancelled, the
   // one after shows the file dialog again.

@@ -80,8 +80,10 @@ void LockCommands::ApplyClipboardSeconds(int seconds) {
                                   : context_.res.String(string_id::kClipboardClearOff));
 }
 
+// A hand-written setting beyond a day is taken as a day: the timer counts
+// milliseconds in an int.
 void LockCommands::ApplyIdleMinutes(int minutes) {
-  minutes = std::max(0, minutes);
+  minutes = std::clamp(minutes, 0, kMaxIdleMinutes);
   idle_.SetInterval(std::chrono::minutes(minutes));
   menus_.SetCommandText(command::kIdleLock, minutes > 0 ? context_.res.String(string_id::kIdleLockAfter).arg(minutes)
                                                         : context_.res.String(string_id::kIdleLockOff));

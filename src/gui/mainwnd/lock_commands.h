@@ -28,6 +28,7 @@ class LockCommands : public QObject {
   // minutes without input before the lock (0: off).
   static constexpr int kClipboardChoices[] = {0, 5, 10, 20, 30, 60};
   static constexpr int kIdleChoices[] = {0, 1, 5, 15, 60};
+  static constexpr int kMaxIdleMinutes = 24 * 60;
 
   LockCommands(const WindowContext& context, MainMenus& menus, ViewCommands& view, std::function<void()> lock);
   // Gives the observer of secret copies back; the clearer then takes back what is
