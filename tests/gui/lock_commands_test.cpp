@@ -334,6 +334,28 @@ class LockCommandsTest : public QObject {
     QCOMPARE(f.W().Files().LockedPath(), f.path);
   }
 
+  // On a session bus of the test's own (dbus-run-session): a screen saver's
+  // ActiveChanged(true), sent by another program, locks while the setting is on.
+  void screenSaverSignalLocks() {
+    if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS")) QSKIP("needs a session bus (dbus-run-session)");
+    const auto screenSaverOn = [] {
+      QProcess send;
+      send.start(QStringLiteral("dbus-send"),
+                 {QStringLiteral("--session"), QStringLiteral("/org/freedesktop/ScreenSaver"),
+                  QStringLiteral("org.freedesktop.ScreenSaver.ActiveChanged"), QStringLiteral("boolean:true")});
+      return send.waitForFinished(10000) && send.exitCode() == 0;
+    };
+    {
+      Fixture f([] { CSettings().SetLockWithDesktop(0); });
+      QVERIFY(screenSaverOn());
+      QVERIFY(HoldsFor(500, [&f] { return f.W().Document().IsOpen(); }));
+    }
+    Fixture f;
+    QVERIFY(screenSaverOn());
+    QTRY_VERIFY_WITH_TIMEOUT(!f.W().Document().IsOpen(), 5000);
+    QCOMPARE(f.W().Files().LockedPath(), f.path);
+  }
+
   // X11 only: another program reads the copied password from the clipboard, and
   // nothing once the delay is over.
   void anotherProgramReadsTheCopyUntilItIsCleared() {
