@@ -4,8 +4,8 @@ menus with the lock items (see screenshots.sh).
 Runs after screenshot_database.py in the same session, with the sample database open
 in quillet: shows the search bar from the "编辑" menu, types a text and searches from
 the start, then opens "设置启动选项" and "关于" from the "常规" menu, then the "文件" and
-"显示" menus. Environment as
-for screenshot_database.py, plus FIND (the text to search for).
+"显示" menus. Environment as for screenshot_database.py, plus FIND (the text to search
+for).
 """
 
 import os
