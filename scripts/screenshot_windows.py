@@ -1,18 +1,22 @@
-"""Pictures of the search bar, the start-up options and the About box (see screenshots.sh).
+"""Pictures of the search bar, the start-up options, the About box and the "文件" and "显示"
+menus with the lock items (see screenshots.sh).
 
 Runs after screenshot_database.py in the same session, with the sample database open
 in quillet: shows the search bar from the "编辑" menu, types a text and searches from
-the start, then opens "设置启动选项" and "关于" from the "常规" menu. Environment as
-for screenshot_database.py, plus FIND (the text to search for).
+the start, then opens "设置启动选项" and "关于" from the "常规" menu, then the "文件" and
+"显示" menus. Environment as for screenshot_database.py, plus FIND (the text to search
+for).
 """
 
 import os
 import sys
+import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 sys.argv = sys.argv[:1]
 import screenshot_database as shots  # noqa: E402
-from screenshot_database import click, find, find_app, menu_key, shoot, type_text, window_titled, xdotool  # noqa: E402
+from screenshot_database import (click, find, find_app, menu_key, shoot, shoot_together, type_text,  # noqa: E402
+                                 window_titled, xdotool)
 
 
 def dialog_caption(dialog_id):
@@ -45,6 +49,16 @@ def main():
     dialog = window_titled(dialog_caption(100))
     shoot(dialog, "about")
     xdotool("key", "Escape")
+
+    # "文件" with "锁定"; "显示" with the clipboard clearing, the idle lock and the lock
+    # with the desktop session. A popup is a window of its own: the picture takes the
+    # screen part that holds the program's visible windows.
+    menus = shots.strings["menus"]["130"]
+    for popup, name in ((menus[1], "file-menu"), (menus[3], "view-menu")):
+        click(find(app, "menu item", popup["text"]))
+        time.sleep(0.5)
+        shoot_together(xdotool("search", "--onlyvisible", "--class", "quillet").split(), name)
+        xdotool("key", "Escape")
 
 
 if __name__ == "__main__":

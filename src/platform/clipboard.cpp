@@ -4,10 +4,28 @@
 #include <QGuiApplication>
 #include <QMimeData>
 
+#include <utility>
+
 #include "secure/wipe.h"
 #include "text/code_page.h"
 
 namespace quillet {
+namespace {
+
+SecretCopyObserver& Observer() {
+  static SecretCopyObserver observer;
+  return observer;
+}
+
+void TellObserver() {
+  if (const SecretCopyObserver& observer = Observer()) observer();
+}
+
+}  // namespace
+
+SecretCopyObserver SetSecretCopyObserver(SecretCopyObserver observer) {
+  return std::exchange(Observer(), std::move(observer));
+}
 
 void CopyToClipboard(const QString& text, ClipboardText kind) {
   auto* data = new QMimeData;
@@ -19,8 +37,9 @@ void CopyToClipboard(const QString& text, ClipboardText kind) {
     WipeString(*bytes);
   }
   SecureWipe(utf8.data(), static_cast<std::size_t>(utf8.size()));
-  if (kind == ClipboardText::kSecret) MarkSecret(*data);
+  if (kind != ClipboardText::kOrdinary) MarkSecret(*data);
   QGuiApplication::clipboard()->setMimeData(data, QClipboard::Clipboard);
+  if (kind == ClipboardText::kSecret) TellObserver();
 }
 
 void MarkSecret(QMimeData& data) {
@@ -30,11 +49,14 @@ void MarkSecret(QMimeData& data) {
 void MarkClipboardSecret() {
   QClipboard* clipboard = QGuiApplication::clipboard();
   const QMimeData* copied = clipboard->mimeData(QClipboard::Clipboard);
-  if (copied == nullptr || IsMarkedSecret(copied)) return;
-  auto* marked = new QMimeData;
-  for (const QString& format : copied->formats()) marked->setData(format, copied->data(format));
-  MarkSecret(*marked);
-  clipboard->setMimeData(marked, QClipboard::Clipboard);
+  if (copied == nullptr) return;
+  if (!IsMarkedSecret(copied)) {
+    auto* marked = new QMimeData;
+    for (const QString& format : copied->formats()) marked->setData(format, copied->data(format));
+    MarkSecret(*marked);
+    clipboard->setMimeData(marked, QClipboard::Clipboard);
+  }
+  TellObserver();
 }
 
 bool IsMarkedSecret(const QMimeData* data) {

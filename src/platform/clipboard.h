@@ -6,6 +6,8 @@
 
 #include <QString>
 
+#include <functional>
+
 class QMimeData;
 
 namespace quillet {
@@ -20,7 +22,8 @@ inline constexpr char kPasswordManagerHintSecret[] = "secret";
 
 enum class ClipboardText {
   kOrdinary,  // a search text, a digest
-  kSecret,    // a field of an account, a generated password, a wipe entry
+  kSecret,    // a field of an account, a generated password
+  kWipeText,  // random text over the clipboard: marked like a secret, but no one takes it back
 };
 
 // Replaces the clipboard's content with `text` in both forms, set together. A text
@@ -32,6 +35,12 @@ void CopyToClipboard(const QString& text, ClipboardText kind = ClipboardText::kO
 void MarkSecret(QMimeData& data);
 // Adds the hint to what is on the clipboard now (a copy an edit made itself).
 void MarkClipboardSecret();
+
+// Told after every secret this program puts on the clipboard (CopyToClipboard with
+// kSecret, MarkClipboardSecret), once the clipboard holds it: the window's clipboard
+// clearer takes charge of it. Returns the observer it replaces.
+using SecretCopyObserver = std::function<void()>;
+SecretCopyObserver SetSecretCopyObserver(SecretCopyObserver observer);
 // True when `data` carries the hint with the value "secret".
 bool IsMarkedSecret(const QMimeData* data);
 

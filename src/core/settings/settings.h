@@ -50,6 +50,15 @@ class CSettings : public CIniFile {
   void SetSetTop(int v) { WriteInt(kNormal, "SetTop", v); }
   int GetShowWarn() const { return GetInt(kNormal, "ShowWarn", 0); }
   void SetShowWarn(int v) { WriteInt(kNormal, "ShowWarn", v); }
+  // Seconds from copying a secret to taking it off the clipboard; 0 leaves it there.
+  int GetClipboardSeconds() const { return GetInt(kNormal, "ClipboardSeconds", 10); }
+  void SetClipboardSeconds(int v) { WriteInt(kNormal, "ClipboardSeconds", v); }
+  // Minutes without input after which the open database locks; 0 never.
+  int GetIdleLockMinutes() const { return GetInt(kNormal, "IdleLockMinutes", 0); }
+  void SetIdleLockMinutes(int v) { WriteInt(kNormal, "IdleLockMinutes", v); }
+  // 1: the open database locks when the desktop session locks.
+  int GetLockWithDesktop() const { return GetInt(kNormal, "LockWithDesktop", 1); }
+  void SetLockWithDesktop(int v) { WriteInt(kNormal, "LockWithDesktop", v); }
   void SetMz(int increment) { WriteEncrypted(kNormal, "Mz", std::to_string(increment)); }
   void SetMzShow(int v) { WriteInt(kNormal, "MzShow", v); }
   int GetStartVexil() const { return GetInt(kNormal, "StartVexil", 0); }

@@ -90,6 +90,15 @@ inline constexpr int kGuardDumpable = 61901;      // start-up refused: still dum
 inline constexpr int kGuardTraced = 61902;        // start-up refused: traced by process %s
 inline constexpr int kGuardUnknown = 61903;       // start-up refused: cannot tell
 
+// The items of the lock settings, naming the setting in force, and the title's note.
+inline constexpr int kClipboardClearAfter = 61870;  // %1: seconds
+inline constexpr int kClipboardClearOff = 61871;
+inline constexpr int kIdleLockAfter = 61872;  // %1: minutes
+inline constexpr int kIdleLockOff = 61873;
+inline constexpr int kDesktopLockOn = 61874;
+inline constexpr int kDesktopLockOff = 61875;
+inline constexpr int kClipboardCountdown = 61876;  // %1: seconds until the clipboard clears
+
 // Paths of the vendor's pages.
 inline constexpr int kHelpPagePath = 10036;
 inline constexpr int kMainPagePath = 10037;

@@ -163,7 +163,7 @@ void CDlgPwCreate::OnToggleHide() {
   hide_ = !hide_;
 }
 
-void CDlgPwCreate::OnCopy() { CopyToClipboard(passwordEdit_->Text()); }
+void CDlgPwCreate::OnCopy() { CopyToClipboard(passwordEdit_->Text(), ClipboardText::kSecret); }
 
 void CDlgPwCreate::OnClose(bool copyFirst) {
   if (copyFirst) OnCopy();

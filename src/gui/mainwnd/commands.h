@@ -21,6 +21,7 @@ inline constexpr int kFileOpen = 57601;
 inline constexpr int kFileClose = 57602;
 inline constexpr int kFileNew = 32777;
 inline constexpr int kChangePassword = 32774;
+inline constexpr int kLock = 61870;
 
 // "编辑"
 inline constexpr int kNewCategory = 32778;
@@ -51,6 +52,10 @@ inline constexpr int kHideAccounts = 32782;
 inline constexpr int kShowAccounts = 32783;
 inline constexpr int kFileName = 32772;
 inline constexpr int kShowWarnings = 32810;
+// Each choice steps its setting to the next value.
+inline constexpr int kClipboardClearing = 61871;
+inline constexpr int kIdleLock = 61872;
+inline constexpr int kDesktopLock = 61873;
 inline constexpr int kSimplifiedChinese = 32842;
 inline constexpr int kTraditionalChinese = 32839;
 inline constexpr int kEnglish = 32841;

@@ -1,12 +1,17 @@
 #include "mainwnd/file_commands.h"
 
+#include <QApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QPointer>
 #include <QTreeWidget>
+
+#include <utility>
 
 #include "app/string_ids.h"
 #include "app/file_chooser.h"
 #include "app/file_paths.h"
+#include "clipboard_clearer.h"
 #include "dialogs/database_password_prompt.h"
 #include "dialogs/dlg_password.h"
 #include "mainwnd/command_registry.h"
@@ -17,12 +22,14 @@
 #include "mainwnd/search_commands.h"
 #include "mainwnd/tree_controller.h"
 #include "settings/settings.h"
+#include "tools/dlg_file_crypt.h"
+#include "tools/dlg_md5.h"
 
 namespace quillet {
 
 FileCommands::FileCommands(const WindowContext& context, DatabaseDocument& document, TreeController& tree,
                            DetailPanel& panel, FileChooser& chooser, MainMenus& menus, SearchCommands& search,
-                           QWidget* helpPanel)
+                           ClipboardClearer& clearer, QWidget* helpPanel)
     : QObject(&context.window),
       context_(context),
       document_(document),
@@ -31,6 +38,7 @@ FileCommands::FileCommands(const WindowContext& context, DatabaseDocument& docum
       chooser_(chooser),
       menus_(menus),
       search_(search),
+      clearer_(clearer),
       helpPanel_(helpPanel) {
   // The timer fires once: it is stopped before its handler runs.
   openAtStart_.setSingleShot(true);
@@ -45,9 +53,12 @@ void FileCommands::Register(CommandRegistry& commands) {
   commands.Add(command::kFileNew, [this] { OnFileNew(); });
   commands.Add(
       command::kChangePassword, [this] { OnChangePassword(); }, open);
+  commands.Add(
+      command::kLock, [this] { Lock(); }, open);
 }
 
 int FileCommands::Load(std::string path, SecureString keyText) {
+  if (document_.IsOpen()) clearer_.ClearNow();
   panel_.Clear();
   tree_.Empty();
   const int message = document_.Open(std::move(path), std::move(keyText));
@@ -59,6 +70,7 @@ int FileCommands::Load(std::string path, SecureString keyText) {
   }
   tree_.Fill(document_.Database().Categories());
   ShowOpenState(true);
+  lockedPath_.clear();
   return message;
 }
 
@@ -87,15 +99,20 @@ void FileCommands::OnFileNew() {
   OnFileClose();
   document_.Create(ToFileSystem(path), dialog.Password());
   ShowOpenState(true);
+  lockedPath_.clear();
 }
 
-// A pending path (a drop, the command line) is taken instead of asking for a file.
-// Cancelling the password leaves the open database as it is.
+// A pending path (a drop, the command line), else the file of the last lock, is
+// taken instead of asking for a file; a lock's file is asked for once, so that after
+// a cancelled password the next "打开文件" shows the file dialog. Cancelling the
+// password leaves the open database as it is.
 void FileCommands::OnFileOpen() {
   QString path;
   if (!pendingFilePath_.isEmpty()) {
     path = pendingFilePath_;
     pendingFilePath_.clear();
+  } else if (!lockedPath_.isEmpty()) {
+    path = std::exchange(lockedPath_, QString());
   } else {
     path = chooser_.SelectFile(true, true, true);
     if (path.isEmpty()) return;
@@ -120,11 +137,42 @@ void FileCommands::OpenWithPassword(const QString& path) {
 
 // The edit history stays: it belongs to the run, not to the database.
 void FileCommands::OnFileClose() {
+  clearer_.ClearNow();
   search_.HideSearchBar();
   panel_.Clear();
   tree_.Empty();
   document_.Close();
   ShowOpenState(false);
+}
+
+void FileCommands::Lock() {
+  if (!document_.IsOpen()) return;
+  CloseDatabaseDialogs();
+  const QString path = document_.FilePath();
+  OnFileClose();
+  lockedPath_ = path;
+}
+
+// Every modal dialog (message boxes and file dialogs included) is rejected, but a
+// file tool's and those stacked on one. Their handlers see Cancel when their event
+// loops return, after the database is closed, and end there.
+void FileCommands::CloseDatabaseDialogs() {
+  const auto belongsToTool = [](const QWidget* widget) {
+    for (; widget != nullptr; widget = widget->parentWidget()) {
+      if (qobject_cast<const CDlgFileCrypt*>(widget) != nullptr || qobject_cast<const CDlgMd5*>(widget) != nullptr)
+        return true;
+    }
+    return false;
+  };
+  QList<QPointer<QDialog>> open;
+  for (QWidget* widget : QApplication::topLevelWidgets()) {
+    auto* dialog = qobject_cast<QDialog*>(widget);
+    if (dialog == nullptr || dialog == &context_.window || !dialog->isVisible() || !dialog->isModal()) continue;
+    if (!belongsToTool(dialog)) open << dialog;
+  }
+  for (const QPointer<QDialog>& dialog : open) {
+    if (dialog != nullptr) dialog->reject();
+  }
 }
 
 void FileCommands::OnChangePassword() {

@@ -4,7 +4,9 @@
 // every change is written at once, so nothing ever waits to be saved. The tree is
 // emptied together with the lists, so that no item outlives its record. While no
 // database is open the help panel lies in the tree's place and the bar's "编辑",
-// "关闭", "上移" and "下移" are grey.
+// "关闭", "上移" and "下移" are grey. Closing takes back a secret copied to the
+// clipboard. The lock closes the database too and leaves its path for the next
+// "打开文件".
 
 #include <QObject>
 #include <QString>
@@ -17,6 +19,7 @@
 
 namespace quillet {
 
+class ClipboardClearer;
 class CommandRegistry;
 class DatabaseDocument;
 class DetailPanel;
@@ -28,7 +31,8 @@ class TreeController;
 class FileCommands : public QObject {
  public:
   FileCommands(const WindowContext& context, DatabaseDocument& document, TreeController& tree, DetailPanel& panel,
-               FileChooser& chooser, MainMenus& menus, SearchCommands& search, QWidget* helpPanel);
+               FileChooser& chooser, MainMenus& menus, SearchCommands& search, ClipboardClearer& clearer,
+               QWidget* helpPanel);
 
   void Register(CommandRegistry& commands);
 
@@ -36,6 +40,13 @@ class FileCommands : public QObject {
   void OnFileOpen();
   void OnFileClose();
   void OnChangePassword();
+  // "锁定": the dialogs that act on the database end as Cancel would (the file tools,
+  // and what stacks on them, go on), the database closes as "关闭文件" closes it, and
+  // the next "打开文件" asks for this file's password. Nothing is written: every change
+  // is in the file already. Nothing happens while no database is open.
+  void Lock();
+  // The file the next "打开文件" asks for, after a lock; empty otherwise.
+  const QString& LockedPath() const { return lockedPath_; }
   // Opens `path` (bytes of the file system's own encoding) with `keyText` in place of
   // whatever is open, and shows it; false, after the message, leaves no database open.
   bool LoadDatabase(std::string path, SecureString keyText) { return Load(std::move(path), std::move(keyText)) == 0; }
@@ -63,6 +74,7 @@ class FileCommands : public QObject {
   void OnOpenAtStart();
   // LoadDatabase, giving the database message of the attempt.
   int Load(std::string path, SecureString keyText);
+  void CloseDatabaseDialogs();
 
   WindowContext context_;
   DatabaseDocument& document_;
@@ -71,8 +83,10 @@ class FileCommands : public QObject {
   FileChooser& chooser_;
   MainMenus& menus_;
   SearchCommands& search_;
+  ClipboardClearer& clearer_;
   QWidget* helpPanel_;
   QString pendingFilePath_;
+  QString lockedPath_;
   QTimer openAtStart_;
 };
 

@@ -19,6 +19,7 @@
 #include "mainwnd/edit_commands.h"
 #include "mainwnd/exchange_commands.h"
 #include "mainwnd/file_commands.h"
+#include "mainwnd/lock_commands.h"
 #include "mainwnd/main_menus.h"
 #include "mainwnd/option_commands.h"
 #include "mainwnd/password_commands.h"
@@ -89,7 +90,9 @@ void CMainDlg::CreateControls() {
 
   search_ = std::make_unique<SearchCommands>(context_, *document_, *tree_, *panel_, client_, topPanel, *layout_);
   view_ = new ViewCommands(context_, *document_, *tree_, *panel_, *menus_, client_);
-  files_ = new FileCommands(context_, *document_, *tree_, *panel_, *chooser_, *menus_, *search_, helpPanel);
+  locks_ = new LockCommands(context_, *menus_, *view_, [this] { files_->Lock(); });
+  files_ = new FileCommands(context_, *document_, *tree_, *panel_, *chooser_, *menus_, *search_, locks_->Clearer(),
+                            helpPanel);
   editing_ = std::make_unique<EditCommands>(context_, *document_, *tree_, *panel_);
   exchange_ = std::make_unique<ExchangeCommands>(context_, *document_, *tree_, *chooser_);
   passwords_ = new PasswordCommands(context_, *document_);
@@ -106,6 +109,7 @@ void CMainDlg::CreateControls() {
   tools_->Register(commands_);
   passwords_->Register(commands_);
   exchange_->Register(commands_);
+  locks_->Register(commands_);
 }
 
 // The order matters: the settings are read before the flags are applied, the panel
@@ -117,6 +121,7 @@ void CMainDlg::OnInitDialog() {
   setWindowIcon(context_.res.AppIcon());
 
   view_->Start();
+  locks_->Start();
   layout_->Start();
 
   files_->ShowOpenState(false);

@@ -12,7 +12,8 @@
 //   database_document  the open database and its lifecycle's messages
 //   app/file_chooser   the file dialog with the remembered folder and name
 //   *_commands         the command groups: file, edit, exchange, search, view,
-//                      passwords (with the keyboard), options, tools
+//                      passwords (with the keyboard), options, tools, locks (with
+//                      the clipboard clearer)
 //   web_panels         the two web panels, the vendor's pages, About
 
 #include <QDialog>
@@ -30,6 +31,7 @@ class EditCommands;
 class ExchangeCommands;
 class FileChooser;
 class FileCommands;
+class LockCommands;
 class MainMenus;
 class OptionCommands;
 class PasswordCommands;
@@ -94,6 +96,7 @@ class CMainDlg : public QDialog {
   PasswordCommands& Passwords() { return *passwords_; }
   OptionCommands& Options() { return *options_; }
   ToolCommands& Tools() { return *tools_; }
+  LockCommands& Locks() { return *locks_; }
 
  protected:
   void dragEnterEvent(QDragEnterEvent* event) override;
@@ -115,6 +118,7 @@ class CMainDlg : public QDialog {
   WebPanels* web_ = nullptr;
   std::unique_ptr<SearchCommands> search_;
   ViewCommands* view_ = nullptr;
+  LockCommands* locks_ = nullptr;
   FileCommands* files_ = nullptr;
   std::unique_ptr<EditCommands> editing_;
   std::unique_ptr<ExchangeCommands> exchange_;

@@ -121,8 +121,18 @@ void ViewCommands::OnTopmost() {
   if (QWindow* handle = window.windowHandle()) handle->setFlags(flags);
   menus_.SetCommandText(command::kTopmost,
                         context_.res.String(topmost_ ? string_id::kStopKeepingOnTop : string_id::kKeepOnTop));
-  window.setWindowTitle(topmost_ ? title_ + context_.res.String(string_id::kOnTopSuffix) : title_);
+  ShowTitle();
   CSettings().SetSetTop(topmost_ ? 1 : 0);
+}
+
+void ViewCommands::SetTitleNote(const QString& note) {
+  titleNote_ = note;
+  ShowTitle();
+}
+
+void ViewCommands::ShowTitle() {
+  context_.window.setWindowTitle(title_ + (topmost_ ? context_.res.String(string_id::kOnTopSuffix) : QString()) +
+                                 titleNote_);
 }
 
 // Warnings about refused requests to protected controls: the flag flips, the "显示"
@@ -153,7 +163,7 @@ void ViewCommands::OnWipeClipboard() {
       if (IsAsciiLetterOrDigit(c)) text.push_back(c);
     }
     // Marked like a secret, so that clipboard managers do not fill their history with them.
-    CopyToClipboard(QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size())), ClipboardText::kSecret);
+    CopyToClipboard(QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size())), ClipboardText::kWipeText);
   }
 }
 

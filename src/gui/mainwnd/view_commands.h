@@ -31,6 +31,9 @@ class ViewCommands : public QObject {
   // have them, with their item texts.
   void Start();
 
+  // A short note after the title (the clipboard's countdown); empty for none.
+  void SetTitleNote(const QString& note);
+
   bool WarningsOn() const { return warningsOn_; }
   bool IsTopmost() const { return topmost_; }
 
@@ -48,6 +51,7 @@ class ViewCommands : public QObject {
   // The warning for a refused request to a protected control, while warnings are on.
   void WarnOfIntrusion();
   void OnClientContextMenu(const QPoint& position);
+  void ShowTitle();
 
   WindowContext context_;
   DatabaseDocument& document_;
@@ -56,6 +60,7 @@ class ViewCommands : public QObject {
   MainMenus& menus_;
   QWidget* client_;
   QString title_;  // the normal window title
+  QString titleNote_;
   bool topmost_ = false;
   bool warningsOn_ = false;
   IntrusionReporter previousReporter_;
