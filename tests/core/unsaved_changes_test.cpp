@@ -275,6 +275,32 @@ TEST_F(UnsavedChangesTest, AFileThatIsNotThereIsLeftAloneUntilItComesBack) {
   std::filesystem::rename(dir_.File("elsewhere"), path_);
   EXPECT_FALSE(changes_.CatchUp(db_).reloaded);  // the same version under the same inode
   EXPECT_EQ(ReadFile(path_), ours);
+
+  // Gone for good: it holds no other program's change, and the next change writes it anew.
+  std::filesystem::remove(path_);
+  EXPECT_EQ(Make([](PswDatabase& db) { return db.AddCategory("Mine").message; },
+                 repeatable::AddCategory(SecureString("Mine")))
+                .message,
+            0);
+  EXPECT_EQ(InFile(), "<Web> (mail||||) (shop||||)\n<Bank> (card||||)\n<Mine>\n");
+}
+
+// A new password whose save did not get through has not reached the file: the file
+// is read again with the old one, and the re-key is made again on that version.
+TEST_F(UnsavedChangesTest, APasswordChangeThatWasNotSavedIsMadeAgainOnTheNextVersion) {
+  {
+    fs::FileLock other;
+    ASSERT_EQ(other.Acquire(path_), fs::FileLock::Result::kLocked);
+    EXPECT_EQ(Make([](PswDatabase& db) { return db.ChangePassword(SecureString("new")); },
+                   repeatable::ChangePassword(SecureString("new")))
+                  .message,
+              database_message::kFileBusy);
+  }
+  AddElsewhere("Bank", "loan");
+  const CatchUpResult result = changes_.CatchUp(db_);
+  EXPECT_EQ(result.message, 0);
+  EXPECT_TRUE(result.reloaded);
+  EXPECT_EQ(Contents(*Reopen(path_, "new")), "<Web> (mail||||) (shop||||)\n<Bank> (card||||) (loan||||)\n");
 }
 
 }  // namespace
