@@ -85,6 +85,10 @@ inline constexpr int kJobProgress = 10044;
 inline constexpr int kJobFinished = 10045;
 inline constexpr int kStrengthLine = 61830;
 inline constexpr int kFirstStrengthWord = 61831;  // 61831 ... 61834: weak, fair, good, strong
+// Another program wrote the open database's file.
+inline constexpr int kChangeRefusedOnReload = 61880;  // a change's record is gone from the new version
+inline constexpr int kReloadedTitleNote = 61881;      // added to the title for a few seconds
+inline constexpr int kDatabaseClosed = 61882;         // after 61842: the database was closed
 
 // Paths of the vendor's pages.
 inline constexpr int kHelpPagePath = 10036;

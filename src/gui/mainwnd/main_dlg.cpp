@@ -19,6 +19,7 @@
 #include "mainwnd/edit_commands.h"
 #include "mainwnd/exchange_commands.h"
 #include "mainwnd/file_commands.h"
+#include "mainwnd/file_follower.h"
 #include "mainwnd/main_menus.h"
 #include "mainwnd/option_commands.h"
 #include "mainwnd/password_commands.h"
@@ -90,6 +91,7 @@ void CMainDlg::CreateControls() {
   search_ = std::make_unique<SearchCommands>(context_, *document_, *tree_, *panel_, client_, topPanel, *layout_);
   view_ = new ViewCommands(context_, *document_, *tree_, *panel_, *menus_, client_);
   files_ = new FileCommands(context_, *document_, *tree_, *panel_, *chooser_, *menus_, *search_, helpPanel);
+  follower_ = new FileFollower(context_, *document_, *tree_, *panel_, *files_);
   editing_ = std::make_unique<EditCommands>(context_, *document_, *tree_, *panel_);
   exchange_ = std::make_unique<ExchangeCommands>(context_, *document_, *tree_, *chooser_);
   passwords_ = new PasswordCommands(context_, *document_);
