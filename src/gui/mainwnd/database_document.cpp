@@ -38,6 +38,15 @@ CatchUpResult DatabaseDocument::CatchUp() {
   return Saving([&](PswDatabase& db) { return unsaved_.CatchUp(db); });
 }
 
+bool DatabaseDocument::ReadAgain() {
+  const CatchUpResult result = CatchUp();
+  if (listener_ != nullptr)
+    listener_->CaughtUp(result);
+  else
+    ShowMessage(result.message);
+  return result.reloaded && result.message == database_message::kNone && db_.IsOpen();
+}
+
 bool DatabaseDocument::Save() {
   return Settle(Saving([](PswDatabase& db) { return db.SaveDatabase(); }),
                 [](PswDatabase& db) -> std::optional<int> { return db.SaveDatabase(); });

@@ -75,6 +75,10 @@ class DatabaseDocument {
   // Brings the lists up to the file when another program wrote it (the watcher
   // saw a change); nothing when the file is the version the window knows.
   CatchUpResult CatchUp();
+  // Reads the file again after a save found another program's version, for an
+  // operation that took its change back instead of leaving it unsaved (the import);
+  // the listener follows as for Settle. True when the lists are now that version.
+  bool ReadAgain();
   bool HasUnsavedChanges() const { return !unsaved_.Empty(); }
   void SetListener(DocumentListener* listener) { listener_ = listener; }
   // Writes the lists to the open database's file; false, after its message, when
