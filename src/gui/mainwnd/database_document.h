@@ -79,6 +79,8 @@ class DatabaseDocument {
   // operation that took its change back instead of leaving it unsaved (the import);
   // the listener follows as for Settle. True when the lists are now that version.
   bool ReadAgain();
+  // A save outside Settle (the import's) wrote the lists: nothing is unsaved any more.
+  void Saved() { unsaved_.Clear(); }
   bool HasUnsavedChanges() const { return !unsaved_.Empty(); }
   void SetListener(DocumentListener* listener) { listener_ = listener; }
   // Writes the lists to the open database's file; false, after its message, when

@@ -145,7 +145,7 @@ void ExchangeCommands::OnImport() {
     return;
   }
   // The import's save wrote whatever earlier change was still unsaved, too.
-  document_.Settle(database_message::kNone, {});
+  document_.Saved();
   if (report.AddedTotal() != 0) {
     tree_.Fill(document_.Database().Categories());
     if (report.lastAdded != nullptr) tree_.Select(static_cast<QTreeWidgetItem*>(report.lastAdded->treeItem));
