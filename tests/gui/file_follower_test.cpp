@@ -21,6 +21,7 @@
 #include "password_dialog.h"
 #include "protected_controls.h"
 #include "record_text.h"
+#include "tree_outline.h"
 
 using namespace quillet;
 using namespace quillet::testing;
@@ -44,17 +45,6 @@ QString OutlineOfFile(const QString& path, const char* password) {
   return parts.join(' ');
 }
 
-QString OutlineOfTree(QTreeWidget* tree) {
-  QStringList parts;
-  for (int i = 0; i < tree->topLevelItemCount(); ++i) {
-    QTreeWidgetItem* c = tree->topLevelItem(i);
-    QStringList accounts;
-    for (int j = 0; j < c->childCount(); ++j) accounts << c->child(j)->text(0);
-    parts << c->text(0) + "[" + accounts.join(',') + "]";
-  }
-  return parts.join(' ');
-}
-
 QByteArray Bytes(const QString& path) {
   QFile file(path);
   return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
@@ -72,17 +62,6 @@ int Cli(const QByteArray& input, const QStringList& arguments) {
     return -1;
   }
   return cli.exitStatus() == QProcess::NormalExit ? cli.exitCode() : -1;
-}
-
-// Answers the account dialog with a name and clicks "确定".
-std::function<void(QDialog*)> AnswerAccount(const QString& name) {
-  return [name](QDialog* d) {
-    auto* nameEdit = d->findChild<CEditPw*>(QString::number(CDlgAccount::kName));
-    nameEdit->selectAll();
-    nameEdit->del();
-    TypeText(nameEdit, name);
-    ClickButton(d, 1);
-  };
 }
 
 // The window open on "vault.psw" (password "pw"): Web with mail, and Bank; "mail"
@@ -144,7 +123,7 @@ class FileFollowerTest : public QObject {
   void anAccountAddedByTheCliIsShownAndKeptByTheNextChange() {
     Fixture f;
     QCOMPARE(Cli("pw\n", {"add-account", f.path, "Web", "cli"}), 0);
-    QTRY_COMPARE(OutlineOfTree(f.tree), QStringLiteral("Web[mail,cli] Bank[]"));
+    QTRY_COMPARE(Outline(f.tree), QStringLiteral("Web[mail,cli] Bank[]"));
     QCOMPARE(f.Selected(), QStringLiteral("mail"));
     QVERIFY(f.TitleSaysReloaded());
     QTRY_VERIFY_WITH_TIMEOUT(!f.TitleSaysReloaded(), FileFollower::kTitleNoteMs + 5000);
@@ -152,7 +131,7 @@ class FileFollowerTest : public QObject {
 
     f.AddInWindow(QStringLiteral("mine"));
     QCOMPARE(OutlineOfFile(f.path, "pw"), QStringLiteral("Web[mail,cli,mine] Bank[]"));
-    QCOMPARE(OutlineOfTree(f.tree), QStringLiteral("Web[mail,cli,mine] Bank[]"));
+    QCOMPARE(Outline(f.tree), QStringLiteral("Web[mail,cli,mine] Bank[]"));
     QCOMPARE(f.Selected(), QStringLiteral("mine"));
     QVERIFY(f.Messages().isEmpty());
   }
@@ -164,7 +143,7 @@ class FileFollowerTest : public QObject {
     QCOMPARE(Cli("pw\n", {"add-account", f.path, "Web", "cli"}), 0);
     f.AddInWindow(QStringLiteral("mine"));
     QCOMPARE(OutlineOfFile(f.path, "pw"), QStringLiteral("Web[mail,cli,mine] Bank[]"));
-    QCOMPARE(OutlineOfTree(f.tree), QStringLiteral("Web[mail,cli,mine] Bank[]"));
+    QCOMPARE(Outline(f.tree), QStringLiteral("Web[mail,cli,mine] Bank[]"));
     QCOMPARE(f.Selected(), QStringLiteral("mine"));
     QVERIFY(f.Messages().isEmpty());
 
@@ -174,7 +153,7 @@ class FileFollowerTest : public QObject {
     f.AddInWindow(QStringLiteral("late"));
     QCOMPARE(f.Messages(), QList<int>{string_id::kChangeRefusedOnReload});
     QCOMPARE(Bytes(f.path), theirs);
-    QCOMPARE(OutlineOfTree(f.tree), QStringLiteral("Bank[]"));
+    QCOMPARE(Outline(f.tree), QStringLiteral("Bank[]"));
   }
 
   // A sync tool writes its version beside the file and renames it over, twice: the
@@ -190,9 +169,9 @@ class FileFollowerTest : public QObject {
         QCOMPARE(other.AddAccount(*other.FindCategoryByName("Bank"), AccountTexts{SecureString(name)}).message, 0);
       }
       QVERIFY(std::rename(Fs(copy).c_str(), Fs(f.path).c_str()) == 0);
-      QTRY_VERIFY(OutlineOfTree(f.tree).contains(QLatin1String(name)));
+      QTRY_VERIFY(Outline(f.tree).contains(QLatin1String(name)));
     }
-    QCOMPARE(OutlineOfTree(f.tree), QStringLiteral("Web[mail] Bank[phone,tablet]"));
+    QCOMPARE(Outline(f.tree), QStringLiteral("Web[mail] Bank[phone,tablet]"));
     QCOMPARE(f.Selected(), QStringLiteral("mail"));
     QVERIFY(f.Messages().isEmpty());
   }
@@ -230,7 +209,7 @@ class FileFollowerTest : public QObject {
       f.AddInWindow(QStringLiteral("first"));
       QCOMPARE(f.Messages(), QList<int>{database_message::kFileBusy});
       QCOMPARE(Bytes(f.path), before);
-      QCOMPARE(OutlineOfTree(f.tree), QStringLiteral("Web[mail,first] Bank[]"));
+      QCOMPARE(Outline(f.tree), QStringLiteral("Web[mail,first] Bank[]"));
       QVERIFY(f.s.Window().Document().HasUnsavedChanges());
     }
     f.AddInWindow(QStringLiteral("second"));
