@@ -22,51 +22,13 @@
 #include "modal.h"
 #include "password_dialog.h"
 #include "protected_controls.h"
+#include "tree_outline.h"
 #include "record_text.h"
 
 using namespace quillet;
 using namespace quillet::testing;
 
 namespace {
-
-// "工作[mail,bank,shop] Home[wifi]": names of categories and their accounts.
-QString Outline(const std::list<CategoryRecord>& categories) {
-  QStringList parts;
-  for (const CategoryRecord& c : categories) {
-    QStringList accounts;
-    for (const AccountRecord& a : c.accounts) accounts << FromAnsi(a.name);
-    parts << FromAnsi(c.name) + "[" + accounts.join(',') + "]";
-  }
-  return parts.join(' ');
-}
-
-QString Outline(QTreeWidget* tree) {
-  QStringList parts;
-  for (int i = 0; i < tree->topLevelItemCount(); ++i) {
-    QTreeWidgetItem* c = tree->topLevelItem(i);
-    QStringList accounts;
-    for (int j = 0; j < c->childCount(); ++j) accounts << c->child(j)->text(0);
-    parts << c->text(0) + "[" + accounts.join(',') + "]";
-  }
-  return parts.join(' ');
-}
-
-// Answers the account dialog: types the texts that are given into empty fields
-// (the name through an input-method commit) and clicks "确定".
-std::function<void(QDialog*)> AnswerAccount(const QString& name, const QString& password = {}) {
-  return [name, password](QDialog* d) {
-    auto* nameEdit = d->findChild<CEditPw*>(QString::number(CDlgAccount::kName));
-    nameEdit->selectAll();
-    nameEdit->del();
-    TypeText(nameEdit, name);
-    if (!password.isEmpty()) {
-      auto* edit = d->findChild<CEditPw*>(QString::number(CDlgAccount::kPassword));
-      edit->end(false);
-      TypeText(edit, password);
-    }
-    ClickButton(d, 1);
-  };
-}
 
 std::function<void(QDialog*)> AnswerName(const QString& name) {
   return [name](QDialog* d) {

@@ -363,6 +363,32 @@ class ExchangeCommandsTest : public QObject {
     QVERIFY(f.s.Ui().messages.last().text.contains("相同而跳过：3"));
   }
 
+  // Another program wrote the database since the window read it: the import is
+  // made on that version, and both are in the file.
+  void importGoesOntoTheVersionAnotherProgramWrote() {
+    Fixture f;
+    const QString path = f.s.Window().Document().FilePath();
+    {
+      PswDatabase other;
+      QCOMPARE(other.Open(Fs(path), SecureString("pw")), 0);
+      QCOMPARE(other.AddCategory("Other").message, 0);
+    }
+    const QString in = f.dir.filePath("in.txt");
+    QFile file(in);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("Bank\r\n\tcard\t\t\t\t\r\n");
+    file.close();
+    f.Import(ExchangeDialog::kTabSeparated, in);
+    QCOMPARE(f.s.Ui().MessageIds(), QList<int>{61822});
+    const QStringList expected{"网站", "  mail", "Bank", "  card", "Other"};
+    QCOMPARE(f.TreeLabels(), expected);
+    PswDatabase reread;
+    QCOMPARE(reread.Open(Fs(path), SecureString("pw")), 0);
+    QCOMPARE(reread.Categories().size(), 3u);
+    QCOMPARE(reread.Categories().back().name, SecureString("Other"));
+    QCOMPARE(reread.FindCategoryByName("Bank")->accounts.size(), 1u);
+  }
+
   void importRefusesOtherFilesAndTakesBackAFailedSave() {
     Fixture f;
     const QStringList before = f.TreeLabels();

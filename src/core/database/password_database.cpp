@@ -1,7 +1,9 @@
 #include "database/password_database.h"
 
 #include <malloc.h>
+#include <sys/stat.h>
 
+#include <cerrno>
 #include <iterator>
 #include <stdexcept>
 #include <utility>
@@ -140,7 +142,11 @@ int PswDatabase::SaveDatabase() {
       case fs::FileComparison::kSame:
         break;
       case fs::FileComparison::kChanged:
-        return database_message::kChangedOnDisk;
+        // A file that is gone holds no other program's change: the lists are written
+        // to the path again (also after a save that failed because its folder was gone).
+        if (struct stat st{}; ::stat(path_.c_str(), &st) == 0 || errno != ENOENT)
+          return database_message::kChangedOnDisk;
+        break;
       case fs::FileComparison::kFailed:
         return database_message::kFileFailed;
     }
@@ -154,17 +160,24 @@ int PswDatabase::SaveDatabase() {
   }
   // After a failed save the file is the version it was (or, written in place, one
   // that nobody made): the identity stays, so nothing is taken for this version.
-  if (result == CPswSerializer::kOk) identity_ = recordIdentity ? std::optional(written) : std::nullopt;
+  if (result == CPswSerializer::kOk) {
+    identity_ = recordIdentity ? std::optional(written) : std::nullopt;
+    fileKeyText_ = keyText_;
+  }
   return MessageForResult(result);
 }
 
 int PswDatabase::LoadDatabase() {
   if (!IsOpen()) return database_message::kNoFileName;
+  return LoadWith(keyText_);
+}
+
+int PswDatabase::LoadWith(const SecureString& keyText) {
   auto arena = std::make_unique<RecordArena>();
   std::list<CategoryRecord> read;
   fs::FileIdentity identity;
   const bool recordIdentity = saveGuard_ != SaveGuard::kNone;
-  const int result = CPswSerializer::Load(keyText_, path_, read, arena->Texts(), recordIdentity ? &identity : nullptr);
+  const int result = CPswSerializer::Load(keyText, path_, read, arena->Texts(), recordIdentity ? &identity : nullptr);
   // With bad data the lists hold what was read before the failing check: records
   // that a wrong key may have made out of noise. They are dropped, never offered.
   if (result != CPswSerializer::kOk) return MessageForResult(result);
@@ -172,6 +185,7 @@ int PswDatabase::LoadDatabase() {
   categories_ = std::move(read);
   arena_ = std::move(arena);
   identity_ = recordIdentity ? std::optional(identity) : std::nullopt;
+  if (&keyText != &fileKeyText_) fileKeyText_ = keyText;
   return database_message::kNone;
 }
 
@@ -179,7 +193,9 @@ int PswDatabase::Reload() {
   if (!IsOpen()) return database_message::kNoFileName;
   fs::FileLock lock;
   if (!LockForGuard(lock)) return database_message::kFileBusy;
-  const int message = LoadDatabase();
+  // The file is read with the key text of the version last read or written: a
+  // re-key whose save did not get through has not reached it.
+  const int message = LoadWith(identity_ ? fileKeyText_ : keyText_);
   const bool undecipherable = message == database_message::kBadData || message == database_message::kCipherFailed;
   return undecipherable ? database_message::kNoLongerOpens : message;
 }
@@ -205,6 +221,7 @@ void PswDatabase::Close() noexcept {
   DropRecords();
   path_.clear();
   WipeString(keyText_);
+  WipeString(fileKeyText_);
   identity_.reset();
   // A large database leaves hundreds of thousands of small freed blocks behind; give
   // the pages back to the system rather than keep them for the life of the process.

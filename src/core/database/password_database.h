@@ -166,8 +166,9 @@ class PswDatabase {
   // Writes the lists to the current file under the key text. 10006 when no database
   // is open; else 0 or the message of the failed save. With a save guard, first
   // kFileBusy or kChangedOnDisk, and nothing written, when another program holds the
-  // write lock or has changed the file (the identity known before Create's first save
-  // succeeds checks nothing: Create replaces the file).
+  // write lock or has changed the file (a file that is gone is written anew; the
+  // identity known before Create's first save succeeds checks nothing: Create
+  // replaces the file).
   int SaveDatabase();
   // Reads the current file. On success the loaded lists replace the lists (no view
   // handles set yet); on failure the lists are left as they were and whatever was
@@ -175,11 +176,11 @@ class PswDatabase {
   int LoadDatabase();
   // Reads the current file again with the key text held, after another program
   // changed it: on success as LoadDatabase (the old lists and their records are
-  // gone). When the file no longer decrypts to a database with this key (its
-  // password was changed elsewhere, or it is damaged) kNoLongerOpens, and nothing
-  // changes: the lists stay, and so does the identity, so a guarded save still
-  // refuses to write over that file; the caller closes the database. With
-  // kLockedUnchangedFile the file is read under its write lock (kFileBusy).
+  // gone). After a re-key whose save failed, the file is read with the key text it
+  // was last read or written with, and the new one stays for the next save. When the file no longer decrypts to a
+  // database with this key (its password was changed elsewhere, or it is damaged) kNoLongerOpens, and nothing changes:
+  // the lists stay, and so does the identity, so a guarded save still refuses to write over that file; the caller
+  // closes the database. With kLockedUnchangedFile the file is read under its write lock (kFileBusy).
   int Reload();
 
   // Closes what is open, then makes `path` the open database with an empty list and
@@ -272,6 +273,8 @@ class PswDatabase {
   // With kLockedUnchangedFile, takes the file's write lock into `lock`: false when
   // another process held it for the whole wait. True at once for the other guards.
   bool LockForGuard(fs::FileLock& lock) const;
+  // Reads the current file with `keyText` (LoadDatabase, Reload).
+  int LoadWith(const SecureString& keyText);
 
   // The allocator for the texts of new records in the lists: the arena's.
   TextAllocator RecordTexts();
@@ -287,6 +290,7 @@ class PswDatabase {
   SecureString keyText_;
   bool recordHistory_ = false;
   std::optional<fs::FileIdentity> identity_;
+  SecureString fileKeyText_;  // the key text of that version of the file
   SaveGuard saveGuard_ = SaveGuard::kNone;
   std::chrono::milliseconds lockWait_ = fs::kDefaultLockWait;
 };

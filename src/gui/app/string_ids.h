@@ -98,6 +98,10 @@ inline constexpr int kIdleLockOff = 61873;
 inline constexpr int kDesktopLockOn = 61874;
 inline constexpr int kDesktopLockOff = 61875;
 inline constexpr int kClipboardCountdown = 61876;  // %1: seconds until the clipboard clears
+// Another program wrote the open database's file.
+inline constexpr int kChangeRefusedOnReload = 61880;  // a change's record is gone from the new version
+inline constexpr int kReloadedTitleNote = 61881;      // added to the title for a few seconds
+inline constexpr int kDatabaseClosed = 61882;         // after 61842: the database was closed
 
 // Paths of the vendor's pages.
 inline constexpr int kHelpPagePath = 10036;

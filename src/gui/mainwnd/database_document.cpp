@@ -3,8 +3,13 @@
 #include <QFile>
 
 #include "app/write_failure_texts.h"
+#include "database/repeatable_changes.h"
 
 namespace quillet {
+
+DatabaseDocument::DatabaseDocument(const WindowContext& context) : context_(context) {
+  db_.SetSaveGuard(SaveGuard::kLockedUnchangedFile, kLockWait);
+}
 
 QString DatabaseDocument::FilePath() const { return QFile::decodeName(QByteArray::fromStdString(db_.Path())); }
 
@@ -14,22 +19,67 @@ bool DatabaseDocument::ShowMessage(int message) const {
   return false;
 }
 
+bool DatabaseDocument::Settle(int message, DatabaseChange again) {
+  if (message == database_message::kNone) {
+    unsaved_.Settle(db_, message, std::move(again));
+    return true;
+  }
+  if (listener_ != nullptr) listener_->BeforeCatchUp();
+  const CatchUpResult result = Saving([&](PswDatabase& db) { return unsaved_.Settle(db, message, std::move(again)); });
+  if (listener_ != nullptr)
+    listener_->CaughtUp(result);
+  else
+    ShowMessage(result.message);
+  return result.message == database_message::kNone && unsaved_.Empty() && db_.IsOpen();
+}
+
+CatchUpResult DatabaseDocument::CatchUp() {
+  if (listener_ != nullptr) listener_->BeforeCatchUp();
+  return Saving([&](PswDatabase& db) { return unsaved_.CatchUp(db); });
+}
+
+bool DatabaseDocument::ReadAgain() {
+  const CatchUpResult result = CatchUp();
+  if (listener_ != nullptr)
+    listener_->CaughtUp(result);
+  else
+    ShowMessage(result.message);
+  return result.reloaded && result.message == database_message::kNone && db_.IsOpen();
+}
+
 bool DatabaseDocument::Save() {
-  return ShowMessage(Saving([](PswDatabase& db) { return db.SaveDatabase(); }));
+  return Settle(Saving([](PswDatabase& db) { return db.SaveDatabase(); }),
+                [](PswDatabase& db) -> std::optional<int> { return db.SaveDatabase(); });
 }
 
 int DatabaseDocument::Open(std::string path, SecureString keyText) {
+  unsaved_.Clear();
   const int message = Saving([&](PswDatabase& db) { return db.Open(std::move(path), std::move(keyText)); });
   ShowMessage(message);
+  PathChanged();
   return message;
 }
 
 void DatabaseDocument::Create(std::string path, SecureString keyText) {
+  unsaved_.Clear();
   ShowMessage(Saving([&](PswDatabase& db) { return db.Create(std::move(path), std::move(keyText)); }));
+  PathChanged();
 }
 
 void DatabaseDocument::ChangeKey(SecureString keyText) {
-  ShowMessage(Saving([&](PswDatabase& db) { return db.ChangePassword(std::move(keyText)); }));
+  const SecureString again(keyText);
+  Settle(Saving([&](PswDatabase& db) { return db.ChangePassword(std::move(keyText)); }),
+         repeatable::ChangePassword(again));
+}
+
+void DatabaseDocument::Close() {
+  unsaved_.Clear();
+  db_.Close();
+  PathChanged();
+}
+
+void DatabaseDocument::PathChanged() {
+  if (listener_ != nullptr) listener_->PathChanged();
 }
 
 }  // namespace quillet

@@ -4,6 +4,7 @@
 
 #include "app/string_ids.h"
 #include "app/ansi_text.h"
+#include "database/repeatable_changes.h"
 #include "dialogs/dlg_class_name.h"
 #include "mainwnd/command_registry.h"
 #include "mainwnd/commands.h"
@@ -95,7 +96,7 @@ void EditCommands::OnNewCategory() {
   const Added<CategoryRecord> added = document_.Saving([&](PswDatabase& db) { return db.AddCategory(dialog.Name()); });
   tree_.AddCategoryItem(*added.record);
   tree_.SelectionMoved();
-  document_.ShowMessage(added.message);
+  document_.Settle(added.message, repeatable::AddCategory(SecureString(dialog.Name())));
 }
 
 void EditCommands::OnNewAccount() {
@@ -112,11 +113,11 @@ void EditCommands::OnNewAccount() {
     context_.Tell(string_id::kCannotReadEntry);
     return;
   }
+  const CategoryPlace place = PlaceOf(document_.Database(), *category.record);
   const Added<AccountRecord> added =
       document_.Saving([&](PswDatabase& db) { return db.AddAccount(*category.record, dialog.Texts()); });
-  QTreeWidgetItem* item = tree_.AddAccountItem(category.item, *added.record);
-  document_.ShowMessage(added.message);
-  tree_.Select(item);
+  tree_.Select(tree_.AddAccountItem(category.item, *added.record));
+  document_.Settle(added.message, repeatable::AddAccount(place, dialog.Texts()));
 }
 
 // ---- Changing ---------------------------------------------------------------------------
@@ -135,10 +136,11 @@ void EditCommands::OnRenameCategory() {
   CDlgClassName dialog(context_.res, context_.ui, context_.res.String(string_id::kRenameCategoryTitle),
                        chosen.record->name, &context_.window);
   if (dialog.exec() != QDialog::Accepted) return;
+  const CategoryPlace place = PlaceOf(document_.Database(), *chosen.record);
   const int message =
       document_.Saving([&](PswDatabase& db) { return db.RenameCategory(*chosen.record, dialog.Name()); });
   tree_.RelabelItem(chosen.item, chosen.record->name);
-  document_.ShowMessage(message);
+  document_.Settle(message, repeatable::RenameCategory(place, SecureString(dialog.Name())));
 }
 
 // The old texts go to the history on every "确定", changed or not (the model does
@@ -150,11 +152,12 @@ void EditCommands::OnEditAccount() {
                      *chosen.record, &context_.window);
   if (dialog.exec() != QDialog::Accepted) return;
   hideFlags_ = dialog.HideFlags();
+  const AccountPlace place = PlaceOf(document_.Database(), *chosen.category, *chosen.record);
   const int message = document_.Saving(
       [&](PswDatabase& db) { return db.EditAccount(*chosen.category, *chosen.record, dialog.Texts()); });
   tree_.RelabelItem(chosen.item, chosen.record->name);
   panel_.ShowAccount(*chosen.record);
-  document_.ShowMessage(message);
+  document_.Settle(message, repeatable::EditAccount(place, dialog.Texts()));
 }
 
 // ---- Deleting ---------------------------------------------------------------------------
@@ -177,12 +180,13 @@ void EditCommands::OnDeleteCategory() {
                                .replace(QStringLiteral("%s"), FromAnsi(chosen.record->name));
   if (!context_.ui.AskOkCancel(&context_.window, string_id::kDeleteCategoryQuestion, question)) return;
   QTreeWidgetItem* next = NeighbourOf(chosen.item);
+  const CategoryPlace place = PlaceOf(document_.Database(), *chosen.record);
   const int message = document_.Saving([&](PswDatabase& db) { return db.DeleteCategory(*chosen.record); });
   panel_.Clear();
   tree_.RemoveItem(chosen.item);
   tree_.ClearCopyMark(chosen.item);
-  document_.ShowMessage(message);
   tree_.Select(next);
+  document_.Settle(message, repeatable::DeleteCategory(place));
 }
 
 // The selection moves to the account that followed the deleted one, else the one
@@ -195,13 +199,14 @@ void EditCommands::OnDeleteAccount() {
   question.replace(question.indexOf(QStringLiteral("%s")), 2, FromAnsi(chosen.category->name));
   question.replace(question.indexOf(QStringLiteral("%s")), 2, FromAnsi(chosen.record->name));
   if (!context_.ui.AskOkCancel(&context_.window, string_id::kDeleteAccountQuestion, question)) return;
+  const AccountPlace place = PlaceOf(document_.Database(), *chosen.category, *chosen.record);
   const AccountDeleted deleted =
       document_.Saving([&](PswDatabase& db) { return db.DeleteAccount(*chosen.category, *chosen.record); });
   panel_.Clear();
   tree_.RemoveItem(chosen.item);
   tree_.ClearCopyMark(chosen.item);
-  document_.ShowMessage(deleted.message);
   tree_.Select(deleted.nextSelection != nullptr ? ItemOf(*deleted.nextSelection) : categoryItem);
+  document_.Settle(deleted.message, repeatable::DeleteAccount(place));
 }
 
 // ---- Moving -------------------------------------------------------------------------------
@@ -230,6 +235,7 @@ void EditCommands::OnMoveAccount(MoveDirection direction) {
   if (!chosen) return context_.Tell(chosen.refusal);
   const AccountRecord* account = chosen.record;
   const MarkedRecord marked(tree_);
+  const AccountPlace place = PlaceOf(document_.Database(), *chosen.category, *account);
   const Moved<AccountRecord> moved =
       document_.Saving([&](PswDatabase& db) { return db.MoveAccount(*chosen.category, *account, direction); });
   if (!moved.moved) return;
@@ -237,7 +243,7 @@ void EditCommands::OnMoveAccount(MoveDirection direction) {
   tree_.ShowRecordAt(ItemOf(*moved.neighbour), *moved.neighbour);
   marked.MarkAgain(tree_);
   tree_.Select(ItemOf(*account));
-  document_.ShowMessage(moved.message);
+  document_.Settle(moved.message, repeatable::MoveAccount(place, direction));
 }
 
 // The two category items exchange their records, and each gets items for the
@@ -247,6 +253,7 @@ void EditCommands::OnMoveCategory(MoveDirection direction) {
   if (!chosen) return context_.Tell(chosen.refusal);
   const CategoryRecord* category = chosen.record;
   const MarkedRecord marked(tree_);
+  const CategoryPlace place = PlaceOf(document_.Database(), *category);
   const Moved<CategoryRecord> moved =
       document_.Saving([&](PswDatabase& db) { return db.MoveCategory(*category, direction); });
   if (!moved.moved) return;
@@ -258,7 +265,7 @@ void EditCommands::OnMoveCategory(MoveDirection direction) {
   marked.MarkAgain(tree_);
   tree_.Select(ItemOf(*category));
   panel_.Clear();
-  document_.ShowMessage(moved.message);
+  document_.Settle(moved.message, repeatable::MoveCategory(place, direction));
 }
 
 // ---- Copy and paste -------------------------------------------------------------------------
@@ -284,10 +291,13 @@ void EditCommands::OnPaste() {
       return;
     }
     if (!target) return context_.Tell(target.refusal);
+    const PswDatabase& db = document_.Database();
+    DatabaseChange again =
+        repeatable::PasteAccount(PlaceOf(db, *CategoryRecordOf(mark->parent()), *source), PlaceOf(db, *target.record));
     const Added<AccountRecord> added =
         document_.Saving([&](PswDatabase& db) { return db.PasteAccount(*source, *target.record); });
     tree_.Select(tree_.AddAccountItem(target.item, *added.record));
-    document_.ShowMessage(added.message);
+    document_.Settle(added.message, std::move(again));
     return;
   }
   const CategoryRecord* source = CategoryRecordOf(mark);
@@ -295,9 +305,10 @@ void EditCommands::OnPaste() {
     context_.Tell(string_id::kNothingCopied);
     return;
   }
+  const CategoryPlace place = PlaceOf(document_.Database(), *source);
   const Added<CategoryRecord> added = document_.Saving([&](PswDatabase& db) { return db.PasteCategory(*source); });
   tree_.Select(tree_.AddCategoryItem(*added.record));
-  document_.ShowMessage(added.message);
+  document_.Settle(added.message, repeatable::PasteCategory(place));
 }
 
 }  // namespace quillet

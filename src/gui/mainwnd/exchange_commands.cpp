@@ -132,15 +132,25 @@ void ExchangeCommands::OnImport() {
     return;
   }
 
-  exchange::ImportSession session(document_.Database());
-  session.MergeAll(file);
-  const int saveMessage = session.Commit();
+  // A save that meets another program's version of the file takes the import back:
+  // the file is read again and the import made on that version.
+  int saveMessage = database_message::kChangedOnDisk;
+  exchange::ImportReport report;
+  for (int attempt = 0; saveMessage == database_message::kChangedOnDisk && attempt < UnsavedChanges::kTries;
+       ++attempt) {
+    if (attempt > 0 && !document_.ReadAgain()) return;
+    exchange::ImportSession session(document_.Database());
+    session.MergeAll(file);
+    saveMessage = session.Commit();
+    report = session.Report();
+  }
   if (saveMessage != database_message::kNone) {
     // Everything was taken back: the lists and the tree are as before.
     context_.Tell(exchange_text::kImportTakenBack, ImportTakenBackText(context_.res, saveMessage));
     return;
   }
-  const exchange::ImportReport& report = session.Report();
+  // The import's save wrote whatever earlier change was still unsaved, too.
+  document_.Saved();
   if (report.AddedTotal() != 0) {
     tree_.Fill(document_.Database().Categories());
     if (report.lastAdded != nullptr) tree_.Select(static_cast<QTreeWidgetItem*>(report.lastAdded->treeItem));

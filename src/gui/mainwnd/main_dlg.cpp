@@ -19,6 +19,7 @@
 #include "mainwnd/edit_commands.h"
 #include "mainwnd/exchange_commands.h"
 #include "mainwnd/file_commands.h"
+#include "mainwnd/file_follower.h"
 #include "mainwnd/lock_commands.h"
 #include "mainwnd/main_menus.h"
 #include "mainwnd/option_commands.h"
@@ -93,6 +94,7 @@ void CMainDlg::CreateControls() {
   locks_ = new LockCommands(context_, *menus_, *view_, [this] { files_->Lock(); });
   files_ = new FileCommands(context_, *document_, *tree_, *panel_, *chooser_, *menus_, *search_, locks_->Clearer(),
                             helpPanel);
+  follower_ = new FileFollower(context_, *document_, *tree_, *panel_, *files_);
   editing_ = std::make_unique<EditCommands>(context_, *document_, *tree_, *panel_);
   exchange_ = std::make_unique<ExchangeCommands>(context_, *document_, *tree_, *chooser_);
   passwords_ = new PasswordCommands(context_, *document_);

@@ -10,6 +10,7 @@
 //   tree_controller    the tree, the selection and the copy mark
 //   detail_panel       the sixteen controls beside the tree
 //   database_document  the open database and its lifecycle's messages
+//   file_follower      the open file as other programs write it: watcher, reload
 //   app/file_chooser   the file dialog with the remembered folder and name
 //   *_commands         the command groups: file, edit, exchange, search, view,
 //                      passwords (with the keyboard), options, tools, locks (with
@@ -32,6 +33,7 @@ class ExchangeCommands;
 class FileChooser;
 class FileCommands;
 class LockCommands;
+class FileFollower;
 class MainMenus;
 class OptionCommands;
 class PasswordCommands;
@@ -89,6 +91,7 @@ class CMainDlg : public QDialog {
   TreeController& Tree() { return *tree_; }
   FileChooser& Chooser() { return *chooser_; }
   FileCommands& Files() { return *files_; }
+  FileFollower& Follower() { return *follower_; }
   EditCommands& Editing() { return *editing_; }
   SearchCommands& Search() { return *search_; }
   ViewCommands& View() { return *view_; }
@@ -120,6 +123,7 @@ class CMainDlg : public QDialog {
   ViewCommands* view_ = nullptr;
   LockCommands* locks_ = nullptr;
   FileCommands* files_ = nullptr;
+  FileFollower* follower_ = nullptr;
   std::unique_ptr<EditCommands> editing_;
   std::unique_ptr<ExchangeCommands> exchange_;
   PasswordCommands* passwords_ = nullptr;

@@ -1,0 +1,60 @@
+#pragma once
+// What the main window's tree and the lists hold, as one line to compare, and the
+// account dialog answered as a person would.
+
+#include <QDialog>
+#include <QString>
+#include <QStringList>
+#include <QTreeWidget>
+
+#include <functional>
+#include <list>
+
+#include "app/ansi_text.h"
+#include "database/records.h"
+#include "dialogs/dlg_account.h"
+#include "password_dialog.h"
+#include "protected_controls.h"
+
+namespace quillet::testing {
+
+// "工作[mail,bank,shop] Home[wifi]": names of categories and their accounts.
+inline QString Outline(const std::list<CategoryRecord>& categories) {
+  QStringList parts;
+  for (const CategoryRecord& c : categories) {
+    QStringList accounts;
+    for (const AccountRecord& a : c.accounts) accounts << FromAnsi(a.name);
+    parts << FromAnsi(c.name) + "[" + accounts.join(',') + "]";
+  }
+  return parts.join(' ');
+}
+
+inline QString Outline(QTreeWidget* tree) {
+  QStringList parts;
+  for (int i = 0; i < tree->topLevelItemCount(); ++i) {
+    QTreeWidgetItem* c = tree->topLevelItem(i);
+    QStringList accounts;
+    for (int j = 0; j < c->childCount(); ++j) accounts << c->child(j)->text(0);
+    parts << c->text(0) + "[" + accounts.join(',') + "]";
+  }
+  return parts.join(' ');
+}
+
+// Answers the account dialog: types the texts that are given into empty fields
+// (the name through an input-method commit) and clicks "确定".
+inline std::function<void(QDialog*)> AnswerAccount(const QString& name, const QString& password = {}) {
+  return [name, password](QDialog* d) {
+    auto* nameEdit = d->findChild<CEditPw*>(QString::number(CDlgAccount::kName));
+    nameEdit->selectAll();
+    nameEdit->del();
+    TypeText(nameEdit, name);
+    if (!password.isEmpty()) {
+      auto* edit = d->findChild<CEditPw*>(QString::number(CDlgAccount::kPassword));
+      edit->end(false);
+      TypeText(edit, password);
+    }
+    ClickButton(d, 1);
+  };
+}
+
+}  // namespace quillet::testing
