@@ -159,7 +159,7 @@ void ResourceSetTest::builtInSetIsComplete() {
       10075, 10121, 61440, 61441, 61712, 61714, 61716, 61800, 61801, 61802, 61803, 61810, 61811, 61820, 61821, 61822,
       61823, 61824, 61825, 61826, 61827, 61828, 61829, 61830, 61831, 61832, 61833, 61834, 61835, 61836, 61837, 61838,
       61839, 61840, 61841, 61842, 61850, 61851, 61852, 61853, 61854, 61855, 61856, 61857, 61858, 61859, 61860, 61861,
-      61862};
+      61862, 61890, 61891, 61892};
   const std::vector<int> strings = set.StringIds();
   QCOMPARE(QList<int>(strings.begin(), strings.end()), QList<int>(expectedStrings.begin(), expectedStrings.end()));
   for (int id : expectedStrings) QVERIFY2(!set.String(id).isEmpty(), qPrintable(QString::number(id)));

@@ -1,6 +1,6 @@
 #pragma once
 // The search bar: created hidden at start-up, shown in the top panel's place by
-// "查找(&S)", hidden again by its own button or when the database closes. A search
+// "查找(&S)", hidden again by its own button, by Esc in it, or when the database closes. A search
 // runs over the lists in memory (PswDatabase::FindAccount); a hit selects the
 // account and puts the focus on the control that shows the matching field.
 
@@ -30,7 +30,7 @@ class SearchCommands {
 
   void Register(CommandRegistry& commands);
 
-  // Shows the bar in the top panel's place; nothing when it is shown already.
+  // Shows the bar in the top panel's place and puts the focus in its text.
   void OnShowSearchBar();
   // Gives the place back to the top panel; nothing when the bar is hidden.
   void HideSearchBar();
@@ -40,6 +40,8 @@ class SearchCommands {
   // hold `text`, selects it and focuses the control of the matching field; 10074
   // when there is none.
   void FindAccount(const QString& text, SearchMode mode);
+  // F3 and Shift+F3: the bar's text searched again forwards or backwards.
+  void FindAgain(SearchMode mode);
 
  private:
   WindowContext context_;
