@@ -9,7 +9,7 @@ packages=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-tools-dev qt6-l10n-tools libgl-dev
   libpugixml-dev libcli11-dev libgtest-dev libgmock-dev libbenchmark-dev
-  openssl time xvfb xauth xdotool imagemagick fonts-wqy-microhei strace
+  openssl time xvfb xauth xdotool xclip imagemagick fonts-wqy-microhei strace
   dbus dbus-x11 at-spi2-core python3-pyatspi python3-gi
   libxml2-utils shared-mime-info desktop-file-utils libglib2.0-bin
   qt6-translations-l10n dpkg-dev appstream lintian man-db bsdextrautils
