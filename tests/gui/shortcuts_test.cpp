@@ -375,6 +375,7 @@ class ShortcutsTest : public QObject {
         {command::kMoveUp, QKeySequence(Qt::CTRL | Qt::Key_Up)},
         {command::kMoveDown, QKeySequence(Qt::CTRL | Qt::Key_Down)},
         {command::kFind, QKeySequence(Qt::CTRL | Qt::Key_F)},
+        {command::kDelete, QKeySequence(Qt::Key_Delete)},  // a key of the tree's
     };
     for (const auto& [command, keys] : expected) QCOMPARE(shortcutOf(command), keys.toString(QKeySequence::NativeText));
     QCOMPARE(shortcutOf(command::kFileNew), QString());

@@ -32,11 +32,8 @@ void CommandRegistry::AddShortcut(int command, const QKeySequence& keys, Shortcu
 
 QString CommandRegistry::ShortcutText(int command) const {
   const auto found = shortcuts_.find(command);
-  if (found == shortcuts_.end()) return {};
-  for (const Shortcut& shortcut : found->second) {
-    if (shortcut.scope == ShortcutScope::kWindow) return shortcut.keys.toString(QKeySequence::NativeText);
-  }
-  return {};
+  if (found == shortcuts_.end() || found->second.empty()) return {};
+  return found->second.front().keys.toString(QKeySequence::NativeText);
 }
 
 }  // namespace quillet

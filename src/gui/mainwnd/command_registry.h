@@ -38,13 +38,12 @@ class CommandRegistry {
   // Whether the rule enables `command`'s items; nothing for a command without a rule.
   std::optional<bool> Enabled(int command) const;
 
-  // Gives `command` one more shortcut. Its first window-wide one is shown in its
-  // menu items.
+  // Gives `command` one more shortcut. Its first one is shown in its menu items.
   void AddShortcut(int command, const QKeySequence& keys, ShortcutScope scope = ShortcutScope::kWindow);
   // Every command's shortcuts, by command number.
   const std::map<int, std::vector<Shortcut>>& Shortcuts() const { return shortcuts_; }
   // The shortcut a menu item of `command` shows, in the desktop's own notation; empty
-  // for a command without a window-wide shortcut.
+  // for a command without one.
   QString ShortcutText(int command) const;
 
  private:
