@@ -30,6 +30,20 @@ void MakeDatabase(const QString& path) {
   db.AddCategory("only");
 }
 
+QMenu* FileMenu(MainWindowSession& s) {
+  return s.Window().findChild<QMenuBar*>(QStringLiteral("130"))->actions().at(MainMenus::kBarFile)->menu();
+}
+
+// Chooses the item of `command` in "文件" as it opens.
+void Choose(MainWindowSession& s, int command) {
+  QMenu* file = FileMenu(s);
+  emit file->aboutToShow();
+  for (QAction* action : file->actions()) {
+    if (action->data().toInt() == command) return action->trigger();
+  }
+  QFAIL("no such item");
+}
+
 // The recent items of "文件" as it opens: their command, text and state.
 struct RecentItem {
   int command;
@@ -38,7 +52,7 @@ struct RecentItem {
   bool operator==(const RecentItem&) const = default;
 };
 QList<RecentItem> RecentItems(MainWindowSession& s) {
-  QMenu* file = s.Window().findChild<QMenuBar*>(QStringLiteral("130"))->actions().at(MainMenus::kBarFile)->menu();
+  QMenu* file = FileMenu(s);
   emit file->aboutToShow();
   QList<RecentItem> items;
   for (QAction* action : file->actions()) {
@@ -80,17 +94,17 @@ class WindowMemoryTest : public QObject {
                                                 {command::kClearRecentFiles, clear, true}}));
     // Chosen: the password is asked for, and the file opens.
     OnNextModal(AnswerPassword(QStringLiteral("pw")));
-    s.Window().OnCommand(command::kRecentFile + 1);
+    Choose(s, command::kRecentFile + 1);
     QCOMPARE(s.Window().Document().FilePath(), b);
     QCOMPARE(RecentItems(s).front().text, "&1 " + dir.filePath("b&&c.psw"));
 
     QVERIFY(QFile::remove(a));
     QCOMPARE(RecentItems(s).at(1), (RecentItem{command::kRecentFile + 1, "&2 " + a, false}));
-    s.Window().OnCommand(command::kRecentFile + 1);
+    s.Window().OnCommand(command::kRecentFile + 1);  // the grey item cannot be chosen; the file went after
     QCOMPARE(s.Ui().MessageIds(), QList<int>{kFileNotFoundString});
     QCOMPARE(CSettings().GetRecentFiles(), std::vector<std::string>{ToFileSystem(b)});
 
-    s.Window().OnCommand(command::kClearRecentFiles);
+    Choose(s, command::kClearRecentFiles);
     QVERIFY(CSettings().GetRecentFiles().empty());
     QVERIFY(RecentItems(s).isEmpty());
   }

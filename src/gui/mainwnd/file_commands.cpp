@@ -3,9 +3,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMenu>
+#include <QTreeWidget>
 
 #include <utility>
-#include <QTreeWidget>
 
 #include "app/string_ids.h"
 #include "app/file_chooser.h"
@@ -52,21 +52,21 @@ void FileCommands::Register(CommandRegistry& commands) {
       command::kChangePassword, [this] { OnChangePassword(); }, open);
   for (int i = 0; i < command::kRecentFileCount; ++i)
     commands.Add(command::kRecentFile + i, [this, i] { OnRecentFile(static_cast<std::size_t>(i)); });
-  commands.Add(command::kClearRecentFiles, [this] {
-    CSettings().SetRecentFiles({});
-    ShowRecentFiles();
-  });
+  commands.Add(command::kClearRecentFiles, [] { CSettings().SetRecentFiles({}); });
   connect(menus_.BarPopup(MainMenus::kBarFile), &QMenu::aboutToShow, this, &FileCommands::ShowRecentFiles);
   ShowRecentFiles();
 }
 
 // The recent databases follow the popup's own items after a separator, each with its
 // number as mnemonic; one that is no longer there is grey. The clear item closes the
-// list.
+// list. The items of the last showing leave the menu at once and are deleted later:
+// one of them may be the item whose command is running.
 void FileCommands::ShowRecentFiles() {
   QMenu* menu = menus_.BarPopup(MainMenus::kBarFile);
-  qDeleteAll(recentItems_);
-  recentItems_.clear();
+  for (QAction* item : std::exchange(recentItems_, {})) {
+    menu->removeAction(item);
+    item->deleteLater();
+  }
   const std::vector<std::string> paths = CSettings().GetRecentFiles();
   if (paths.empty()) return;
   auto add = [&](int command, const QString& text) {
@@ -90,7 +90,7 @@ void FileCommands::ShowRecentFiles() {
 }
 
 // A database that is gone (since the menu opened) leaves the list, and the open
-// attempt says it is not there.
+// attempt says it is not there. The menu shows the list anew when it next opens.
 void FileCommands::OnRecentFile(std::size_t index) {
   std::vector<std::string> paths = CSettings().GetRecentFiles();
   if (index >= paths.size()) return;
@@ -98,7 +98,6 @@ void FileCommands::OnRecentFile(std::size_t index) {
   if (!QFileInfo::exists(path)) {
     paths.erase(paths.begin() + static_cast<std::ptrdiff_t>(index));
     CSettings().SetRecentFiles(paths);
-    ShowRecentFiles();
   }
   OpenWithPassword(path);
 }

@@ -1,8 +1,9 @@
 #pragma once
 // The search bar: created hidden at start-up, shown in the top panel's place by
-// "查找(&S)", hidden again by its own button, by Esc in it, or when the database closes. A search
-// runs over the lists in memory (PswDatabase::FindAccount); a hit selects the
-// account and puts the focus on the control that shows the matching field.
+// "查找(&S)" (Ctrl+F), hidden again by its own button, by Esc in it, or when the
+// database closes. A search runs over the lists in memory (PswDatabase::FindAccount);
+// a hit selects the account and puts the focus on the control that shows the
+// matching field.
 
 #include <QString>
 
