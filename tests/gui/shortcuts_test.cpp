@@ -11,15 +11,12 @@
 #include <QTreeWidget>
 #include <QtTest>
 
-#include <functional>
-
 #include "app/ansi_text.h"
 #include "app/language.h"
 #include "app/string_ids.h"
 #include "clipboard.h"
 #include "dialogs/dlg_account.h"
 #include "dialogs/dlg_search.h"
-#include "html_view.h"
 #include "main_window_session.h"
 #include "mainwnd/commands.h"
 #include "modal.h"
