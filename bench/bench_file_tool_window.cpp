@@ -35,7 +35,7 @@ using Clock = std::chrono::steady_clock;
 class SilentUi final : public quillet::UiServices {
  public:
   void MessageBox(QWidget*, int, const QString&) override {}
-  bool AskOkCancel(QWidget*, int, const QString&) override { return true; }
+  bool AskOkCancel(QWidget*, int, const QString&, DefaultButton) override { return true; }
   QString SelectFile(QWidget*, const quillet::FileRequest&) override { return {}; }
   void OpenUrlOrFile(const QString&) override {}
   void BeginWaitCursor() override {}

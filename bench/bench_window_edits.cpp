@@ -42,7 +42,7 @@ constexpr int kRounds = 5;
 class BenchUi final : public UiServices {
  public:
   void MessageBox(QWidget*, int id, const QString&) override { std::fprintf(stderr, "message %d\n", id); }
-  bool AskOkCancel(QWidget*, int, const QString&) override { return true; }
+  bool AskOkCancel(QWidget*, int, const QString&, DefaultButton) override { return true; }
   QString SelectFile(QWidget*, const FileRequest&) override { return {}; }
   void OpenUrlOrFile(const QString&) override {}
   void BeginWaitCursor() override {}

@@ -9,7 +9,8 @@
 # MD5 tools, the first also in the middle of a 1 GiB job, with the question whether to
 # stop it and the question whether to replace its target (scripts/screenshot_tools.py),
 # the on-screen keyboard and the
-# password generator (in scripts/screenshot_database.py), and the password increment
+# password generator (in scripts/screenshot_database.py), the "文件" and "编辑" menus
+# with their shortcuts (scripts/screenshot_menus.py), and the password increment
 # dialog, which no menu item opens, drawn on its own.
 # The sample database run also pictures the export and import dialogs and the message
 # an import ends with, the password prompt asked again after a wrong password, and the
@@ -101,6 +102,21 @@ shoot_database() {  # language index, resource set, picture prefix, search text,
   rm -rf "$work"
 }
 
+# The "文件" and "编辑" menus with their shortcuts, the sample database open.
+shoot_menus() {  # language index, resource set, picture prefix, category, account
+  local language=$1 set=$2 prefix=$3 work db password='Sample-Pa55'
+  work=$(mktemp -d -p "$scratch")
+  printf '[Normal]\nLanguageId=%s\n' "$language" > "$work/vexil.ini"
+  db="$work/sample.psw"
+  printf '%s\n' "$password" | "$build/bin/quillet-cli" --password-stdin new "$db" 2>/dev/null
+  printf '%s\n' "$password" | "$build/bin/quillet-cli" --password-stdin add-category "$db" "$4"
+  printf '%s\n%s\n' "$password" "demo-$RANDOM" |
+    "$build/bin/quillet-cli" --password-stdin add-account "$db" "$4" "$5" --user demo --ask-password
+  QUILLET_SETTINGS_DIR="$work" XDG_CONFIG_HOME="$work" SET="$set" DB_PASSWORD="$password" \
+    CATEGORY="$4" ACCOUNT="$5" OUT="$root/docs/$prefix" drive 120 screenshot_menus.py "$db"
+  rm -rf "$work"
+}
+
 # The two tool windows, driven on a 1 GiB file (sparse: it takes no disk space).
 shoot_tools() {  # language index, resource set, picture prefix
   local language=$1 set=$2 prefix=$3 work
@@ -160,6 +176,8 @@ shoot_database 0 EnglishRes en BANK \
     Shopping ann https://shop.example.com \
   / Work VPN ann.lee https://vpn.example.org "Code hosting" ann.lee https://git.example.org \
   / Home Router admin http://192.168.1.1
+shoot_menus 1 ChineseSimRes zh-hans 网站 邮箱
+shoot_menus 0 EnglishRes en Web Mail
 shoot_tools 1 ChineseSimRes zh-hans
 shoot_tools 0 EnglishRes en
 shoot_dialog ChineseSimRes increment zh-hans-increment

@@ -48,12 +48,12 @@ class ExistingFolderFileDialog final : public QFileDialog {
 QtUiServices::QtUiServices(QString caption, QString okText, QString cancelText)
     : caption_(std::move(caption)), okText_(std::move(okText)), cancelText_(std::move(cancelText)) {}
 
-bool QtUiServices::Show(QWidget* parent, const QString& text, bool withCancel, bool information) {
+bool QtUiServices::Show(QWidget* parent, const QString& text, bool withCancel, bool information, bool cancelDefault) {
   QMessageBox box(information ? QMessageBox::Information : QMessageBox::Warning, caption_, text, QMessageBox::NoButton,
                   parent);
   QPushButton* ok = box.addButton(okText_, QMessageBox::AcceptRole);
-  if (withCancel) box.addButton(cancelText_, QMessageBox::RejectRole);
-  box.setDefaultButton(ok);
+  QPushButton* cancel = withCancel ? box.addButton(cancelText_, QMessageBox::RejectRole) : nullptr;
+  box.setDefaultButton(cancelDefault && cancel != nullptr ? cancel : ok);
   box.exec();
   return box.clickedButton() == ok;
 }
@@ -75,7 +75,9 @@ bool QtUiServices::IsInformation(int stringId) {
   }
 }
 
-bool QtUiServices::AskOkCancel(QWidget* parent, int, const QString& text) { return Show(parent, text, true); }
+bool QtUiServices::AskOkCancel(QWidget* parent, int, const QString& text, DefaultButton defaultButton) {
+  return Show(parent, text, true, false, defaultButton == DefaultButton::kCancel);
+}
 
 QString QtUiServices::SelectFile(QWidget* parent, const FileRequest& request) {
   ExistingFolderFileDialog dialog(parent, request, [this, &dialog](const QString& folder) {

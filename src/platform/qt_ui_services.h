@@ -14,7 +14,8 @@ class QtUiServices final : public UiServices {
   QtUiServices(QString caption, QString okText, QString cancelText);
 
   void MessageBox(QWidget* parent, int stringId, const QString& text) override;
-  bool AskOkCancel(QWidget* parent, int stringId, const QString& text) override;
+  bool AskOkCancel(QWidget* parent, int stringId, const QString& text,
+                   DefaultButton defaultButton = DefaultButton::kOk) override;
   QString SelectFile(QWidget* parent, const FileRequest& request) override;
   void OpenUrlOrFile(const QString& target) override;
   void BeginWaitCursor() override;
@@ -27,7 +28,8 @@ class QtUiServices final : public UiServices {
   static bool IsInformation(int stringId);
 
  private:
-  bool Show(QWidget* parent, const QString& text, bool withCancel, bool information = false);
+  bool Show(QWidget* parent, const QString& text, bool withCancel, bool information = false,
+            bool cancelDefault = false);
 
   QString caption_;
   QString okText_;

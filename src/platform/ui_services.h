@@ -28,8 +28,11 @@ class UiServices {
   // A message box with an OK button. `stringId` is the string-table entry the text
   // comes from (0 for a text of another origin); the text is shown as it stands.
   virtual void MessageBox(QWidget* parent, int stringId, const QString& text) = 0;
+  // Which button of a question Enter presses.
+  enum class DefaultButton { kOk, kCancel };
   // A message box with OK and Cancel; true when the user chose OK.
-  virtual bool AskOkCancel(QWidget* parent, int stringId, const QString& text) = 0;
+  virtual bool AskOkCancel(QWidget* parent, int stringId, const QString& text,
+                           DefaultButton defaultButton = DefaultButton::kOk) = 0;
 
   // The file dialog, in its save form when `request.save` is set (an existing file is
   // not questioned there: the caller asks before replacing it). A name that does not

@@ -58,6 +58,29 @@ TEST_F(SettingsTest, ValuesAreKeptInTheirSections) {
   EXPECT_EQ(ReadFile(IniPath()), "[Normal]\nLanguageId=7\nSetTop=1\n[PwCreate]\nLength=32\n");
 }
 
+// The recent databases: newest first, each named once, five at most; a shorter list
+// and the taken reopen path leave no cipher bytes of what they dropped.
+TEST_F(SettingsTest, RecentFilesKeepTheNewestFiveEnciphered) {
+  for (const char* path : {"/a.psw", "/b.psw", "/c.psw", "/d.psw", "/e.psw", "/f.psw", "/c.psw"})
+    CSettings().AddRecentFile(path);
+  EXPECT_EQ(CSettings().GetRecentFiles(), (std::vector<std::string>{"/c.psw", "/f.psw", "/e.psw", "/d.psw", "/b.psw"}));
+  EXPECT_EQ(ReadFile(IniPath()).find(".psw"), std::string::npos);
+
+  CSettings().SetRecentFiles({"/e.psw"});
+  EXPECT_EQ(CSettings().GetRecentFiles(), std::vector<std::string>{"/e.psw"});
+  for (const char* key : {"RecentFile2", "RecentFile5"}) {
+    EXPECT_EQ(Raw(key), 0) << key;
+    for (int i = 0; i < 16; ++i) EXPECT_EQ(Raw((key + std::to_string(i)).c_str()), 0) << key << i;
+  }
+  CSettings().SetRecentFiles({});
+  EXPECT_TRUE(CSettings().GetRecentFiles().empty());
+
+  CSettings().SetReopenFile("/r.psw");
+  EXPECT_EQ(CSettings().TakeReopenFile(), "/r.psw");
+  EXPECT_EQ(CSettings().TakeReopenFile(), "");
+  EXPECT_EQ(Raw("ReopenFile0"), 0);
+}
+
 TEST_F(SettingsTest, EncipheredTextCountsAndRoundTrips) {
   struct Case {
     std::string text;

@@ -350,18 +350,18 @@ class MainWindowTest : public QObject {
     QVERIFY(!states.at(command::kMoveUp) && !states.at(command::kMoveDown));
   }
 
-  // A real right-button press goes through the view's own press handling: it must
-  // neither select the row under the mouse nor open a category whose expander was
-  // hit before the menu shows. On empty row space the menu is "NEW", the selection
-  // and the panel stay as they were.
-  void rightPressChangesNothingBeforeTheMenu() {
+  // Anywhere on a row, the expander and the empty rest of the row included, a right
+  // press brings up "编辑" for that row's item, which the menu's rule selects (the
+  // view's own press handling is kept out).
+  void rightPressOnARowOpensTheItemMenu() {
     Fixture f;
-    f.Expand(f.Work());
-    f.Click(f.Work()->child(0));
     QString shown;
-    for (const QPoint at : {QPoint(f.tree->visualItemRect(f.Home()).left() - f.tree->indentation() / 2,
-                                   f.tree->visualItemRect(f.Home()).center().y()),
-                            QPoint(f.tree->viewport()->width() - 3, f.tree->visualItemRect(f.Home()).center().y())}) {
+    for (const bool onExpander : {true, false}) {
+      f.Expand(f.Work());
+      f.Click(f.Work()->child(0));
+      const QRect row = f.tree->visualItemRect(f.Home());
+      const QPoint at(onExpander ? row.left() - f.tree->indentation() / 2 : f.tree->viewport()->width() - 3,
+                      row.center().y());
       OnNextPopup([&](QMenu* menu) { shown = menu->objectName(); });
       // Through the window, as the platform delivers it: the press, then the
       // context-menu request the press triggers.
@@ -369,13 +369,11 @@ class MainWindowTest : public QObject {
       const QPoint inWindow = f.tree->viewport()->mapTo(&f.s.Window(), at);
       QTest::mousePress(window, Qt::RightButton, {}, inWindow);
       QTest::mouseRelease(window, Qt::RightButton, {}, inWindow);
-      QTRY_COMPARE(shown, QStringLiteral("135:2"));
+      QTRY_COMPARE(shown, QStringLiteral("135:1"));
       shown.clear();
-      QVERIFY(!f.Home()->isExpanded());
-      QVERIFY(f.Work()->isExpanded());
-      QCOMPARE(f.s.Window().Tree().Selection(), f.Work()->child(0));
-      QCOMPARE(f.tree->selectedItems(), QList<QTreeWidgetItem*>{f.Work()->child(0)});
-      QCOMPARE(f.Field(CMainDlg::kAccountEdit), QStringLiteral("user@mail"));
+      QCOMPARE(f.s.Window().Tree().Selection(), f.Home());
+      QCOMPARE(f.tree->selectedItems(), QList<QTreeWidgetItem*>{f.Home()});
+      QCOMPARE(f.Field(CMainDlg::kAccountEdit), QString());
     }
   }
 

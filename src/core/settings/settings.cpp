@@ -12,6 +12,8 @@ namespace {
 
 std::string ByteKey(std::string_view key, std::size_t index) { return std::string(key) + std::to_string(index); }
 
+std::string RecentFileKey(std::size_t index) { return "RecentFile" + std::to_string(index + 1); }
+
 }  // namespace
 
 std::string CSettings::SettingsDirectory() {
@@ -45,6 +47,49 @@ bool CSettings::WriteEncrypted(std::string_view section, std::string_view key, s
   for (std::size_t i = 0; i < size; ++i) values.emplace_back(ByteKey(key, i), static_cast<std::int8_t>(cipher[i]));
   WriteInts(section, values);
   return true;
+}
+
+void CSettings::EraseEncrypted(std::string_view section, std::string_view key) {
+  const IniDocument doc = Snapshot();
+  const auto countText = doc.Find(section, key);
+  const int count = countText ? IniDocument::ParseInt(*countText) : 0;
+  if (countText && count == 0) return;
+  std::vector<std::pair<std::string, int>> values;
+  values.emplace_back(std::string(key), 0);
+  for (int i = 0; i < count && i <= kMaxEncryptedBytes; ++i)
+    values.emplace_back(ByteKey(key, static_cast<std::size_t>(i)), 0);
+  WriteInts(section, values);
+}
+
+std::vector<std::string> CSettings::GetRecentFiles() const {
+  const IniDocument doc = Snapshot();
+  std::vector<std::string> paths;
+  for (std::size_t i = 0; i < kRecentFileCount; ++i) {
+    std::string path = ReadEncryptedFrom(doc, kNormal, RecentFileKey(i), "", keyText_);
+    if (!path.empty()) paths.push_back(std::move(path));
+  }
+  return paths;
+}
+
+void CSettings::SetRecentFiles(const std::vector<std::string>& paths) {
+  for (std::size_t i = 0; i < kRecentFileCount; ++i) {
+    if (i < paths.size() && WriteEncrypted(kNormal, RecentFileKey(i), paths[i])) continue;
+    EraseEncrypted(kNormal, RecentFileKey(i));
+  }
+}
+
+void CSettings::AddRecentFile(std::string_view path) {
+  std::vector<std::string> paths = GetRecentFiles();
+  std::erase(paths, path);
+  paths.insert(paths.begin(), std::string(path));
+  if (paths.size() > kRecentFileCount) paths.resize(kRecentFileCount);
+  SetRecentFiles(paths);
+}
+
+std::string CSettings::TakeReopenFile() {
+  std::string path = ReadEncrypted(kNormal, "ReopenFile", "");
+  if (!path.empty()) EraseEncrypted(kNormal, "ReopenFile");
+  return path;
 }
 
 std::string CSettings::GetVendorHost() const {

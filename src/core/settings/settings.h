@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "settings/ini_file.h"
 
@@ -42,6 +43,25 @@ class CSettings : public CIniFile {
   // Deciphers a text setting; `fallback` when its count is absent or 0, an empty
   // text when the stored bytes do not decipher.
   std::string ReadEncrypted(std::string_view section, std::string_view key, std::string_view fallback) const;
+
+  // Writes a count of 0 over a text setting and zeros over its cipher bytes: the text
+  // reads as absent, and nothing of it stays in the file.
+  void EraseEncrypted(std::string_view section, std::string_view key);
+
+  // The last databases opened, newest first, at most kRecentFileCount, each kept
+  // enciphered as "RecentFile1" … "RecentFile5" in section "Normal".
+  static constexpr std::size_t kRecentFileCount = 5;
+  std::vector<std::string> GetRecentFiles() const;
+  // Stores `paths` (the first kRecentFileCount of them); the places after them are
+  // erased.
+  void SetRecentFiles(const std::vector<std::string>& paths);
+  // A database that was opened: first in the list, named once.
+  void AddRecentFile(std::string_view path);
+
+  // The database that was open when the language was switched, for the new
+  // instance to offer; enciphered like "PwFile", erased once taken.
+  std::string TakeReopenFile();
+  void SetReopenFile(std::string_view path) { WriteEncrypted(kNormal, "ReopenFile", path); }
 
   // Section "Normal".
   int GetHisRecord() const { return GetInt(kNormal, "HisRecord", 0); }

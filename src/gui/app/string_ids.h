@@ -30,6 +30,7 @@ inline constexpr int kTurnWarningsOn = 10056;
 inline constexpr int kTurnWarningsOff = 10057;
 inline constexpr int kShowRemark = 10052;
 inline constexpr int kHideRemark = 10053;
+inline constexpr int kClearRecentFiles = 61891;  // the last item of the recent databases in "文件"
 
 // Refusals.
 inline constexpr int kCannotOpenFile = 10005;
@@ -74,6 +75,8 @@ inline constexpr int kReplaceDatabaseQuestion = 10066;
 inline constexpr int kClearHistoryQuestion = 10067;
 inline constexpr int kReplaceTargetQuestion = 10075;
 inline constexpr int kStopJobQuestion = 10121;
+inline constexpr int kDeleteCategoryAccounts = 61890;  // added to 10022: the accounts that go with it
+inline constexpr int kReopenAfterLanguage = 61892;     // after a language switch: the database open before
 
 // Reports.
 inline constexpr int kSuffixedAccounts = 10049;

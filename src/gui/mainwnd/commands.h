@@ -22,6 +22,10 @@ inline constexpr int kFileClose = 57602;
 inline constexpr int kFileNew = 32777;
 inline constexpr int kChangePassword = 32774;
 inline constexpr int kLock = 61870;
+// The last databases opened, newest first, and the item that empties that list.
+inline constexpr int kRecentFile = 32890;  // 32890 … 32894
+inline constexpr int kRecentFileCount = 5;
+inline constexpr int kClearRecentFiles = 32895;
 
 // "编辑"
 inline constexpr int kNewCategory = 32778;
@@ -64,5 +68,14 @@ inline constexpr int kEnglish = 32841;
 inline constexpr int kWipeClipboard = 32799;
 inline constexpr int kVendorSite = 32817;
 inline constexpr int kExit = 57665;
+
+// Buttons that shortcuts press, by their control numbers: the detail panel's copy
+// buttons and URL button, and the search bar's "上一个" and "下一个".
+inline constexpr int kCopyAccount = 1017;
+inline constexpr int kCopyPassword = 1020;
+inline constexpr int kCopyUrl = 1026;
+inline constexpr int kOpenUrl = 1028;
+inline constexpr int kFindNext = 1120;
+inline constexpr int kFindPrevious = 1121;
 
 }  // namespace quillet::command

@@ -8,6 +8,8 @@
 #include "clipboard.h"
 #include "dialogs/dialog_template.h"
 #include "dialogs/dlg_remark.h"
+#include "mainwnd/command_registry.h"
+#include "mainwnd/commands.h"
 #include "mainwnd/main_dlg.h"
 #include "protected_controls.h"
 #include "web/link_targets.h"
@@ -88,6 +90,20 @@ DetailPanel::DetailPanel(const WindowContext& context, const DialogTemplate& tpl
   }
   connect(urlButton, &QPushButton::clicked, this, &DetailPanel::OnOpenUrl);
   connect(remarkButton, &QPushButton::clicked, this, &DetailPanel::OnViewRemark);
+}
+
+// The buttons' commands press the buttons, so that a shortcut does exactly what a
+// click does. A field that shows nothing has nothing to copy or open.
+void DetailPanel::Register(CommandRegistry& commands) {
+  const std::pair<int, CEditPw*> buttons[] = {{command::kCopyAccount, accountEdit_},
+                                              {command::kCopyPassword, passwordEdit_},
+                                              {command::kCopyUrl, urlEdit_},
+                                              {command::kOpenUrl, urlEdit_}};
+  for (const auto& [id, edit] : buttons) {
+    auto* button = findChild<QPushButton*>(QString::number(id));
+    commands.Add(
+        id, [button] { button->click(); }, [edit = edit] { return !edit->Text().isEmpty(); });
+  }
 }
 
 void DetailPanel::ShowAccount(const AccountRecord& account) {

@@ -14,6 +14,7 @@
 namespace quillet {
 
 class CEditPw;
+class CommandRegistry;
 class DialogTemplate;
 
 class DetailPanel : public QWidget {
@@ -22,6 +23,10 @@ class DetailPanel : public QWidget {
   // Places the sixteen controls of dialog 102 on `client` where the template puts
   // them, then takes them in: the panel covers exactly their rectangle.
   DetailPanel(const WindowContext& context, const DialogTemplate& tpl, QWidget* client);
+
+  // The commands of the copy buttons of account, password and URL and of the URL
+  // button: each presses its button.
+  void Register(CommandRegistry& commands);
 
   // Fills the four edits from `account`.
   void ShowAccount(const AccountRecord& account);

@@ -80,6 +80,11 @@ void EditCommands::Register(CommandRegistry& commands) {
       command::kCopy, [this] { OnCopy(); }, selected);
   commands.Add(
       command::kPaste, [this] { OnPaste(); }, [this] { return tree_.HasCopyMark(); });
+  // A double click on an account edits it; on a category it keeps opening and
+  // closing the category.
+  QObject::connect(tree_.Widget(), &QTreeWidget::itemDoubleClicked, tree_.Widget(), [this](QTreeWidgetItem* item) {
+    if (IsAccountItem(item) && item == tree_.Selection()) commands_->Run(command::kEditAccount);
+  });
 }
 
 // ---- Adding ---------------------------------------------------------------------------
@@ -172,13 +177,21 @@ void EditCommands::OnDelete() {
   if (document_.Database().Categories().empty()) tree_.ForgetSelection();
 }
 
-// The selection moves to the category after the deleted one, else the one before it.
+// The question names the category and how many accounts go with it; Enter answers
+// Cancel. The selection moves to the category after the deleted one, else the one
+// before it.
 void EditCommands::OnDeleteCategory() {
   const TreeController::Chosen<CategoryRecord> chosen = tree_.SelectedCategory();
   if (!chosen) return context_.Tell(chosen.refusal);
-  const QString question = context_.res.String(string_id::kDeleteCategoryQuestion)
-                               .replace(QStringLiteral("%s"), FromAnsi(chosen.record->name));
-  if (!context_.ui.AskOkCancel(&context_.window, string_id::kDeleteCategoryQuestion, question)) return;
+  QString question = context_.res.String(string_id::kDeleteCategoryQuestion)
+                         .replace(QStringLiteral("%s"), FromAnsi(chosen.record->name));
+  if (const std::size_t accounts = chosen.record->accounts.size(); accounts > 0) {
+    question += context_.res.String(string_id::kDeleteCategoryAccounts)
+                    .replace(QStringLiteral("%d"), QString::number(accounts));
+  }
+  if (!context_.ui.AskOkCancel(&context_.window, string_id::kDeleteCategoryQuestion, question,
+                               UiServices::DefaultButton::kCancel))
+    return;
   QTreeWidgetItem* next = NeighbourOf(chosen.item);
   const CategoryPlace place = PlaceOf(document_.Database(), *chosen.record);
   const int message = document_.Saving([&](PswDatabase& db) { return db.DeleteCategory(*chosen.record); });
@@ -189,8 +202,8 @@ void EditCommands::OnDeleteCategory() {
   document_.Settle(message, repeatable::DeleteCategory(place));
 }
 
-// The selection moves to the account that followed the deleted one, else the one
-// before it, else to the category, whose panel is blank.
+// Enter answers the question Cancel. The selection moves to the account that followed
+// the deleted one, else the one before it, else to the category, whose panel is blank.
 void EditCommands::OnDeleteAccount() {
   const TreeController::Chosen<AccountRecord> chosen = tree_.SelectedAccount();
   if (!chosen) return context_.Tell(chosen.refusal);
@@ -198,7 +211,9 @@ void EditCommands::OnDeleteAccount() {
   QString question = context_.res.String(string_id::kDeleteAccountQuestion);
   question.replace(question.indexOf(QStringLiteral("%s")), 2, FromAnsi(chosen.category->name));
   question.replace(question.indexOf(QStringLiteral("%s")), 2, FromAnsi(chosen.record->name));
-  if (!context_.ui.AskOkCancel(&context_.window, string_id::kDeleteAccountQuestion, question)) return;
+  if (!context_.ui.AskOkCancel(&context_.window, string_id::kDeleteAccountQuestion, question,
+                               UiServices::DefaultButton::kCancel))
+    return;
   const AccountPlace place = PlaceOf(document_.Database(), *chosen.category, *chosen.record);
   const AccountDeleted deleted =
       document_.Saving([&](PswDatabase& db) { return db.DeleteAccount(*chosen.category, *chosen.record); });

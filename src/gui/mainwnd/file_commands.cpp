@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPointer>
+#include <QMenu>
 #include <QTreeWidget>
 
 #include <utility>
@@ -12,6 +13,7 @@
 #include "app/file_chooser.h"
 #include "app/file_paths.h"
 #include "clipboard_clearer.h"
+#include "app/message_format.h"
 #include "dialogs/database_password_prompt.h"
 #include "dialogs/dlg_password.h"
 #include "mainwnd/command_registry.h"
@@ -46,6 +48,7 @@ FileCommands::FileCommands(const WindowContext& context, DatabaseDocument& docum
 }
 
 void FileCommands::Register(CommandRegistry& commands) {
+  commands_ = &commands;
   const auto open = [this] { return document_.IsOpen(); };
   commands.Add(command::kFileOpen, [this] { OnFileOpen(); });
   commands.Add(
@@ -55,12 +58,63 @@ void FileCommands::Register(CommandRegistry& commands) {
       command::kChangePassword, [this] { OnChangePassword(); }, open);
   commands.Add(
       command::kLock, [this] { Lock(); }, open);
+  for (int i = 0; i < command::kRecentFileCount; ++i)
+    commands.Add(command::kRecentFile + i, [this, i] { OnRecentFile(static_cast<std::size_t>(i)); });
+  commands.Add(command::kClearRecentFiles, [] { CSettings().SetRecentFiles({}); });
+  connect(menus_.BarPopup(MainMenus::kBarFile), &QMenu::aboutToShow, this, &FileCommands::ShowRecentFiles);
+  ShowRecentFiles();
+}
+
+// The recent databases follow the popup's own items after a separator, each with its
+// number as mnemonic; one that is no longer there is grey. The clear item closes the
+// list. The items of the last showing leave the menu at once and are deleted later:
+// one of them may be the item whose command is running.
+void FileCommands::ShowRecentFiles() {
+  QMenu* menu = menus_.BarPopup(MainMenus::kBarFile);
+  for (QAction* item : std::exchange(recentItems_, {})) {
+    menu->removeAction(item);
+    item->deleteLater();
+  }
+  const std::vector<std::string> paths = CSettings().GetRecentFiles();
+  if (paths.empty()) return;
+  auto add = [&](int command, const QString& text) {
+    QAction* action = menu->addAction(text);
+    action->setObjectName(QString::number(command));
+    action->setData(command);
+    connect(action, &QAction::triggered, this, [this, command] { commands_->Run(command); });
+    recentItems_.append(action);
+    return action;
+  };
+  recentItems_.append(menu->addSeparator());
+  for (std::size_t i = 0; i < paths.size(); ++i) {
+    const QString path = QFile::decodeName(QByteArray::fromStdString(paths[i]));
+    QString shown = path;
+    shown.replace(QLatin1Char('&'), QStringLiteral("&&"));
+    add(command::kRecentFile + static_cast<int>(i), QStringLiteral("&%1 %2").arg(i + 1).arg(shown))
+        ->setEnabled(QFileInfo::exists(path));
+  }
+  recentItems_.append(menu->addSeparator());
+  add(command::kClearRecentFiles, context_.res.String(string_id::kClearRecentFiles));
+}
+
+// A database that is gone (since the menu opened) leaves the list, and the open
+// attempt says it is not there. The menu shows the list anew when it next opens.
+void FileCommands::OnRecentFile(std::size_t index) {
+  std::vector<std::string> paths = CSettings().GetRecentFiles();
+  if (index >= paths.size()) return;
+  const QString path = QFile::decodeName(QByteArray::fromStdString(paths[index]));
+  if (!QFileInfo::exists(path)) {
+    paths.erase(paths.begin() + static_cast<std::ptrdiff_t>(index));
+    CSettings().SetRecentFiles(paths);
+  }
+  OpenWithPassword(path);
 }
 
 int FileCommands::Load(std::string path, SecureString keyText) {
   if (document_.IsOpen()) clearer_.ClearNow();
   panel_.Clear();
   tree_.Empty();
+  const std::string opened = path;
   const int message = document_.Open(std::move(path), std::move(keyText));
   // A failed load leaves nothing open: the database that was open before is gone
   // too, and what a wrong password may have decoded is never kept.
@@ -71,6 +125,7 @@ int FileCommands::Load(std::string path, SecureString keyText) {
   tree_.Fill(document_.Database().Categories());
   ShowOpenState(true);
   lockedPath_.clear();
+  CSettings().AddRecentFile(opened);
   return message;
 }
 
@@ -100,6 +155,7 @@ void FileCommands::OnFileNew() {
   document_.Create(ToFileSystem(path), dialog.Password());
   ShowOpenState(true);
   lockedPath_.clear();
+  if (document_.IsOpen()) CSettings().AddRecentFile(ToFileSystem(path));
 }
 
 // A pending path (a drop, the command line), else the file of the last lock, is
@@ -121,10 +177,22 @@ void FileCommands::OnFileOpen() {
 }
 
 void FileCommands::StartOpenAtStartTimer() {
-  if (CSettings().GetOpenPwFile() != 0) openAtStart_.start(200);
+  reopenPath_ = CSettings().TakeReopenFile();
+  if (!reopenPath_.empty() || CSettings().GetOpenPwFile() != 0) openAtStart_.start(200);
 }
 
+// The database that was open before a language switch is offered first; declined,
+// the start goes on as any start.
 void FileCommands::OnOpenAtStart() {
+  if (!reopenPath_.empty()) {
+    const QString reopen = QFile::decodeName(QByteArray::fromStdString(std::exchange(reopenPath_, {})));
+    if (context_.ui.AskOkCancel(&context_.window, string_id::kReopenAfterLanguage,
+                                FormatMessage(context_.res.String(string_id::kReopenAfterLanguage), {reopen}))) {
+      OpenWithPassword(reopen);
+      return;
+    }
+  }
+  if (CSettings().GetOpenPwFile() == 0) return;
   const std::string path = CSettings().GetPwFile();
   if (path.empty()) return;
   OpenWithPassword(QFile::decodeName(QByteArray::fromStdString(path)));

@@ -8,6 +8,7 @@
 // clipboard. The lock closes the database too and leaves its path for the next
 // "打开文件".
 
+#include <QList>
 #include <QObject>
 #include <QString>
 #include <QTimer>
@@ -16,6 +17,8 @@
 
 #include "mainwnd/window_context.h"
 #include "secure/wipe.h"
+
+class QAction;
 
 namespace quillet {
 
@@ -57,7 +60,16 @@ class FileCommands : public QObject {
   // "下移" grey while none is.
   void ShowOpenState(bool open);
 
-  // Arms the open-at-start timer: 200 ms from now, when the setting asks for it.
+  // The recent databases, newest first, after the items of "文件", and the item that
+  // empties their list; one that is no longer there is grey. Done each time the
+  // popup opens.
+  void ShowRecentFiles();
+  // Opens recent database `index` (asking for its password); one that is gone leaves
+  // the list.
+  void OnRecentFile(std::size_t index);
+
+  // Arms the open-at-start timer: 200 ms from now, when the setting asks for it or a
+  // language switch left a database to offer again.
   void StartOpenAtStartTimer();
   // A file dropped on the window: kept as the pending path, then opened through the
   // open command, which takes it instead of asking for a file.
@@ -69,8 +81,9 @@ class FileCommands : public QObject {
   const QString& PendingFilePath() const { return pendingFilePath_; }
 
  private:
-  // The first tick of the open-at-start timer: asks for the password of the file
-  // named by "PwFile" and opens it; nothing when "PwFile" is empty.
+  // The first tick of the open-at-start timer: offers the database that was open
+  // before a language switch; else asks for the password of the file named by
+  // "PwFile" and opens it, when the setting asks for it and "PwFile" is not empty.
   void OnOpenAtStart();
   // LoadDatabase, giving the database message of the attempt.
   int Load(std::string path, SecureString keyText);
@@ -88,6 +101,9 @@ class FileCommands : public QObject {
   QString pendingFilePath_;
   QString lockedPath_;
   QTimer openAtStart_;
+  std::string reopenPath_;  // taken from the settings at start-up
+  const CommandRegistry* commands_ = nullptr;
+  QList<QAction*> recentItems_;  // the recent databases' items in "文件", with their separators
 };
 
 }  // namespace quillet

@@ -11,8 +11,10 @@
 
 #include "app/file_chooser.h"
 #include "app/file_paths.h"
+#include "app/window_place.h"
 #include "dialogs/dialog_template.h"
 #include "html_view.h"
+#include "mainwnd/command_shortcuts.h"
 #include "mainwnd/commands.h"
 #include "mainwnd/database_document.h"
 #include "mainwnd/detail_panel.h"
@@ -57,7 +59,9 @@ void CMainDlg::CreateControls() {
   setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint |
                  Qt::WindowCloseButtonHint);
   setAcceptDrops(true);
+  new WindowPlace(this, "MainWnd", true);
 
+  AddCommandShortcuts(commands_);  // before the menus, whose items show them
   document_ = std::make_unique<DatabaseDocument>(context_);
   chooser_ = std::make_unique<FileChooser>(context_.res, context_.ui, this);
   menus_ = new MainMenus(context_.res, commands_, this);
@@ -112,6 +116,8 @@ void CMainDlg::CreateControls() {
   passwords_->Register(commands_);
   exchange_->Register(commands_);
   locks_->Register(commands_);
+  panel_->Register(commands_);
+  BindCommandShortcuts(commands_, this, treeWidget);
 }
 
 // The order matters: the settings are read before the flags are applied, the panel

@@ -34,7 +34,7 @@ QMenu* MainMenus::CreatePopup(const MenuItem& popup, QWidget* parent) {
       menu->addSeparator();
       continue;
     }
-    QAction* action = menu->addAction(item.text);
+    QAction* action = menu->addAction(WithShortcut(item.id, item.text));
     action->setObjectName(QString::number(item.id));
     action->setData(item.id);
     action->setEnabled(!item.grayed);
@@ -42,6 +42,12 @@ QMenu* MainMenus::CreatePopup(const MenuItem& popup, QWidget* parent) {
   }
   connect(menu, &QMenu::aboutToShow, this, [this, menu] { ApplyEnablingRules(menu); });
   return menu;
+}
+
+// A popup shows the text after the tab in its column of shortcuts.
+QString MainMenus::WithShortcut(int command, const QString& text) const {
+  const QString keys = commands_.ShortcutText(command);
+  return keys.isEmpty() ? text : text + QLatin1Char('\t') + keys;
 }
 
 // Items whose command has no rule keep their state.
@@ -55,6 +61,11 @@ void MainMenus::ApplyEnablingRules(QMenu* menu) const {
 QAction* MainMenus::BarAction(int position) const {
   const QList<QAction*> actions = bar_->actions();
   return position >= 0 && position < actions.size() ? actions[position] : nullptr;
+}
+
+QMenu* MainMenus::BarPopup(int position) const {
+  QAction* bar = BarAction(position);
+  return bar != nullptr ? bar->menu() : nullptr;
 }
 
 QAction* MainMenus::BarPopupAction(int popup, int command) const {
@@ -87,7 +98,7 @@ void MainMenus::GreyActiveLanguage() {
 
 void MainMenus::SetCommandText(int command, const QString& text) {
   texts_[command] = text;
-  if (QAction* item = BarPopupAction(kBarView, command)) item->setText(text);
+  if (QAction* item = BarPopupAction(kBarView, command)) item->setText(WithShortcut(command, text));
 }
 
 void MainMenus::PopUpContextMenu(int index, const QPoint& globalPosition) {
@@ -97,7 +108,7 @@ void MainMenus::PopUpContextMenu(int index, const QPoint& globalPosition) {
   menu->setObjectName(QStringLiteral("135:%1").arg(index));
   for (QAction* action : menu->actions()) {
     const auto text = texts_.find(action->data().toInt());
-    if (text != texts_.end()) action->setText(text->second);
+    if (text != texts_.end()) action->setText(WithShortcut(text->first, text->second));
   }
   menu->exec(globalPosition);
   delete menu;

@@ -1,7 +1,8 @@
 #pragma once
 // The menu bar (menu 130) and the context menus (menu 135). Every action carries its
 // command number as data and as object name and runs it through the registry; each
-// time a popup is about to open, the registry's enabling rules set its items.
+// time a popup is about to open, the registry's enabling rules set its items. A
+// popup's items show their commands' shortcuts.
 
 #include <QObject>
 #include <QPoint>
@@ -24,6 +25,7 @@ class MainMenus : public QObject {
  public:
   // Positions on the menu bar.
   static constexpr int kBarGeneral = 0;  // "常规"
+  static constexpr int kBarFile = 1;     // "文件"
   static constexpr int kBarEdit = 2;     // "编辑", grey while no database is open
   static constexpr int kBarView = 3;     // "显示"
   static constexpr int kBarClose = 7;    // "关闭", grey while no database is open
@@ -39,6 +41,8 @@ class MainMenus : public QObject {
   MainMenus(const ResourceSet& resources, const CommandRegistry& commands, QWidget* window);
 
   QMenuBar* Bar() const { return bar_; }
+  // The popup at `position` on the bar, or null.
+  QMenu* BarPopup(int position) const;
 
   void GreyBarItem(int position, bool grey);
   // "更改密码增量(&I)" with the separator before it, and "设置算法DLL(&D)": the
@@ -54,6 +58,8 @@ class MainMenus : public QObject {
 
  private:
   QMenu* CreatePopup(const MenuItem& popup, QWidget* parent);
+  // The text of an item of `command` in a popup, with the command's shortcut.
+  QString WithShortcut(int command, const QString& text) const;
   void ApplyEnablingRules(QMenu* menu) const;
   QAction* BarAction(int position) const;
   QAction* BarPopupAction(int popup, int command) const;

@@ -1,6 +1,8 @@
 #include "mainwnd/search_commands.h"
 
+#include <QApplication>
 #include <QLineEdit>
+#include <QShortcut>
 #include <QTreeWidget>
 
 #include "dialogs/dlg_search.h"
@@ -23,27 +25,49 @@ SearchCommands::SearchCommands(const WindowContext& context, DatabaseDocument& d
       [this] { HideSearchBar(); }, client);
   layout_.SetTopPanelCover(bar_);
   bar_->hide();
+  // Esc in the bar hides it; elsewhere it keeps ending the application.
+  auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), bar_, nullptr, nullptr, Qt::WidgetWithChildrenShortcut);
+  QObject::connect(escape, &QShortcut::activated, bar_, [this] { HideSearchBar(); });
 }
 
 void SearchCommands::Register(CommandRegistry& commands) {
-  commands.Add(command::kFind, [this] { OnShowSearchBar(); });
+  const auto open = [this] { return document_.IsOpen(); };
+  commands.Add(
+      command::kFind, [this] { OnShowSearchBar(); }, open);
+  commands.Add(
+      command::kFindNext, [this] { FindAgain(SearchMode::kNext); }, open);
+  commands.Add(
+      command::kFindPrevious, [this] { FindAgain(SearchMode::kPrevious); }, open);
 }
 
+// Shown already, the bar takes the focus again, its text selected for a new search.
 void SearchCommands::OnShowSearchBar() {
-  if (shown_) return;
-  topPanel_->hide();
-  layout_.PlaceCover();
-  bar_->show();
-  bar_->raise();
+  if (!shown_) {
+    topPanel_->hide();
+    layout_.PlaceCover();
+    bar_->show();
+    bar_->raise();
+    shown_ = true;
+  }
   bar_->SearchText()->setFocus();
-  shown_ = true;
+  bar_->SearchText()->selectAll();
 }
 
+// The focus, when it was in the bar, goes to the tree.
 void SearchCommands::HideSearchBar() {
   if (!shown_) return;
+  const bool hadFocus = bar_->isAncestorOf(QApplication::focusWidget());
   bar_->hide();
   topPanel_->show();
   shown_ = false;
+  if (hadFocus) tree_.Widget()->setFocus();
+}
+
+// Without a search text there is nothing to repeat: the bar comes up for one.
+void SearchCommands::FindAgain(SearchMode mode) {
+  const QString text = bar_->SearchText()->text();
+  if (!shown_ || text.isEmpty()) return OnShowSearchBar();
+  FindAccount(text, mode);
 }
 
 void SearchCommands::FindAccount(const QString& text, SearchMode mode) {

@@ -1,8 +1,9 @@
 #pragma once
 // The search bar: created hidden at start-up, shown in the top panel's place by
-// "查找(&S)", hidden again by its own button or when the database closes. A search
-// runs over the lists in memory (PswDatabase::FindAccount); a hit selects the
-// account and puts the focus on the control that shows the matching field.
+// "查找(&S)" (Ctrl+F), hidden again by its own button, by Esc in it, or when the
+// database closes. A search runs over the lists in memory (PswDatabase::FindAccount);
+// a hit selects the account and puts the focus on the control that shows the
+// matching field.
 
 #include <QString>
 
@@ -30,7 +31,7 @@ class SearchCommands {
 
   void Register(CommandRegistry& commands);
 
-  // Shows the bar in the top panel's place; nothing when it is shown already.
+  // Shows the bar in the top panel's place and puts the focus in its text.
   void OnShowSearchBar();
   // Gives the place back to the top panel; nothing when the bar is hidden.
   void HideSearchBar();
@@ -40,6 +41,8 @@ class SearchCommands {
   // hold `text`, selects it and focuses the control of the matching field; 10074
   // when there is none.
   void FindAccount(const QString& text, SearchMode mode);
+  // F3 and Shift+F3: the bar's text searched again forwards or backwards.
+  void FindAgain(SearchMode mode);
 
  private:
   WindowContext context_;

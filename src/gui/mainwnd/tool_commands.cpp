@@ -1,5 +1,6 @@
 #include "mainwnd/tool_commands.h"
 
+#include "app/window_place.h"
 #include "mainwnd/command_registry.h"
 #include "mainwnd/commands.h"
 #include "tools/dlg_file_crypt.h"
@@ -13,7 +14,10 @@ void ToolCommands::Register(CommandRegistry& commands) {
 }
 
 void ToolCommands::OnFileTool() {
-  if (fileTool_ == nullptr) fileTool_ = new CDlgFileCrypt(context_.res, context_.ui, &chooser_, &context_.window);
+  if (fileTool_ == nullptr) {
+    fileTool_ = new CDlgFileCrypt(context_.res, context_.ui, &chooser_, &context_.window);
+    new WindowPlace(fileTool_, "FileTool", false);
+  }
   fileTool_->show();
   fileTool_->raise();
   fileTool_->activateWindow();
@@ -25,6 +29,7 @@ bool ToolCommands::MayEnd() { return fileTool_ == nullptr || fileTool_->MayEnd()
 
 void ToolCommands::OnMd5() {
   CDlgMd5 dialog(context_.res, context_.ui, &chooser_, &context_.window);
+  new WindowPlace(&dialog, "Md5Tool", false);
   dialog.exec();
 }
 

@@ -1,12 +1,9 @@
 #include "mainwnd/tree_controller.h"
 
-#include <QFontMetrics>
 #include <QMouseEvent>
 #include <QScopedValueRollback>
 #include <QSignalBlocker>
 #include <QTreeWidget>
-
-#include <algorithm>
 
 #include "app/string_ids.h"
 #include "app/ansi_text.h"
@@ -181,19 +178,12 @@ void TreeController::OnExpandedOrCollapsed(QTreeWidgetItem* item) {
   emit PanelCleared();
 }
 
-bool TreeController::IsOnItemLabel(QTreeWidgetItem* item, const QPoint& position) const {
-  // The item's row from its icon to the end of its text; the empty rest of the row
-  // counts as empty space.
-  QRect label = tree_->visualItemRect(item);
-  const int width = tree_->iconSize().width() + 8 + QFontMetrics(tree_->font()).horizontalAdvance(item->text(0)) + 6;
-  label.setWidth(std::min(label.width(), width));
-  return label.contains(position);
-}
-
+// Anywhere on an item's row (its expander and the empty rest of the row too) counts
+// as on the item; only the space below the last row is empty.
 void TreeController::OnContextMenu(const QPoint& position) {
   QTreeWidgetItem* item = tree_->itemAt(position);
   int popup = kSpacePopup;
-  if (item != nullptr && IsOnItemLabel(item, position)) {
+  if (item != nullptr) {
     tree_->setFocus();
     tree_->setCurrentItem(item);
     popup = kItemPopup;

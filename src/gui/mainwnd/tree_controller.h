@@ -133,7 +133,6 @@ class TreeController : public QObject {
   void SetItemImages(QTreeWidgetItem* item, int normal, int selected) const;
   void CollapseItem(QTreeWidgetItem* item);
   void ExpandItem(QTreeWidgetItem* item);
-  bool IsOnItemLabel(QTreeWidgetItem* item, const QPoint& position) const;
 
   const ResourceSet& res_;
   QTreeWidget* tree_;

@@ -7,6 +7,8 @@
 
 #include "app/string_ids.h"
 #include "app/ansi_text.h"
+#include "app/file_paths.h"
+#include "app/window_place.h"
 #include "app/language.h"
 #include "clipboard.h"
 #include "dialogs/dlg_history.h"
@@ -167,10 +169,14 @@ void ViewCommands::OnWipeClipboard() {
   }
 }
 
-// No question and no message: the new instance starts as any start does, without the
-// open database (unless the open-at-start option names it), and this one ends at once.
+// No question and no message: the new instance starts as any start does (the
+// open-at-start option included), and this one ends at once. The open database's path
+// (never its password) is left in the settings for the new instance to offer again,
+// and the windows' places are kept as when they close.
 void ViewCommands::SwitchLanguage(int language) {
   CSettings().SetLanguageId(language);
+  if (document_.IsOpen()) CSettings().SetReopenFile(ToFileSystem(document_.FilePath()));
+  for (const WindowPlace* place : context_.window.findChildren<WindowPlace*>()) place->Save();
   context_.ui.StartProgram(QString::fromStdString(CModulePath::GetFilePath()));
   context_.ui.EndProcess(0);
 }

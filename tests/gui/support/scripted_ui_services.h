@@ -21,6 +21,7 @@ class ScriptedUiServices final : public UiServices {
     int stringId = 0;
     QString text;
     bool withCancel = false;
+    bool cancelDefault = false;  // a question whose default button is Cancel
   };
 
   // Answers, taken in order.
@@ -39,8 +40,9 @@ class ScriptedUiServices final : public UiServices {
   int waitCursorShown = 0;  // Begin calls
 
   void MessageBox(QWidget*, int stringId, const QString& text) override { Show({stringId, text, false}); }
-  bool AskOkCancel(QWidget*, int stringId, const QString& text) override {
-    Show({stringId, text, true});
+  bool AskOkCancel(QWidget*, int stringId, const QString& text,
+                   DefaultButton defaultButton = DefaultButton::kOk) override {
+    Show({stringId, text, true, defaultButton == DefaultButton::kCancel});
     if (okCancelAnswers.isEmpty()) {
       QTest::qFail(qPrintable(QStringLiteral("unscripted question %1: %2").arg(stringId).arg(text)), __FILE__,
                    __LINE__);
