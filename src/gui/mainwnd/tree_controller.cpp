@@ -245,7 +245,7 @@ void TreeController::ExpandItem(QTreeWidgetItem* item) {
 // Items are made apart from the view and handed to it whole: a category with all its
 // accounts is laid out once, not once per account.
 QTreeWidgetItem* TreeController::MakeCategoryItem(const CategoryRecord& category) const {
-  auto* item = new QTreeWidgetItem;
+  auto* item = new RecordTreeItem;
   item->setText(0, FromAnsi(category.name));
   SetRecord(item, category);
   SetItemImages(item, ResourceSet::kClosedBook, ResourceSet::kOpenBook);
@@ -257,7 +257,7 @@ QTreeWidgetItem* TreeController::MakeCategoryItem(const CategoryRecord& category
 }
 
 QTreeWidgetItem* TreeController::MakeAccountItem(const AccountRecord& account) const {
-  auto* item = new QTreeWidgetItem;
+  auto* item = new RecordTreeItem;
   item->setText(0, FromAnsi(account.name));
   SetRecord(item, account);
   SetItemImages(item, ResourceSet::kPadlock, ResourceSet::kTick);
