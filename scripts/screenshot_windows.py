@@ -50,11 +50,12 @@ def main():
     shoot(dialog, "about")
     xdotool("key", "Escape")
 
-    # "文件" with "锁定"; "显示" with the clipboard clearing, the idle lock and the lock
-    # with the desktop session. A popup is a window of its own: the picture takes the
-    # screen part that holds the program's visible windows.
+    # "显示" with the clipboard clearing, the idle lock and the lock with the desktop
+    # session ("文件" is pictured with a database open, by screenshot_menus.py). A popup
+    # is a window of its own: the picture takes the screen part that holds the program's
+    # visible windows.
     menus = shots.strings["menus"]["130"]
-    for popup, name in ((menus[1], "file-menu"), (menus[3], "view-menu")):
+    for popup, name in ((menus[3], "view-menu"),):
         click(find(app, "menu item", popup["text"]))
         time.sleep(0.5)
         shoot_together(xdotool("search", "--onlyvisible", "--class", "quillet").split(), name)

@@ -3,7 +3,7 @@
 # interface language as it first shows, and, driven as a person would drive it, the
 # main window with a sample database open and an account selected, the password
 # dialog in each of its forms (scripts/screenshot_database.py), the search bar, the
-# start-up options, the About box and the "文件" and "显示" menus
+# start-up options, the About box and the "显示" menu
 # (scripts/screenshot_windows.py), the main window
 # grown for a vendor panel page served on this machine, and the file encryption and
 # MD5 tools, the first also in the middle of a 1 GiB job, with the question whether to
