@@ -10,24 +10,27 @@
 #include "mainwnd/file_commands.h"
 #include "mainwnd/tree_controller.h"
 #include "mainwnd/tree_items.h"
+#include "mainwnd/view_commands.h"
 
 namespace quillet {
 
 FileFollower::FileFollower(const WindowContext& context, DatabaseDocument& document, TreeController& tree,
-                           DetailPanel& panel, FileCommands& files)
+                           DetailPanel& panel, FileCommands& files, ViewCommands& view)
     : QObject(&context.window),
       context_(context),
       document_(document),
       tree_(tree),
       panel_(panel),
       files_(files),
+      view_(view),
       watcher_(new QFileSystemWatcher(this)) {
   settle_.setSingleShot(true);
   titleNote_.setSingleShot(true);
   connect(watcher_, &QFileSystemWatcher::fileChanged, this, &FileFollower::OnSignOfChange);
   connect(watcher_, &QFileSystemWatcher::directoryChanged, this, &FileFollower::OnSignOfChange);
   connect(&settle_, &QTimer::timeout, this, &FileFollower::LookAtFile);
-  connect(&titleNote_, &QTimer::timeout, this, [this] { context_.window.setWindowTitle(title_); });
+  connect(&titleNote_, &QTimer::timeout, this,
+          [this] { view_.SetTitleNote(ViewCommands::TitleNote::kReloaded, QString()); });
   document_.SetListener(this);
 }
 
@@ -115,8 +118,8 @@ void FileFollower::CaughtUp(const CatchUpResult& result) {
 }
 
 void FileFollower::ShowTitleNote() {
-  if (!titleNote_.isActive()) title_ = context_.window.windowTitle();
-  context_.window.setWindowTitle(title_ + QStringLiteral(" - ") + context_.res.String(string_id::kReloadedTitleNote));
+  view_.SetTitleNote(ViewCommands::TitleNote::kReloaded,
+                     QStringLiteral(" - ") + context_.res.String(string_id::kReloadedTitleNote));
   titleNote_.start(kTitleNoteMs);
 }
 

@@ -25,6 +25,7 @@ namespace quillet {
 class DetailPanel;
 class FileCommands;
 class TreeController;
+class ViewCommands;
 
 class FileFollower : public QObject, public DocumentListener {
  public:
@@ -34,7 +35,7 @@ class FileFollower : public QObject, public DocumentListener {
   static constexpr int kTitleNoteMs = 5000;
 
   FileFollower(const WindowContext& context, DatabaseDocument& document, TreeController& tree, DetailPanel& panel,
-               FileCommands& files);
+               FileCommands& files, ViewCommands& view);
   ~FileFollower() override;
 
   // DocumentListener
@@ -58,10 +59,10 @@ class FileFollower : public QObject, public DocumentListener {
   TreeController& tree_;
   DetailPanel& panel_;
   FileCommands& files_;
+  ViewCommands& view_;
   QFileSystemWatcher* watcher_;
   QTimer settle_;
   QTimer titleNote_;
-  QString title_;  // the window's title without the note
   // The selection as it was before the lists were read again.
   std::optional<AccountPlace> selectedAccount_;
   std::optional<CategoryPlace> selectedCategory_;

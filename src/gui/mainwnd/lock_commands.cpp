@@ -28,7 +28,8 @@ LockCommands::LockCommands(const WindowContext& context, MainMenus& menus, ViewC
     : QObject(&context.window), context_(context), menus_(menus), view_(view), lock_(std::move(lock)) {
   previousObserver_ = SetSecretCopyObserver([this] { clearer_.TakeCharge(); });
   connect(&clearer_, &ClipboardClearer::RemainingSecondsChanged, this, [this](int seconds) {
-    view_.SetTitleNote(seconds > 0 ? context_.res.String(string_id::kClipboardCountdown).arg(seconds) : QString());
+    view_.SetTitleNote(ViewCommands::TitleNote::kClipboard,
+                       seconds > 0 ? context_.res.String(string_id::kClipboardCountdown).arg(seconds) : QString());
   });
   connect(&idle_, &IdleWatcher::Idle, this, [this] { lock_(); });
 }

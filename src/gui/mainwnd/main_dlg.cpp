@@ -98,7 +98,7 @@ void CMainDlg::CreateControls() {
   locks_ = new LockCommands(context_, *menus_, *view_, [this] { files_->Lock(); });
   files_ = new FileCommands(context_, *document_, *tree_, *panel_, *chooser_, *menus_, *search_, locks_->Clearer(),
                             helpPanel);
-  follower_ = new FileFollower(context_, *document_, *tree_, *panel_, *files_);
+  follower_ = new FileFollower(context_, *document_, *tree_, *panel_, *files_, *view_);
   editing_ = std::make_unique<EditCommands>(context_, *document_, *tree_, *panel_);
   exchange_ = std::make_unique<ExchangeCommands>(context_, *document_, *tree_, *chooser_);
   passwords_ = new PasswordCommands(context_, *document_);

@@ -127,14 +127,14 @@ void ViewCommands::OnTopmost() {
   CSettings().SetSetTop(topmost_ ? 1 : 0);
 }
 
-void ViewCommands::SetTitleNote(const QString& note) {
-  titleNote_ = note;
+void ViewCommands::SetTitleNote(TitleNote source, const QString& note) {
+  titleNotes_[static_cast<std::size_t>(source)] = note;
   ShowTitle();
 }
 
 void ViewCommands::ShowTitle() {
   context_.window.setWindowTitle(title_ + (topmost_ ? context_.res.String(string_id::kOnTopSuffix) : QString()) +
-                                 titleNote_);
+                                 titleNotes_[0] + titleNotes_[1]);
 }
 
 // Warnings about refused requests to protected controls: the flag flips, the "显示"

@@ -7,6 +7,8 @@
 #include <QObject>
 #include <QString>
 
+#include <array>
+
 #include "mainwnd/window_context.h"
 #include "own_access.h"
 
@@ -31,8 +33,9 @@ class ViewCommands : public QObject {
   // have them, with their item texts.
   void Start();
 
-  // A short note after the title (the clipboard's countdown); empty for none.
-  void SetTitleNote(const QString& note);
+  // Short notes after the title, one per source, shown in this order; empty for none.
+  enum class TitleNote { kReloaded, kClipboard };
+  void SetTitleNote(TitleNote source, const QString& note);
 
   bool WarningsOn() const { return warningsOn_; }
   bool IsTopmost() const { return topmost_; }
@@ -59,8 +62,8 @@ class ViewCommands : public QObject {
   DetailPanel& panel_;
   MainMenus& menus_;
   QWidget* client_;
-  QString title_;  // the normal window title
-  QString titleNote_;
+  QString title_;                      // the normal window title
+  std::array<QString, 2> titleNotes_;  // by TitleNote
   bool topmost_ = false;
   bool warningsOn_ = false;
   IntrusionReporter previousReporter_;
