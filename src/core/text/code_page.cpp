@@ -2,6 +2,7 @@
 
 #include <iconv.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <vector>
@@ -51,6 +52,11 @@ iconv_t Descriptor(const char* to, const char* from) {
 // pass through here, so every buffer is wiped when it is released.
 std::optional<SecureString> Convert(const char* to, const char* from, std::string_view in, bool lossy,
                                     std::string_view replacement = {}) {
+  // Both sides of every conversion here (UTF-8 and the code page) keep ASCII as it
+  // is: most names need no conversion at all, which matters for a large database.
+  if (std::all_of(in.begin(), in.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+    return SecureString(in);
+  }
   iconv_t cd = Descriptor(to, from);
   if (cd == reinterpret_cast<iconv_t>(-1)) return std::nullopt;
 

@@ -1,18 +1,11 @@
 #include "app/ansi_text.h"
 
-#include <algorithm>
-
 #include "secure/wipe.h"
 #include "text/code_page.h"
 
 namespace quillet {
 
 QString FromAnsi(std::string_view bytes) {
-  // The code page keeps ASCII as it is: most names need no conversion at all, which
-  // matters when a large database fills the tree.
-  if (std::all_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
-    return QString::fromLatin1(bytes.data(), static_cast<qsizetype>(bytes.size()));
-  }
   // Record texts are secrets: convert them without leaving copies behind. Only bytes
   // that are not valid in the code page take the lossy way.
   if (const std::optional<SecureString> utf8 = text::AnsiToUtf8Secret(bytes)) {
