@@ -136,7 +136,7 @@ TEST_F(RecordMemory, NothingOfTheRecordsIsLeftInMemoryAfterClosing) {
 
 TEST(RecordArenaLoad, ALargeDatabaseReadsTheSameWhileItsImageIsHandedBack) {
   // Several MiB of image: the reading hands back its pages a MiB at a time.
-  std::list<CategoryRecord> lists;
+  CategoryList lists;
   for (int i = 0; i < 12000; ++i) {
     if (i % 70 == 0) lists.emplace_back().name.assign("category " + std::to_string(i / 70));
     AccountRecord& a = lists.back().accounts.emplace_back();

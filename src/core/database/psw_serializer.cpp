@@ -46,6 +46,18 @@ int LoadImage(std::string_view keyText, const std::string& path, Records& record
 
 }  // namespace
 
+int CPswSerializer::Load(std::string_view keyText, const std::string& path, CategoryList& categories,
+                         RecordArena& arena, struct stat* status) {
+  categories.clear();
+  std::size_t length = 0;
+  std::uint8_t* image = nullptr;
+  const auto room = [&arena, &image](std::size_t size) { return image = arena.ImageRoom(size); };
+  const int decrypted = CCipherEngine::DecryptFtoRoom(keyText, path, room, length, status);
+  if (decrypted != CCipherEngine::kOk) return decrypted;
+  return psw_image::ReadDiscarding(image, length, categories, arena.Texts(),
+                                   [&arena](std::uint8_t* bytes, std::size_t n) { arena.Recycle(bytes, n); });
+}
+
 std::string CPswSerializer::InPlaceCopyPath(const std::string& path) {
   std::error_code error;
   const std::filesystem::path absolute = std::filesystem::absolute(path, error).lexically_normal();
@@ -62,7 +74,7 @@ int CPswSerializer::Save(std::string_view keyText, const std::string& path, cons
   return SaveImage(keyText, path, first);
 }
 
-int CPswSerializer::Save(std::string_view keyText, const std::string& path, const std::list<CategoryRecord>& categories,
+int CPswSerializer::Save(std::string_view keyText, const std::string& path, const CategoryList& categories,
                          fs::FileIdentity* identity) {
   return SaveImage(keyText, path, categories, identity);
 }
@@ -72,7 +84,7 @@ int CPswSerializer::Load(std::string_view keyText, const std::string& path, Node
   return LoadImage(keyText, path, first, nullptr);
 }
 
-int CPswSerializer::Load(std::string_view keyText, const std::string& path, std::list<CategoryRecord>& categories,
+int CPswSerializer::Load(std::string_view keyText, const std::string& path, CategoryList& categories,
                          const TextAllocator& texts, fs::FileIdentity* identity) {
   categories.clear();
   return LoadImage(keyText, path, categories, identity, texts);
