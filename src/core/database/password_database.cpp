@@ -35,7 +35,8 @@ auto LocateIn(List& list, const Record& record) {
 // the list, and their view handles with them. Returns the neighbour, or list.end()
 // when there is none in that direction and nothing moved.
 template <class Record>
-auto ExchangeWithNeighbour(RecordList<Record>& list, typename RecordList<Record>::iterator it, MoveDirection direction) {
+auto ExchangeWithNeighbour(RecordList<Record>& list, typename RecordList<Record>::iterator it,
+                           MoveDirection direction) {
   typename RecordList<Record>::iterator other;
   if (direction == MoveDirection::kUp) {
     if (it == list.begin()) return list.end();

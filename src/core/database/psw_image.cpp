@@ -217,8 +217,7 @@ class NodeSink {
 
 class ListSink {
  public:
-  ListSink(CategoryList& categories, const TextAllocator& texts)
-      : categories_(categories), texts_(texts) {}
+  ListSink(CategoryList& categories, const TextAllocator& texts) : categories_(categories), texts_(texts) {}
 
   void Category(std::string_view name) {
     CategoryRecord& category = categories_.emplace_back(texts_);
@@ -435,9 +434,7 @@ std::size_t EstimateCapacity(const PswCategoryNode* first) noexcept { return Est
 
 int Build(const PswCategoryNode* first, ImageBuffer& image) { return BuildFrom(NodeSource{first}, image); }
 
-int Build(const CategoryList& categories, ImageBuffer& image) {
-  return BuildFrom(ListSource{categories}, image);
-}
+int Build(const CategoryList& categories, ImageBuffer& image) { return BuildFrom(ListSource{categories}, image); }
 
 int Read(const std::uint8_t* image, std::size_t length, NodeChain& chain) {
   chain.reset();
@@ -450,8 +447,7 @@ int Read(const std::uint8_t* image, std::size_t length, NodeChain& chain) {
   }
 }
 
-int Read(const std::uint8_t* image, std::size_t length, CategoryList& categories,
-         const TextAllocator& texts) {
+int Read(const std::uint8_t* image, std::size_t length, CategoryList& categories, const TextAllocator& texts) {
   categories.clear();
   try {
     ListSink sink(categories, texts);

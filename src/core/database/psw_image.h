@@ -123,8 +123,7 @@ int Read(const std::uint8_t* image, std::size_t length, NodeChain& chain);
 // The same straight into the lists, numbered 1, 2, 3 ... in image order, without the
 // fixed-size nodes in between, their texts from `texts`; on bad data they hold what
 // was read before the check.
-int Read(const std::uint8_t* image, std::size_t length, CategoryList& categories,
-         const TextAllocator& texts = {});
+int Read(const std::uint8_t* image, std::size_t length, CategoryList& categories, const TextAllocator& texts = {});
 // What becomes of the bytes of an image that have been read: page-aligned spans, in
 // order, each called once, never read again.
 using ReadBytesHandler = std::function<void(std::uint8_t* bytes, std::size_t n)>;

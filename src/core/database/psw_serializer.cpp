@@ -49,13 +49,24 @@ int LoadImage(std::string_view keyText, const std::string& path, Records& record
 int CPswSerializer::Load(std::string_view keyText, const std::string& path, CategoryList& categories,
                          RecordArena& arena, struct stat* status) {
   categories.clear();
-  std::size_t length = 0;
   std::uint8_t* image = nullptr;
-  const auto room = [&arena, &image](std::size_t size) { return image = arena.ImageRoom(size); };
+  std::size_t size = 0;
+  const auto room = [&](std::size_t bytes) {
+    size = bytes;
+    return image = arena.ImageRoom(bytes);
+  };
+  std::size_t length = 0;
   const int decrypted = CCipherEngine::DecryptFtoRoom(keyText, path, room, length, status);
   if (decrypted != CCipherEngine::kOk) return decrypted;
-  return psw_image::ReadDiscarding(image, length, categories, arena.Texts(),
-                                   [&arena](std::uint8_t* bytes, std::size_t n) { arena.Recycle(bytes, n); });
+  std::uint8_t* handedBack = image;
+  const int result = psw_image::ReadDiscarding(image, length, categories, arena.Texts(),
+                                               [&arena, &handedBack](std::uint8_t* bytes, std::size_t n) {
+                                                 arena.Recycle(bytes, n);
+                                                 handedBack = bytes + n;
+                                               });
+  // Nothing of the image outlives the reading: the rest (all of a small one) is wiped too.
+  arena.Recycle(handedBack, static_cast<std::size_t>(image + size - handedBack));
+  return result;
 }
 
 std::string CPswSerializer::InPlaceCopyPath(const std::string& path) {

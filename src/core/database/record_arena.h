@@ -75,7 +75,7 @@ class RecordArena final : public std::pmr::memory_resource {
   std::vector<Block> blocks_;  // wiped where touched and released when the arena goes
   Span carving_{};
   std::byte* populated_ = nullptr;  // carving a new block: its pages below are present; else null
-  std::vector<Span> recycled_;  // room not carved yet, in the order it came back
+  std::vector<Span> recycled_;      // room not carved yet, in the order it came back
   std::size_t nextRecycled_ = 0;
   std::size_t nextBlockSize_;
   std::array<FreeRoom*, kLargestKept / kGrain + 1> free_{};  // by size in grains
