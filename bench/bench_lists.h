@@ -14,8 +14,8 @@ inline constexpr int kAccountsPerCategory = 50;
 inline constexpr const char* kKey = "benchmark key text";
 
 // Accounts with texts of typical lengths.
-inline std::list<CategoryRecord> MakeLists(int accounts) {
-  std::list<CategoryRecord> categories;
+inline CategoryList MakeLists(int accounts) {
+  CategoryList categories;
   for (int i = 0; i < accounts; ++i) {
     if (i % kAccountsPerCategory == 0) {
       CategoryRecord& c = categories.emplace_back();

@@ -60,7 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (Describe(MakeNodeChain(ListsFromNodes(chain.get())).get()) != read) std::abort();
 
   // Reading straight into the lists gives the same result and the same records.
-  std::list<CategoryRecord> lists;
+  CategoryList lists;
   if (psw_image::Read(data, size, lists) != result) std::abort();
   if (Describe(MakeNodeChain(lists).get()) != read) std::abort();
 
@@ -68,7 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (size != 0) {
     SecureBytes block(std::max(size, kUndumpedBlockSize));
     std::memcpy(block.data(), data, size);
-    std::list<CategoryRecord> discarding;
+    CategoryList discarding;
     if (psw_image::ReadDiscarding(block.data(), size, discarding, {}) != result) std::abort();
     if (Describe(MakeNodeChain(discarding).get()) != read) std::abort();
   }

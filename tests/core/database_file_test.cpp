@@ -36,7 +36,7 @@ constexpr bool kWithSequences = true;
 
 // Lists built in memory, for the round trips.
 struct Lists {
-  std::list<CategoryRecord> categories;
+  CategoryList categories;
   Lists& Category(const std::string& name) {
     CategoryRecord& c = categories.emplace_back();
     c.sequence = static_cast<std::int32_t>(categories.size());
@@ -93,7 +93,7 @@ TEST(DatabaseFile, RoundTripsKeepEveryTextInOrder) {
 
     // The model's way: the lists written and read without nodes in between.
     ASSERT_EQ(CPswSerializer::Save("key", path, c.lists.categories), CPswSerializer::kOk) << c.what;
-    std::list<CategoryRecord> direct;
+    CategoryList direct;
     ASSERT_EQ(CPswSerializer::Load("key", path, direct), CPswSerializer::kOk) << c.what;
     EXPECT_EQ(Contents(direct, kWithSequences), Contents(c.lists.categories, kWithSequences)) << c.what;
     ASSERT_EQ(CPswSerializer::Load("key", path, read), CPswSerializer::kOk) << c.what;
@@ -129,7 +129,7 @@ TEST(DatabaseFile, ListsAndTheirNodeChainGiveTheSameImage) {
 
   for (std::size_t cut : {fromNodes.length(), fromNodes.length() / 2, std::size_t{1500}}) {
     NodeChain chain;
-    std::list<CategoryRecord> read;
+    CategoryList read;
     const int result = psw_image::Read(fromNodes.data(), cut, chain);
     EXPECT_EQ(psw_image::Read(fromNodes.data(), cut, read), result) << cut;
     EXPECT_EQ(Contents(read, kWithSequences), Contents(ListsFromNodes(chain.get()), kWithSequences)) << cut;

@@ -43,7 +43,7 @@ inline std::string Outline(const PswDatabase& db) {
 
 // Every text of the lists, in order: "<C> (name|account|password|url|remark)", a
 // line per category. With `sequences`, each record's sequence number before it.
-inline std::string Contents(const std::list<CategoryRecord>& categories, bool sequences = false) {
+inline std::string Contents(const CategoryList& categories, bool sequences = false) {
   const auto number = [&](std::int32_t sequence) { return sequences ? std::to_string(sequence) : std::string(); };
   std::string out;
   for (const CategoryRecord& c : categories) {

@@ -24,7 +24,8 @@ namespace {
 using test::Texts;
 using test::VmFlagsAt;
 
-bool Undumped(const SecureString& text) { return VmFlagsAt(text.data()).find(" dd") != std::string::npos; }
+bool Undumped(const void* p) { return VmFlagsAt(p).find(" dd") != std::string::npos; }
+bool Undumped(const SecureString& text) { return Undumped(text.data()); }
 
 // Whether `needle` occurs in the heap or in any private anonymous writable mapping
 // of this process (where freed blocks and blocks given back to the allocator stay).
@@ -96,6 +97,12 @@ TEST_F(RecordMemory, RecordTextsLiveInUndumpedBlocksAndCopiesOnTheHeap) {
                                    &pastedCategory.accounts.back().remark, &imported->remark}) {
     EXPECT_TRUE(Undumped(*text)) << test::Str(*text) << ": " << VmFlagsAt(text->data());
   }
+  // The records themselves (the lists' nodes) too.
+  for (const void* record : {static_cast<const void*>(&web), static_cast<const void*>(&opened),
+                             static_cast<const void*>(&added), static_cast<const void*>(&pasted),
+                             static_cast<const void*>(&pastedCategory), static_cast<const void*>(imported)}) {
+    EXPECT_TRUE(Undumped(record)) << VmFlagsAt(record);
+  }
 
   // Copies taken out of the records, the edit history's among them, outlive the lists.
   db.SetRecordHistory(true);
@@ -124,7 +131,10 @@ TEST_F(RecordMemory, NothingOfTheRecordsIsLeftInMemoryAfterClosing) {
       ASSERT_EQ(db.Open(path, SecureString("key")), 0);
       const CategoryRecord& web = db.Categories().front();
       ASSERT_EQ(db.RenameCategory(web, "web sites"), 0);
+      ASSERT_EQ(std::string_view(web.accounts.back().password), "S#pw#039");
       ASSERT_EQ(db.DeleteAccount(web, web.accounts.back()).message, 0);
+      // Neither the record nor the image it was read from keeps a deleted password.
+      EXPECT_FALSE(InProcessMemory("S#pw#039"));
     }
     EXPECT_TRUE(InProcessMemory(kLongMark)) << "the scan finds the passwords while they are open";
     EXPECT_TRUE(InProcessMemory(kShortMark));
@@ -136,7 +146,7 @@ TEST_F(RecordMemory, NothingOfTheRecordsIsLeftInMemoryAfterClosing) {
 
 TEST(RecordArenaLoad, ALargeDatabaseReadsTheSameWhileItsImageIsHandedBack) {
   // Several MiB of image: the reading hands back its pages a MiB at a time.
-  std::list<CategoryRecord> lists;
+  CategoryList lists;
   for (int i = 0; i < 12000; ++i) {
     if (i % 70 == 0) lists.emplace_back().name.assign("category " + std::to_string(i / 70));
     AccountRecord& a = lists.back().accounts.emplace_back();

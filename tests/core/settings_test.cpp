@@ -66,6 +66,15 @@ TEST_F(SettingsTest, RecentFilesKeepTheNewestFiveEnciphered) {
   EXPECT_EQ(CSettings().GetRecentFiles(), (std::vector<std::string>{"/c.psw", "/f.psw", "/e.psw", "/d.psw", "/b.psw"}));
   EXPECT_EQ(ReadFile(IniPath()).find(".psw"), std::string::npos);
 
+  // Opening the newest again changes nothing, and the file is not written (each write
+  // replaces it and syncs it and its folder).
+  struct stat before {};
+  ASSERT_EQ(::stat(IniPath().c_str(), &before), 0);
+  CSettings().AddRecentFile("/c.psw");
+  struct stat after {};
+  ASSERT_EQ(::stat(IniPath().c_str(), &after), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino);
+
   CSettings().SetRecentFiles({"/e.psw"});
   EXPECT_EQ(CSettings().GetRecentFiles(), std::vector<std::string>{"/e.psw"});
   for (const char* key : {"RecentFile2", "RecentFile5"}) {

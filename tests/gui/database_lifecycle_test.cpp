@@ -290,7 +290,7 @@ class DatabaseLifecycleTest : public QObject {
   void wrongPasswordsNeverLeadToASave() {
     Fixture f;
     const QString path = f.Path("many.psw");
-    std::list<CategoryRecord> lists(1);
+    CategoryList lists(1);
     lists.front().name.assign("Web");
     for (int i = 0; i < 300; ++i) {
       AccountRecord& account = lists.front().accounts.emplace_back();

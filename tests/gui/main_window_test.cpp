@@ -114,7 +114,7 @@ class MainWindowTest : public QObject {
   // own record's name, points at it and back, and has its book or padlock images.
   void fillTreeOfThousandsOfAccountsKeepsEveryItemsRecordAndImages() {
     Fixture f;
-    std::list<CategoryRecord> lists;
+    CategoryList lists;
     for (int c = 0; c < 60; ++c) {
       CategoryRecord& category = lists.emplace_back();
       category.name = Ansi(QStringLiteral("类别 %1").arg(c).toUtf8().constData());

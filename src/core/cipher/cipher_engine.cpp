@@ -67,6 +67,21 @@ int CCipherEngine::DecryptMtoM(std::string_view keyText, const std::uint8_t* in,
 
 int CCipherEngine::DecryptFtoM(std::string_view keyText, const std::string& path, SecureBytes& out,
                                std::size_t& plainLength, fs::FileIdentity* read) {
+  out.clear();
+  struct stat st {};  // set once the file has been read
+  fs::ContentDigest digest{};
+  const auto room = [&out](std::size_t size) {
+    out.resize(size);
+    return out.data();
+  };
+  const int result = DecryptFtoRoom(keyText, path, room, plainLength, &st, read != nullptr ? &digest : nullptr);
+  if (result != kOk) out.clear();
+  if (read != nullptr && st.st_size > 0) *read = fs::IdentityOf(st, digest);
+  return result;
+}
+
+int CCipherEngine::DecryptFtoRoom(std::string_view keyText, const std::string& path, const Room& room,
+                                  std::size_t& plainLength, struct stat* status, fs::ContentDigest* digest) {
   FileDescriptor file{::open(path.c_str(), O_RDONLY | O_CLOEXEC)};
   if (file.fd < 0) return kFileFailed;
   struct stat st {};
@@ -78,28 +93,23 @@ int CCipherEngine::DecryptFtoM(std::string_view keyText, const std::string& path
   if (st.st_size == 0) return kBadData;
   if (st.st_size < 0) return kFileFailed;
 
-  // The file is read into `out` and decrypted where it lies: one buffer, not two.
+  // The file is read into the room and decrypted where it lies: one buffer, not two.
   const auto size = static_cast<std::size_t>(st.st_size);
-  out.clear();
+  std::uint8_t* data = nullptr;
   try {
-    out.resize(size);
+    data = room(size);
   } catch (const std::bad_alloc&) {
     return kNoMemory;
   } catch (const std::length_error&) {
     return kNoMemory;
   }
-  if (!ReadFully(file.fd, out.data(), size)) {
-    out.clear();
-    return kFileFailed;
-  }
-  if (read != nullptr) *read = fs::IdentityOf(st, fs::DigestOf(out.data(), size));
+  if (!ReadFully(file.fd, data, size)) return kFileFailed;
+  if (status != nullptr) *status = st;
+  if (digest != nullptr) *digest = fs::DigestOf(data, size);
 
   CBlockCipher cipher;
   cipher.SetKeyFromText(keyText);
-  const CBlockCipher::PaddedResult result =
-      cipher.DecryptPaddedInPlace(out.data(), size, plainLength, CBlockCipher::kCbc);
-  if (result != CBlockCipher::PaddedResult::kOk) out.clear();
-  switch (result) {
+  switch (cipher.DecryptPaddedInPlace(data, size, plainLength, CBlockCipher::kCbc)) {
     case CBlockCipher::PaddedResult::kOk:
       return kOk;
     case CBlockCipher::PaddedResult::kNoMemory:

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -42,6 +43,15 @@ class CCipherEngine {
   // is read, `read`, when given, receives its identity (also when decryption fails).
   static int DecryptFtoM(std::string_view keyText, const std::string& path, SecureBytes& out, std::size_t& plainLength,
                          fs::FileIdentity* read = nullptr);
+  // Where DecryptFtoRoom reads a file: called once with the file's size, it returns
+  // room for that many bytes, or throws std::bad_alloc.
+  using Room = std::function<std::uint8_t*(std::size_t)>;
+  // The same into room the caller provides, which it keeps and wipes whatever the
+  // result. Once the file is read, `status` receives its status and `digest`, when
+  // given, the digest of its bytes (also when decryption fails).
+  static int DecryptFtoRoom(std::string_view keyText, const std::string& path, const Room& room,
+                            std::size_t& plainLength, struct stat* status = nullptr,
+                            fs::ContentDigest* digest = nullptr);
 };
 
 }  // namespace quillet

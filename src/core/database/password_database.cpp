@@ -4,8 +4,10 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <future>
 #include <iterator>
 #include <stdexcept>
+#include <system_error>
 #include <utility>
 
 #include "database/psw_nodes.h"
@@ -16,7 +18,7 @@ namespace quillet {
 namespace {
 
 template <class Record>
-std::int32_t NextSequence(const std::list<Record>& list) {
+std::int32_t NextSequence(const RecordList<Record>& list) {
   return list.empty() ? 1 : list.back().sequence + 1;
 }
 
@@ -33,8 +35,9 @@ auto LocateIn(List& list, const Record& record) {
 // the list, and their view handles with them. Returns the neighbour, or list.end()
 // when there is none in that direction and nothing moved.
 template <class Record>
-auto ExchangeWithNeighbour(std::list<Record>& list, typename std::list<Record>::iterator it, MoveDirection direction) {
-  typename std::list<Record>::iterator other;
+auto ExchangeWithNeighbour(RecordList<Record>& list, typename RecordList<Record>::iterator it,
+                           MoveDirection direction) {
+  typename RecordList<Record>::iterator other;
   if (direction == MoveDirection::kUp) {
     if (it == list.begin()) return list.end();
     other = std::prev(it);
@@ -86,6 +89,23 @@ std::optional<SearchHit> Scan(CategoryIt category, CategoryIt categoriesEnd, Acc
     if (++category == categoriesEnd) return std::nullopt;
     account = accounts(*category, false);
   }
+}
+
+// The identity of the version of the file that was read with `status`, from the
+// digest taken beside the reading (`seen`, none without a save guard). When the
+// digest cannot be told to be of that version (the name led to another file, or the
+// file changed meanwhile), the identity carries no digest of any file: the next save
+// takes the file for another program's version then, and reloads it first.
+std::optional<fs::FileIdentity> IdentityRead(std::future<std::optional<fs::FileIdentity>>& seen,
+                                             const struct stat& status) {
+  if (!seen.valid()) return std::nullopt;
+  std::optional<fs::FileIdentity> digested;
+  try {
+    digested = seen.get();
+  } catch (const std::exception&) {
+  }
+  const fs::FileIdentity read = fs::IdentityOf(status, digested ? digested->digest : fs::ContentDigest{});
+  return digested && read == *digested ? read : fs::IdentityOf(status, fs::ContentDigest{});
 }
 
 }  // namespace
@@ -174,17 +194,28 @@ int PswDatabase::LoadDatabase() {
 
 int PswDatabase::LoadWith(const SecureString& keyText) {
   auto arena = std::make_unique<RecordArena>();
-  std::list<CategoryRecord> read;
-  fs::FileIdentity identity;
-  const bool recordIdentity = saveGuard_ != SaveGuard::kNone;
-  const int result = CPswSerializer::Load(keyText, path_, read, arena->Texts(), recordIdentity ? &identity : nullptr);
+  CategoryList read(ListAllocator<CategoryRecord>(arena->Texts()));
+  // The save guard compares the file with the identity of the version read, its
+  // digest taken on another thread while this one decrypts the file and makes the
+  // records.
+  std::future<std::optional<fs::FileIdentity>> seen;
+  if (saveGuard_ != SaveGuard::kNone) {
+    try {
+      seen = std::async(std::launch::async, fs::ReadFileIdentity, path_);
+    } catch (const std::system_error&) {  // no thread to be had: taken after the reading
+      seen = std::async(std::launch::deferred, fs::ReadFileIdentity, path_);
+    }
+  }
+  struct stat status {};
+  const int result = CPswSerializer::Load(keyText, path_, read, *arena, &status);
+  std::optional<fs::FileIdentity> identity = IdentityRead(seen, status);
   // With bad data the lists hold what was read before the failing check: records
   // that a wrong key may have made out of noise. They are dropped, never offered.
   if (result != CPswSerializer::kOk) return MessageForResult(result);
   DropRecords();
-  categories_ = std::move(read);
+  categories_ = std::move(read);  // nodes, their source and all
   arena_ = std::move(arena);
-  identity_ = recordIdentity ? std::optional(identity) : std::nullopt;
+  identity_ = std::move(identity);
   if (&keyText != &fileKeyText_) fileKeyText_ = keyText;
   return database_message::kNone;
 }
@@ -237,11 +268,16 @@ int PswDatabase::ChangePassword(SecureString newKeyText) {
 void PswDatabase::DropRecords() noexcept {
   if (arena_) arena_->BeginTeardown();
   categories_.clear();
+  categories_ = CategoryList();  // its nodes' source goes with the arena
   arena_.reset();
 }
 
 TextAllocator PswDatabase::RecordTexts() {
-  if (!arena_) arena_ = std::make_unique<RecordArena>();
+  if (!arena_) {
+    arena_ = std::make_unique<RecordArena>();
+    // Lists without an arena are empty (DropRecords): their nodes come from it now.
+    categories_ = CategoryList(ListAllocator<CategoryRecord>(arena_->Texts()));
+  }
   return arena_->Texts();
 }
 
@@ -393,7 +429,7 @@ const AccountRecord* PswDatabase::FindAccountByName(const CategoryRecord& catego
 
 void PswDatabase::RecordHistory(const CategoryRecord& category, const AccountRecord& account) {
   if (!recordHistory_) return;
-  AccountRecord entry;
+  HistoryEntry entry;
   TextsOf(entry) = account;
   entry.sequence = account.sequence;
   entry.treeItem = account.treeItem;
@@ -404,7 +440,7 @@ void PswDatabase::RecordHistory(const CategoryRecord& category, const AccountRec
 SecureString PswDatabase::HistoryText() const {
   SecureString out;
   int n = 0;
-  for (const AccountRecord& entry : history_) {
+  for (const HistoryEntry& entry : history_) {
     if (n != 0) out += "\r\n";
     out += "(";
     out += std::to_string(++n);

@@ -147,7 +147,7 @@ class PswDatabase {
   // the code page). For checking an old password and for the password increment.
   const SecureString& KeyText() const noexcept { return keyText_; }
   // Categories in the user's order (also the order of the view and of the file).
-  const std::list<CategoryRecord>& Categories() const noexcept { return categories_; }
+  const CategoryList& Categories() const noexcept { return categories_; }
   // The identity of the file as this database last read or wrote it, kept while a
   // save guard is on (digesting a large file costs as much as decrypting it, which
   // a reader that never writes need not pay); none while nothing is open, and after
@@ -255,7 +255,7 @@ class PswDatabase {
 
   // Entries newest first: copies of changed and deleted accounts with the name of
   // their category in `categoryName`. Never written to any file.
-  const std::list<AccountRecord>& History() const noexcept { return history_; }
+  const RecordList<HistoryEntry>& History() const noexcept { return history_; }
   bool RecordsHistory() const noexcept { return recordHistory_; }
   void SetRecordHistory(bool on) noexcept { recordHistory_ = on; }
   // Pushes a copy of `account` (sequence number, view handle, five texts) with the
@@ -284,8 +284,8 @@ class PswDatabase {
   // The records' texts live in the arena, which goes (wiped) when the lists are
   // emptied or replaced; it is made when the first record needs it.
   std::unique_ptr<RecordArena> arena_;
-  std::list<CategoryRecord> categories_;
-  std::list<AccountRecord> history_;
+  CategoryList categories_;
+  RecordList<HistoryEntry> history_;
   std::string path_;
   SecureString keyText_;
   bool recordHistory_ = false;

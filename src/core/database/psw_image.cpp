@@ -82,7 +82,7 @@ struct NodeSource {
 };
 
 struct ListSource {
-  const std::list<CategoryRecord>& categories;
+  const CategoryList& categories;
 
   template <class OnCategory, class OnAccount, class OnEnd>
   void Walk(OnCategory onCategory, OnAccount onAccount, OnEnd onEnd) const {
@@ -217,8 +217,7 @@ class NodeSink {
 
 class ListSink {
  public:
-  ListSink(std::list<CategoryRecord>& categories, const TextAllocator& texts)
-      : categories_(categories), texts_(texts) {}
+  ListSink(CategoryList& categories, const TextAllocator& texts) : categories_(categories), texts_(texts) {}
 
   void Category(std::string_view name) {
     CategoryRecord& category = categories_.emplace_back(texts_);
@@ -227,7 +226,7 @@ class ListSink {
   }
 
   void Account(std::string_view name) {
-    std::list<AccountRecord>& accounts = categories_.back().accounts;
+    AccountList& accounts = categories_.back().accounts;
     account_ = &accounts.emplace_back(texts_);
     account_->sequence = static_cast<std::int32_t>(accounts.size());
     account_->name.assign(name.data(), name.size());
@@ -240,7 +239,7 @@ class ListSink {
   }
 
  private:
-  std::list<CategoryRecord>& categories_;
+  CategoryList& categories_;
   TextAllocator texts_;
   AccountRecord* account_ = nullptr;
 };
@@ -250,9 +249,12 @@ template <class Sink>
 class Walker {
  public:
   Walker(const std::uint8_t* image, std::size_t length, Sink& sink) : image_(image), length_(length), sink_(sink) {}
-  // The image may be discarded behind the reading (ReadDiscarding): `image` is the
+  // The image may be handed back behind the reading (ReadDiscarding): `image` is the
   // block it lies in.
-  void DiscardBehind(std::uint8_t* image) noexcept { discard_ = image; }
+  void HandBackBehind(std::uint8_t* image, const ReadBytesHandler& handBack) noexcept {
+    discard_ = image;
+    handBack_ = &handBack;
+  }
 
   int Run() {
     const std::size_t T = length_;
@@ -337,7 +339,7 @@ class Walker {
     if (discard_ == nullptr) return;
     const std::size_t end = (p_ - 1) / kPage * kPage;
     if (end < discarded_ + kStep) return;
-    WipeAndDiscardPages(discard_ + discarded_, end - discarded_);
+    (*handBack_)(discard_ + discarded_, end - discarded_);
     discarded_ = end;
   }
 
@@ -346,6 +348,7 @@ class Walker {
   Sink& sink_;
   std::size_t p_ = 0;
   std::uint8_t* discard_ = nullptr;
+  const ReadBytesHandler* handBack_ = nullptr;
   std::size_t discarded_ = 0;
 };
 
@@ -431,9 +434,7 @@ std::size_t EstimateCapacity(const PswCategoryNode* first) noexcept { return Est
 
 int Build(const PswCategoryNode* first, ImageBuffer& image) { return BuildFrom(NodeSource{first}, image); }
 
-int Build(const std::list<CategoryRecord>& categories, ImageBuffer& image) {
-  return BuildFrom(ListSource{categories}, image);
-}
+int Build(const CategoryList& categories, ImageBuffer& image) { return BuildFrom(ListSource{categories}, image); }
 
 int Read(const std::uint8_t* image, std::size_t length, NodeChain& chain) {
   chain.reset();
@@ -446,8 +447,7 @@ int Read(const std::uint8_t* image, std::size_t length, NodeChain& chain) {
   }
 }
 
-int Read(const std::uint8_t* image, std::size_t length, std::list<CategoryRecord>& categories,
-         const TextAllocator& texts) {
+int Read(const std::uint8_t* image, std::size_t length, CategoryList& categories, const TextAllocator& texts) {
   categories.clear();
   try {
     ListSink sink(categories, texts);
@@ -458,13 +458,13 @@ int Read(const std::uint8_t* image, std::size_t length, std::list<CategoryRecord
   }
 }
 
-int ReadDiscarding(std::uint8_t* image, std::size_t length, std::list<CategoryRecord>& categories,
-                   const TextAllocator& texts) {
+int ReadDiscarding(std::uint8_t* image, std::size_t length, CategoryList& categories, const TextAllocator& texts,
+                   const ReadBytesHandler& handBack) {
   categories.clear();
   try {
     ListSink sink(categories, texts);
     Walker walker(image, length, sink);
-    walker.DiscardBehind(image);
+    walker.HandBackBehind(image, handBack);
     return walker.Run();
   } catch (const std::bad_alloc&) {
     categories.clear();

@@ -27,6 +27,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <list>
 #include <memory>
 #include <string_view>
@@ -110,7 +111,7 @@ using AccountFields = std::array<std::string_view, kAccountFields>;
 // lists (the same bytes the lists' node chain would give), into a buffer of the
 // estimated capacity. Result 0, or 3 when memory runs out (the buffer is empty then).
 int Build(const PswCategoryNode* first, ImageBuffer& image);
-int Build(const std::list<CategoryRecord>& categories, ImageBuffer& image);
+int Build(const CategoryList& categories, ImageBuffer& image);
 
 // Reads `length` bytes of an image into a chain. Result 0; 4 when the image breaks
 // what the builder guarantees (psw_image_guarantees.h) or a structure check fails (a
@@ -122,13 +123,16 @@ int Read(const std::uint8_t* image, std::size_t length, NodeChain& chain);
 // The same straight into the lists, numbered 1, 2, 3 ... in image order, without the
 // fixed-size nodes in between, their texts from `texts`; on bad data they hold what
 // was read before the check.
-int Read(const std::uint8_t* image, std::size_t length, std::list<CategoryRecord>& categories,
-         const TextAllocator& texts = {});
-// The same for an image in a block of AllocateUndumped (secure/wipe.h): what has been
-// read is wiped and its pages handed back while the reading goes on, so that the image
-// and the lists made of it are never both whole in memory. The bytes read are gone
-// afterwards, whatever the result.
-int ReadDiscarding(std::uint8_t* image, std::size_t length, std::list<CategoryRecord>& categories,
-                   const TextAllocator& texts);
+int Read(const std::uint8_t* image, std::size_t length, CategoryList& categories, const TextAllocator& texts = {});
+// What becomes of the bytes of an image that have been read: page-aligned spans, in
+// order, each called once, never read again.
+using ReadBytesHandler = std::function<void(std::uint8_t* bytes, std::size_t n)>;
+// The same for an image in a block of its own (AllocateUndumped, secure/wipe.h, or a
+// record arena's image room): what has been read is handed to `handBack` while the
+// reading goes on, by default wiped and its pages given back to the system, so that
+// the image and the lists made of it are never both whole in memory. The bytes read
+// are gone afterwards, whatever the result.
+int ReadDiscarding(std::uint8_t* image, std::size_t length, CategoryList& categories, const TextAllocator& texts,
+                   const ReadBytesHandler& handBack = WipeAndDiscardPages);
 
 }  // namespace quillet::psw_image

@@ -39,7 +39,7 @@ void FreeNodeChain(PswCategoryNode* first) noexcept {
   }
 }
 
-NodeChain MakeNodeChain(const std::list<CategoryRecord>& categories) {
+NodeChain MakeNodeChain(const CategoryList& categories) {
   NodeChain chain;
   PswCategoryNode* tail = nullptr;
   for (const CategoryRecord& category : categories) {
@@ -73,8 +73,8 @@ NodeChain MakeNodeChain(const std::list<CategoryRecord>& categories) {
   return chain;
 }
 
-std::list<CategoryRecord> ListsFromNodes(const PswCategoryNode* first) {
-  std::list<CategoryRecord> categories;
+CategoryList ListsFromNodes(const PswCategoryNode* first) {
+  CategoryList categories;
   std::int32_t n = 0;
   for (const PswCategoryNode* node = first; node != nullptr; node = node->next) {
     CategoryRecord& category = categories.emplace_back();

@@ -47,11 +47,11 @@ using NodeChain = std::unique_ptr<PswCategoryNode, NodeChainDeleter>;
 // The chain for the lists, in list order. Sequence numbers stay 0; the category
 // name of accounts is not copied. A text longer than its node field is cut to the
 // field (the lists never hold one: texts are checked where they enter them).
-NodeChain MakeNodeChain(const std::list<CategoryRecord>& categories);
+NodeChain MakeNodeChain(const CategoryList& categories);
 
 // The lists for a chain: categories numbered 1, 2, 3 ... in chain order, the
 // accounts of each category likewise; each text is the field up to its first zero
 // byte; no view handles.
-std::list<CategoryRecord> ListsFromNodes(const PswCategoryNode* first);
+CategoryList ListsFromNodes(const PswCategoryNode* first);
 
 }  // namespace quillet

@@ -46,6 +46,29 @@ int LoadImage(std::string_view keyText, const std::string& path, Records& record
 
 }  // namespace
 
+int CPswSerializer::Load(std::string_view keyText, const std::string& path, CategoryList& categories,
+                         RecordArena& arena, struct stat* status) {
+  categories.clear();
+  std::uint8_t* image = nullptr;
+  std::size_t size = 0;
+  const auto room = [&](std::size_t bytes) {
+    size = bytes;
+    return image = arena.ImageRoom(bytes);
+  };
+  std::size_t length = 0;
+  const int decrypted = CCipherEngine::DecryptFtoRoom(keyText, path, room, length, status);
+  if (decrypted != CCipherEngine::kOk) return decrypted;
+  std::uint8_t* handedBack = image;
+  const int result = psw_image::ReadDiscarding(image, length, categories, arena.Texts(),
+                                               [&arena, &handedBack](std::uint8_t* bytes, std::size_t n) {
+                                                 arena.Recycle(bytes, n);
+                                                 handedBack = bytes + n;
+                                               });
+  // Nothing of the image outlives the reading: the rest (all of a small one) is wiped too.
+  arena.Recycle(handedBack, static_cast<std::size_t>(image + size - handedBack));
+  return result;
+}
+
 std::string CPswSerializer::InPlaceCopyPath(const std::string& path) {
   std::error_code error;
   const std::filesystem::path absolute = std::filesystem::absolute(path, error).lexically_normal();
@@ -62,7 +85,7 @@ int CPswSerializer::Save(std::string_view keyText, const std::string& path, cons
   return SaveImage(keyText, path, first);
 }
 
-int CPswSerializer::Save(std::string_view keyText, const std::string& path, const std::list<CategoryRecord>& categories,
+int CPswSerializer::Save(std::string_view keyText, const std::string& path, const CategoryList& categories,
                          fs::FileIdentity* identity) {
   return SaveImage(keyText, path, categories, identity);
 }
@@ -72,7 +95,7 @@ int CPswSerializer::Load(std::string_view keyText, const std::string& path, Node
   return LoadImage(keyText, path, first, nullptr);
 }
 
-int CPswSerializer::Load(std::string_view keyText, const std::string& path, std::list<CategoryRecord>& categories,
+int CPswSerializer::Load(std::string_view keyText, const std::string& path, CategoryList& categories,
                          const TextAllocator& texts, fs::FileIdentity* identity) {
   categories.clear();
   return LoadImage(keyText, path, categories, identity, texts);

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "database/psw_nodes.h"
+#include "database/record_arena.h"
 #include "fs/file_identity.h"
 
 namespace quillet {
@@ -39,11 +40,16 @@ class CPswSerializer {
   // chain, without the fixed-size nodes in between (an open database reads and
   // writes its lists this way). `identity`, when given, receives the identity of the
   // file written, or of the file read (once read, also when its data is refused).
-  static int Save(std::string_view keyText, const std::string& path, const std::list<CategoryRecord>& categories,
+  static int Save(std::string_view keyText, const std::string& path, const CategoryList& categories,
                   fs::FileIdentity* identity = nullptr);
   // The loaded records' texts come from `texts`.
-  static int Load(std::string_view keyText, const std::string& path, std::list<CategoryRecord>& categories,
+  static int Load(std::string_view keyText, const std::string& path, CategoryList& categories,
                   const TextAllocator& texts = {}, fs::FileIdentity* identity = nullptr);
+  // The same with the records in `arena` (the lists' nodes and texts): the file is
+  // read into room of the arena's, and the room its reading leaves behind holds the
+  // records next. `status`, when given, receives the file's status once it is read.
+  static int Load(std::string_view keyText, const std::string& path, CategoryList& categories, RecordArena& arena,
+                  struct stat* status = nullptr);
 
   // Where an in-place save keeps the previous file: one copy per database path, in
   // the settings folder, replaced at each in-place save.

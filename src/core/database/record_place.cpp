@@ -8,7 +8,7 @@ namespace quillet {
 namespace {
 
 template <class Record>
-std::size_t IndexOf(const std::list<Record>& records, const Record& record) {
+std::size_t IndexOf(const RecordList<Record>& records, const Record& record) {
   std::size_t index = 0;
   for (const Record& each : records) {
     if (&each == &record) return index;
@@ -20,7 +20,7 @@ std::size_t IndexOf(const std::list<Record>& records, const Record& record) {
 // The record named `name` nearest to `index`; the earlier one of two at the same
 // distance.
 template <class Record>
-const Record* Nearest(const std::list<Record>& records, std::string_view name, std::size_t index) {
+const Record* Nearest(const RecordList<Record>& records, std::string_view name, std::size_t index) {
   const Record* best = nullptr;
   std::size_t bestDistance = 0;
   std::size_t at = 0;

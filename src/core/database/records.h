@@ -1,7 +1,6 @@
 #pragma once
 // The records of an open database: an ordered list of categories, each owning an
-// ordered list of accounts. The same account record type carries the entries of the
-// edit history.
+// ordered list of accounts. The edit history keeps copies of account records.
 //
 // Texts are bytes in the system's code page (GB18030); every limit counts bytes, a
 // Chinese character counting two. All record texts are SecureStrings, wiped when
@@ -14,6 +13,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 #include "secure/wipe.h"
 
@@ -45,6 +45,25 @@ struct AccountTexts {
 // its records with the allocator of its arena (database/record_arena.h).
 using TextAllocator = WipingAllocator<char>;
 
+// Where the nodes of the record lists live: with the texts. A list moved or swapped
+// whole takes its nodes' source with it (the open database hands its lists over that
+// way); a copy of a list is the heap's, as a copy of a text is.
+template <class T>
+struct ListAllocator : WipingAllocator<T> {
+  using propagate_on_container_move_assignment = std::true_type;
+  using propagate_on_container_swap = std::true_type;
+
+  ListAllocator() noexcept = default;
+  template <class U>
+  explicit ListAllocator(const WipingAllocator<U>& texts) noexcept : WipingAllocator<T>(texts.resource()) {}
+  template <class U>
+  ListAllocator(const ListAllocator<U>& other) noexcept : WipingAllocator<T>(other.resource()) {}
+  ListAllocator select_on_container_copy_construction() const noexcept { return {}; }
+};
+
+template <class Record>
+using RecordList = std::list<Record, ListAllocator<Record>>;
+
 struct AccountRecord : AccountTexts {
   AccountRecord() = default;
   explicit AccountRecord(const TextAllocator& texts)
@@ -55,22 +74,30 @@ struct AccountRecord : AccountTexts {
   // number plus one (1 in an empty list); deletes and moves renumber nothing, loading
   // numbers 1, 2, 3 ... in file order. Not stored in the file.
   std::int32_t sequence = 0;
-  // Only in edit-history entries: the name of the category the account belonged to.
-  SecureString categoryName;
   // The view's item for this record. Mutable because it is no part of the data: the
   // view sets it on records it only reads.
   mutable ViewHandle treeItem = nullptr;
 };
 
+using AccountList = RecordList<AccountRecord>;
+
+// An entry of the edit history: a copy of an account with the name of the category
+// it belonged to.
+struct HistoryEntry : AccountRecord {
+  SecureString categoryName;
+};
+
 struct CategoryRecord {
   CategoryRecord() = default;
-  explicit CategoryRecord(const TextAllocator& texts) : name(texts) {}
+  explicit CategoryRecord(const TextAllocator& texts) : name(texts), accounts(ListAllocator<AccountRecord>(texts)) {}
 
   std::int32_t sequence = 0;  // numbered like accounts, within the category list
   SecureString name;          // 1 ... 32 bytes
-  std::list<AccountRecord> accounts;
+  AccountList accounts;
   mutable ViewHandle treeItem = nullptr;
 };
+
+using CategoryList = RecordList<CategoryRecord>;
 
 // The fields of a record, for messages about refused texts and for search hits.
 enum class RecordField { kCategoryName, kName, kAccount, kPassword, kUrl, kRemark };

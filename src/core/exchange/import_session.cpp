@@ -105,7 +105,7 @@ MergeResult ImportSession::MergeAccount(std::string_view category, const Account
     }
   }
 
-  std::list<AccountRecord>& accounts = index.category->accounts;
+  AccountList& accounts = index.category->accounts;
   AccountRecord record(db_.RecordTexts());
   static_cast<AccountTexts&>(record) = texts;
   record.name = std::move(name);

@@ -94,7 +94,7 @@ class ImportSession {
   void RollBack() noexcept;
 
   PswDatabase& db_;
-  std::list<CategoryRecord>& categories_;
+  CategoryList& categories_;
   std::size_t categoriesBefore_;
   bool indexed_ = false;
   bool committed_ = false;

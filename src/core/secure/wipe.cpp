@@ -35,6 +35,11 @@ void* AllocateUndumped(std::size_t bytes) {
   return p;
 }
 
+void PopulatePages(void* p, std::size_t n) noexcept {
+  // A kernel without the advice (before 5.14) faults the pages in one by one on use.
+  if (n != 0) ::madvise(p, n, MADV_POPULATE_WRITE);
+}
+
 void WipeAndDiscardPages(void* p, std::size_t n) noexcept {
   SecureWipe(p, n);
   if (n != 0) ::madvise(p, n, MADV_DONTNEED);

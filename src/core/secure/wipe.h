@@ -27,6 +27,10 @@ inline constexpr std::size_t kUndumpedBlockSize = 64 * 1024;
 // mapping, marked to be left out of core files. Blocks of 2 MiB and more are advised
 // onto huge pages. Throws std::bad_alloc.
 void* AllocateUndumped(std::size_t bytes);
+// Makes the pages of a block of AllocateUndumped (p and n multiples of the page size)
+// present and writable in one call, ahead of writing them all: one fault per page, each
+// a trap into the system, costs far more than that where the pages are small.
+void PopulatePages(void* p, std::size_t n) noexcept;
 // Wipes whole pages of a block of AllocateUndumped (p and n multiples of the page
 // size) and hands them back to the system; they read as zeros afterwards.
 void WipeAndDiscardPages(void* p, std::size_t n) noexcept;

@@ -32,7 +32,7 @@ CSettings::CSettings() : keyText_(build_constants::kSettingsKeyText) {
   MakePrivate();
 }
 
-bool CSettings::WriteEncrypted(std::string_view section, std::string_view key, std::string_view text) {
+bool CSettings::EncryptedValues(std::string_view key, std::string_view text, IntValues& values) const {
   if (text.size() > kMaxEncryptedTextBytes || text.find('\0') != std::string_view::npos) return false;
   SecureBytes plain(text.begin(), text.end());
   SecureBytes cipher;
@@ -41,24 +41,33 @@ bool CSettings::WriteEncrypted(std::string_view section, std::string_view key, s
       CCipherEngine::kOk) {
     return true;  // nothing is kept, as with any failed settings write
   }
-  std::vector<std::pair<std::string, int>> values;
-  values.reserve(size + 1);
+  values.reserve(values.size() + size + 1);
   values.emplace_back(std::string(key), static_cast<int>(size));
   for (std::size_t i = 0; i < size; ++i) values.emplace_back(ByteKey(key, i), static_cast<std::int8_t>(cipher[i]));
-  WriteInts(section, values);
+  return true;
+}
+
+void CSettings::ErasedValues(const IniDocument& doc, std::string_view key, IntValues& values,
+                             std::string_view section) {
+  const auto countText = doc.Find(section, key);
+  const int count = countText ? IniDocument::ParseInt(*countText) : 0;
+  if (countText && count == 0) return;
+  values.emplace_back(std::string(key), 0);
+  for (int i = 0; i < count && i <= kMaxEncryptedBytes; ++i)
+    values.emplace_back(ByteKey(key, static_cast<std::size_t>(i)), 0);
+}
+
+bool CSettings::WriteEncrypted(std::string_view section, std::string_view key, std::string_view text) {
+  IntValues values;
+  if (!EncryptedValues(key, text, values)) return false;
+  if (!values.empty()) WriteInts(section, values);
   return true;
 }
 
 void CSettings::EraseEncrypted(std::string_view section, std::string_view key) {
-  const IniDocument doc = Snapshot();
-  const auto countText = doc.Find(section, key);
-  const int count = countText ? IniDocument::ParseInt(*countText) : 0;
-  if (countText && count == 0) return;
-  std::vector<std::pair<std::string, int>> values;
-  values.emplace_back(std::string(key), 0);
-  for (int i = 0; i < count && i <= kMaxEncryptedBytes; ++i)
-    values.emplace_back(ByteKey(key, static_cast<std::size_t>(i)), 0);
-  WriteInts(section, values);
+  IntValues values;
+  ErasedValues(Snapshot(), key, values, section);
+  if (!values.empty()) WriteInts(section, values);
 }
 
 std::vector<std::string> CSettings::GetRecentFiles() const {
@@ -71,19 +80,24 @@ std::vector<std::string> CSettings::GetRecentFiles() const {
   return paths;
 }
 
+// One write for the whole list (each write replaces the file and syncs it).
 void CSettings::SetRecentFiles(const std::vector<std::string>& paths) {
+  const IniDocument doc = Snapshot();
+  IntValues values;
   for (std::size_t i = 0; i < kRecentFileCount; ++i) {
-    if (i < paths.size() && WriteEncrypted(kNormal, RecentFileKey(i), paths[i])) continue;
-    EraseEncrypted(kNormal, RecentFileKey(i));
+    if (i < paths.size() && EncryptedValues(RecentFileKey(i), paths[i], values)) continue;
+    ErasedValues(doc, RecentFileKey(i), values, kNormal);
   }
+  if (!values.empty()) WriteInts(kNormal, values);
 }
 
 void CSettings::AddRecentFile(std::string_view path) {
-  std::vector<std::string> paths = GetRecentFiles();
+  const std::vector<std::string> before = GetRecentFiles();
+  std::vector<std::string> paths = before;
   std::erase(paths, path);
   paths.insert(paths.begin(), std::string(path));
   if (paths.size() > kRecentFileCount) paths.resize(kRecentFileCount);
-  SetRecentFiles(paths);
+  if (paths != before) SetRecentFiles(paths);
 }
 
 std::string CSettings::TakeReopenFile() {

@@ -117,6 +117,14 @@ class CSettings : public CIniFile {
   void SetEachClass(int v) { WriteInt(kPwCreate, "EachClass", v); }
 
  private:
+  using IntValues = std::vector<std::pair<std::string, int>>;
+  // Appends the values that store `text` enciphered as `key`; false (nothing appended)
+  // for a text WriteEncrypted refuses.
+  bool EncryptedValues(std::string_view key, std::string_view text, IntValues& values) const;
+  // Appends the values that erase the text setting `key` of `section` in `doc`;
+  // nothing when it is erased already.
+  static void ErasedValues(const IniDocument& doc, std::string_view key, IntValues& values, std::string_view section);
+
   std::string_view keyText_;
 };
 

@@ -217,7 +217,7 @@ void TreeController::Empty() {
 
 // The items are made apart from the view and handed to it in one step: the view
 // then lays out the whole tree once instead of once per item.
-void TreeController::Fill(const std::list<CategoryRecord>& categories) {
+void TreeController::Fill(const CategoryList& categories) {
   Empty();
   QList<QTreeWidgetItem*> categoryItems;
   categoryItems.reserve(static_cast<qsizetype>(categories.size()));

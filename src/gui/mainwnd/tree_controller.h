@@ -83,7 +83,7 @@ class TreeController : public QObject {
   // ---- Filling and following one change ----
   // Rebuilds the tree from the lists; nothing is expanded or selected, and the copy
   // mark is gone with the items it pointed at.
-  void Fill(const std::list<CategoryRecord>& categories);
+  void Fill(const CategoryList& categories);
   // Deletes every item and forgets the selection and the copy mark.
   void Empty();
   // Appends a category's item at the end of the root, with one item per account.

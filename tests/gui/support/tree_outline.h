@@ -19,7 +19,7 @@
 namespace quillet::testing {
 
 // "工作[mail,bank,shop] Home[wifi]": names of categories and their accounts.
-inline QString Outline(const std::list<CategoryRecord>& categories) {
+inline QString Outline(const CategoryList& categories) {
   QStringList parts;
   for (const CategoryRecord& c : categories) {
     QStringList accounts;
