@@ -194,6 +194,9 @@ class MainWindowTest : public QObject {
       QCOMPARE(item->childCount(), 0);
       QCOMPARE(item->childIndicatorPolicy(), QTreeWidgetItem::ShowIndicator);
     }
+    // A screen reader hears all the same that the category can be opened.
+    QAccessibleInterface* cell = QAccessible::queryAccessibleInterface(f.tree)->tableInterface()->cellAt(0, 0);
+    QVERIFY(cell != nullptr && cell->state().expandable && !cell->state().expanded);
     switch (reach) {
       case kExpander:
         f.ClickButton(workItem);
