@@ -45,11 +45,15 @@ bool AccountItemsMade(const QTreeWidgetItem* categoryItem) {
 }
 
 // Leaves the account items of `categoryItem`, which shows `category`, to be made when
-// needed: its accounts point at no item until then.
-void DeferAccountItems(QTreeWidgetItem* categoryItem, const CategoryRecord& category) {
-  for (const AccountRecord& account : category.accounts) account.treeItem = nullptr;
+// needed; a category without accounts has nothing to make.
+void AwaitAccountItems(QTreeWidgetItem* categoryItem, const CategoryRecord& category) {
   categoryItem->setChildIndicatorPolicy(category.accounts.empty() ? QTreeWidgetItem::DontShowIndicatorWhenChildless
                                                                   : QTreeWidgetItem::ShowIndicator);
+}
+
+// The accounts of `category` point at no item.
+void ForgetAccountItems(const CategoryRecord& category) {
+  for (const AccountRecord& account : category.accounts) account.treeItem = nullptr;
 }
 
 }  // namespace
@@ -271,10 +275,8 @@ void TreeController::Fill(const std::list<CategoryRecord>& categories) {
   QList<QTreeWidgetItem*> categoryItems;
   categoryItems.reserve(static_cast<qsizetype>(categories.size()));
   for (const CategoryRecord& category : categories) {
-    const bool shownBefore = category.treeItem != nullptr;
-    QTreeWidgetItem* item = MakeCategoryItem(category);
-    if (shownBefore) DeferAccountItems(item, category);
-    categoryItems.append(item);
+    if (category.treeItem != nullptr) ForgetAccountItems(category);
+    categoryItems.append(MakeCategoryItem(category));
   }
   QScopedValueRollback<bool> own(ownTreeChange_, true);
   tree_->addTopLevelItems(categoryItems);
@@ -304,7 +306,7 @@ QTreeWidgetItem* TreeController::MakeCategoryItem(const CategoryRecord& category
   item->setText(0, FromAnsi(category.name));
   SetRecord(item, category);
   SetItemImages(item, ResourceSet::kClosedBook, ResourceSet::kOpenBook);
-  if (!category.accounts.empty()) item->setChildIndicatorPolicy(QTreeWidgetItem::ShowIndicator);
+  AwaitAccountItems(item, category);
   return item;
 }
 
@@ -360,7 +362,8 @@ void TreeController::RebuildAccountItems(QTreeWidgetItem* categoryItem, const Ca
     for (QTreeWidgetItem* child : children) ForgetItem(child, categoryItem);
     qDeleteAll(children);
   }
-  DeferAccountItems(categoryItem, category);
+  ForgetAccountItems(category);
+  AwaitAccountItems(categoryItem, category);
   if (categoryItem->isExpanded()) WithAccountItems(categoryItem);
 }
 
