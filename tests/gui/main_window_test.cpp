@@ -34,7 +34,7 @@ using namespace quillet::testing;
 namespace {
 
 // How a test first reaches a category whose account items are not made yet.
-enum Reach { kExpander, kLabel, kRightKey, kSelect, kAccountAsked };
+enum Reach { kExpander, kLabel, kRightKey, kAsteriskKey, kSelect, kAccountAsked };
 
 constexpr int kEdits[] = {CMainDlg::kAccountEdit, CMainDlg::kPasswordEdit, CMainDlg::kUrlEdit, CMainDlg::kRemarkEdit};
 
@@ -178,6 +178,7 @@ class MainWindowTest : public QObject {
     QTest::newRow("its expander clicked") << int(kExpander);
     QTest::newRow("its label clicked") << int(kLabel);
     QTest::newRow("opened with the right arrow key") << int(kRightKey);
+    QTest::newRow("opened with the asterisk key") << int(kAsteriskKey);
     QTest::newRow("selected by the window") << int(kSelect);
     QTest::newRow("an account's item asked for") << int(kAccountAsked);
   }
@@ -205,9 +206,10 @@ class MainWindowTest : public QObject {
         f.Click(workItem);
         break;
       case kRightKey:
+      case kAsteriskKey:
         f.tree->setFocus();
         f.tree->setCurrentItem(workItem, 0, QItemSelectionModel::NoUpdate);
-        QTest::keyClick(f.tree, Qt::Key_Right);
+        QTest::keyClick(f.tree, reach == kRightKey ? Qt::Key_Right : Qt::Key_Asterisk);
         break;
       case kSelect:
         controller.Select(workItem);
