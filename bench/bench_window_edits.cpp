@@ -102,7 +102,7 @@ int main(int argc, char** argv) {
   for (int round = 0; round < kRounds; ++round) {
     save.push_back(Milliseconds([&] { window.Document().Database().SaveDatabase(); }));
 
-    QTreeWidgetItem* category = tree->topLevelItem(1000 + round);
+    QTreeWidgetItem* category = window.Tree().WithAccountItems(tree->topLevelItem(1000 + round));
     window.Tree().Select(category->child(10));
     AnswerNextDialog(QStringLiteral("added %1").arg(round));
     add.push_back(Milliseconds([&] { window.OnCommand(command::kNewAccount); }));

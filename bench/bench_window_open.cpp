@@ -22,6 +22,7 @@
 #include "mainwnd/commands.h"
 #include "mainwnd/file_commands.h"
 #include "mainwnd/main_dlg.h"
+#include "mainwnd/tree_items.h"
 
 namespace {
 
@@ -38,9 +39,12 @@ long ResidentKiB() {
   return resident * (sysconf(_SC_PAGESIZE) / 1024);
 }
 
-int AccountsInTree(const QTreeWidget& tree) {
-  int accounts = 0;
-  for (int i = 0; i < tree.topLevelItemCount(); ++i) accounts += tree.topLevelItem(i)->childCount();
+// The accounts of the categories the tree shows, counted from their records: the
+// tree makes a category's account items only once it opens.
+std::size_t AccountsInTree(const QTreeWidget& tree) {
+  std::size_t accounts = 0;
+  for (int i = 0; i < tree.topLevelItemCount(); ++i)
+    accounts += quillet::CategoryRecordOf(tree.topLevelItem(i))->accounts.size();
   return accounts;
 }
 
@@ -77,10 +81,10 @@ int main(int argc, char** argv) {
     const double ms = static_cast<double>(timer.nsecsElapsed()) / 1e6;
     const double cpu = CpuMilliseconds() - cpuStart;
     const long open = ResidentKiB();
-    const int accounts = AccountsInTree(*tree);
+    const std::size_t accounts = AccountsInTree(*tree);
     window->OnCommand(quillet::command::kFileClose);
     QCoreApplication::processEvents();
-    std::printf("%d %.1f %.1f %ld %ld %ld\n", accounts, ms, cpu, before, open, ResidentKiB());
+    std::printf("%zu %.1f %.1f %ld %ld %ld\n", accounts, ms, cpu, before, open, ResidentKiB());
     std::fflush(stdout);
   }
   window.reset();

@@ -112,10 +112,11 @@ class Fixture {
       QCOMPARE(s.Control<CEditPw>(id)->Text(), QString());
     }
   }
-  QStringList TreeLabels() const {
+  // The categories, each followed by its accounts (their items made).
+  QStringList TreeLabels() {
     QStringList labels;
     for (int i = 0; i < tree->topLevelItemCount(); ++i) {
-      QTreeWidgetItem* category = tree->topLevelItem(i);
+      QTreeWidgetItem* category = W().Tree().WithAccountItems(tree->topLevelItem(i));
       labels << category->text(0);
       for (int j = 0; j < category->childCount(); ++j) labels << QStringLiteral("  ") + category->child(j)->text(0);
     }

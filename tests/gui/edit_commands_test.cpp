@@ -61,8 +61,10 @@ class Fixture {
   }
 
   PswDatabase& Db() { return s.Window().Document().Database(); }
-  QTreeWidgetItem* Work() const { return tree->topLevelItem(0); }
-  QTreeWidgetItem* Home() const { return tree->topLevelItem(1); }
+  // The categories' items, with their account items.
+  QTreeWidgetItem* Work() { return Category(0); }
+  QTreeWidgetItem* Home() { return Category(1); }
+  QTreeWidgetItem* Category(int index) { return s.Window().Tree().WithAccountItems(tree->topLevelItem(index)); }
   // Selects as a person does: a category's item is opened before one of its
   // accounts can be chosen.
   void Select(QTreeWidgetItem* item) {
@@ -78,21 +80,26 @@ class Fixture {
 
   // The lists, the tree and the file agree, and this is what they hold.
   void Agree(const QString& outline) {
-    QCOMPARE(Outline(Db().Categories()), outline);
-    QCOMPARE(Outline(tree), outline);
-    PswDatabase file;
-    QCOMPARE(file.Open(path, SecureString("pw")), 0);
-    QCOMPARE(Outline(file.Categories()), outline);
-    // Every item shows its own record.
+    // Every item shows its own record; an account points at no item only while its
+    // category's account items are not made.
     for (const CategoryRecord& c : Db().Categories()) {
       auto* item = static_cast<QTreeWidgetItem*>(c.treeItem);
       QCOMPARE(item->data(0, TreeController::kRecordRole).value<const void*>(), static_cast<const void*>(&c));
       for (const AccountRecord& a : c.accounts) {
-        QCOMPARE(static_cast<QTreeWidgetItem*>(a.treeItem)->parent(), item);
-        QCOMPARE(static_cast<QTreeWidgetItem*>(a.treeItem)->data(0, TreeController::kRecordRole).value<const void*>(),
-                 static_cast<const void*>(&a));
+        auto* accountItem = static_cast<QTreeWidgetItem*>(a.treeItem);
+        if (accountItem == nullptr) {
+          QCOMPARE(item->childCount(), 0);
+          continue;
+        }
+        QCOMPARE(accountItem->parent(), item);
+        QCOMPARE(accountItem->data(0, TreeController::kRecordRole).value<const void*>(), static_cast<const void*>(&a));
       }
     }
+    QCOMPARE(Outline(Db().Categories()), outline);
+    QCOMPARE(Outline(s.Window().Tree()), outline);
+    PswDatabase file;
+    QCOMPARE(file.Open(path, SecureString("pw")), 0);
+    QCOMPARE(Outline(file.Categories()), outline);
   }
 
   QTemporaryDir dir;
@@ -239,7 +246,7 @@ class EditCommandsTest : public QObject {
     QFETCH(QString, after);
     QFETCH(QString, selected);
     Fixture f;
-    QTreeWidgetItem* item = f.tree->topLevelItem(category)->child(account);
+    QTreeWidgetItem* item = f.Category(category)->child(account);
     const QString name = item->text(0);
     f.Select(item);
     f.s.Ui().okCancelAnswers << false << true;
@@ -450,7 +457,7 @@ class EditCommandsTest : public QObject {
     f.Run(command::kDelete);
     QCOMPARE(f.Messages(), (QList<int>{10024, database_message::kFileFailed}));
     QCOMPARE(Outline(f.Db().Categories()), QStringLiteral("工作[bank,shop] Home[wifi]"));
-    QCOMPARE(Outline(f.tree), Outline(f.Db().Categories()));
+    QCOMPARE(Outline(f.s.Window().Tree()), Outline(f.Db().Categories()));
     QCOMPARE(f.s.Window().Tree().Selection(), f.Work()->child(0));
     QVERIFY(QDir().mkpath(folder));
     f.Run(command::kMoveDown);

@@ -105,12 +105,13 @@ class ExchangeCommandsTest : public QObject {
         ChildOf<QPushButton>(d, 1)->click();
       });
     }
-    QStringList TreeLabels() const {
+    // The categories, each followed by its accounts (their items made).
+    QStringList TreeLabels() {
       QStringList labels;
       for (int i = 0; i < tree->topLevelItemCount(); ++i) {
-        labels << tree->topLevelItem(i)->text(0);
-        for (int j = 0; j < tree->topLevelItem(i)->childCount(); ++j)
-          labels << "  " + tree->topLevelItem(i)->child(j)->text(0);
+        QTreeWidgetItem* category = s.Window().Tree().WithAccountItems(tree->topLevelItem(i));
+        labels << category->text(0);
+        for (int j = 0; j < category->childCount(); ++j) labels << "  " + category->child(j)->text(0);
       }
       return labels;
     }

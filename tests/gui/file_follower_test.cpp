@@ -78,7 +78,7 @@ class Fixture {
     s.Show();
     QVERIFY(s.Window().Files().LoadDatabase(Fs(path), SecureString("pw")));
     tree = s.Control<QTreeWidget>(CMainDlg::kTree);
-    Select(tree->topLevelItem(0)->child(0));
+    Select(s.Window().Tree().WithAccountItems(tree->topLevelItem(0))->child(0));
   }
 
   void Select(QTreeWidgetItem* item) {
@@ -123,7 +123,7 @@ class FileFollowerTest : public QObject {
   void anAccountAddedByTheCliIsShownAndKeptByTheNextChange() {
     Fixture f;
     QCOMPARE(Cli("pw\n", {"add-account", f.path, "Web", "cli"}), 0);
-    QTRY_COMPARE(Outline(f.tree), QStringLiteral("Web[mail,cli] Bank[]"));
+    QTRY_COMPARE(Outline(f.s.Window().Tree()), QStringLiteral("Web[mail,cli] Bank[]"));
     QCOMPARE(f.Selected(), QStringLiteral("mail"));
     QVERIFY(f.TitleSaysReloaded());
     QTRY_VERIFY_WITH_TIMEOUT(!f.TitleSaysReloaded(), FileFollower::kTitleNoteMs + 5000);
@@ -131,7 +131,7 @@ class FileFollowerTest : public QObject {
 
     f.AddInWindow(QStringLiteral("mine"));
     QCOMPARE(OutlineOfFile(f.path, "pw"), QStringLiteral("Web[mail,cli,mine] Bank[]"));
-    QCOMPARE(Outline(f.tree), QStringLiteral("Web[mail,cli,mine] Bank[]"));
+    QCOMPARE(Outline(f.s.Window().Tree()), QStringLiteral("Web[mail,cli,mine] Bank[]"));
     QCOMPARE(f.Selected(), QStringLiteral("mine"));
     QVERIFY(f.Messages().isEmpty());
   }
@@ -143,7 +143,7 @@ class FileFollowerTest : public QObject {
     QCOMPARE(Cli("pw\n", {"add-account", f.path, "Web", "cli"}), 0);
     f.AddInWindow(QStringLiteral("mine"));
     QCOMPARE(OutlineOfFile(f.path, "pw"), QStringLiteral("Web[mail,cli,mine] Bank[]"));
-    QCOMPARE(Outline(f.tree), QStringLiteral("Web[mail,cli,mine] Bank[]"));
+    QCOMPARE(Outline(f.s.Window().Tree()), QStringLiteral("Web[mail,cli,mine] Bank[]"));
     QCOMPARE(f.Selected(), QStringLiteral("mine"));
     QVERIFY(f.Messages().isEmpty());
 
@@ -153,7 +153,7 @@ class FileFollowerTest : public QObject {
     f.AddInWindow(QStringLiteral("late"));
     QCOMPARE(f.Messages(), QList<int>{string_id::kChangeRefusedOnReload});
     QCOMPARE(Bytes(f.path), theirs);
-    QCOMPARE(Outline(f.tree), QStringLiteral("Bank[]"));
+    QCOMPARE(Outline(f.s.Window().Tree()), QStringLiteral("Bank[]"));
   }
 
   // A sync tool writes its version beside the file and renames it over, twice: the
@@ -169,9 +169,9 @@ class FileFollowerTest : public QObject {
         QCOMPARE(other.AddAccount(*other.FindCategoryByName("Bank"), AccountTexts{SecureString(name)}).message, 0);
       }
       QVERIFY(std::rename(Fs(copy).c_str(), Fs(f.path).c_str()) == 0);
-      QTRY_VERIFY(Outline(f.tree).contains(QLatin1String(name)));
+      QTRY_VERIFY(Outline(f.s.Window().Tree()).contains(QLatin1String(name)));
     }
-    QCOMPARE(Outline(f.tree), QStringLiteral("Web[mail] Bank[phone,tablet]"));
+    QCOMPARE(Outline(f.s.Window().Tree()), QStringLiteral("Web[mail] Bank[phone,tablet]"));
     QCOMPARE(f.Selected(), QStringLiteral("mail"));
     QVERIFY(f.Messages().isEmpty());
   }
@@ -209,7 +209,7 @@ class FileFollowerTest : public QObject {
       f.AddInWindow(QStringLiteral("first"));
       QCOMPARE(f.Messages(), QList<int>{database_message::kFileBusy});
       QCOMPARE(Bytes(f.path), before);
-      QCOMPARE(Outline(f.tree), QStringLiteral("Web[mail,first] Bank[]"));
+      QCOMPARE(Outline(f.s.Window().Tree()), QStringLiteral("Web[mail,first] Bank[]"));
       QVERIFY(f.s.Window().Document().HasUnsavedChanges());
     }
     f.AddInWindow(QStringLiteral("second"));

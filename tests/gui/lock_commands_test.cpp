@@ -62,7 +62,7 @@ class Fixture {
     s.Show();
     QVERIFY(W().Files().LoadDatabase(path.toStdString(), SecureString("pw")));
     auto* tree = s.Control<QTreeWidget>(CMainDlg::kTree);
-    tree->expandAll();
+    tree->topLevelItem(0)->setExpanded(true);
     tree->setCurrentItem(tree->topLevelItem(0)->child(0));
     QCOMPARE(s.Control<CEditPw>(CMainDlg::kPasswordEdit)->Text(), QStringLiteral("s3cret!"));
   }

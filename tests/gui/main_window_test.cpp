@@ -33,6 +33,9 @@ using namespace quillet::testing;
 
 namespace {
 
+// How a test first reaches a category whose account items are not made yet.
+enum Reach { kExpander, kLabel, kRightKey, kAsteriskKey, kSelect, kAccountAsked };
+
 constexpr int kEdits[] = {CMainDlg::kAccountEdit, CMainDlg::kPasswordEdit, CMainDlg::kUrlEdit, CMainDlg::kRemarkEdit};
 
 // A started window with a small database in its lists, shown with the tree in place:
@@ -54,8 +57,9 @@ class Fixture {
     s.Show();
   }
 
-  QTreeWidgetItem* Work() const { return tree->topLevelItem(0); }
-  QTreeWidgetItem* Home() const { return tree->topLevelItem(1); }
+  // The categories' items, with their account items.
+  QTreeWidgetItem* Work() { return s.Window().Tree().WithAccountItems(tree->topLevelItem(0)); }
+  QTreeWidgetItem* Home() { return s.Window().Tree().WithAccountItems(tree->topLevelItem(1)); }
   QString Field(int id) { return s.Control<CEditPw>(id)->Text(); }
   QStringList Panel() {
     QStringList fields;
@@ -110,8 +114,9 @@ class MainWindowTest : public QObject {
     QCOMPARE(static_cast<QTreeWidgetItem*>(work.accounts.back().treeItem), f.Work()->child(1));
   }
 
-  // A large tree is filled in one pass with shared icons: every item still shows its
-  // own record's name, points at it and back, and has its book or padlock images.
+  // A large tree is filled in one pass with shared icons, one item per category: a
+  // category's account items are made when it is first needed, and then every one
+  // shows its own record's name, points at it and back, and has its padlock images.
   void fillTreeOfThousandsOfAccountsKeepsEveryItemsRecordAndImages() {
     Fixture f;
     CategoryList lists;
@@ -140,6 +145,10 @@ class MainWindowTest : public QObject {
       QCOMPARE(categoryItem->text(0), FromAnsi(category->name));
       QCOMPARE(static_cast<QTreeWidgetItem*>(category->treeItem), categoryItem);
       QCOMPARE(Fixture::Images(categoryItem), qMakePair(0, 1));
+      QCOMPARE(categoryItem->childCount(), 0);
+      QCOMPARE(categoryItem->childIndicatorPolicy(), QTreeWidgetItem::ShowIndicator);
+      for (const AccountRecord& account : category->accounts) QCOMPARE(account.treeItem, nullptr);
+      f.s.Window().Tree().WithAccountItems(categoryItem);
       QCOMPARE(categoryItem->childCount(), static_cast<int>(category->accounts.size()));
       auto account = category->accounts.begin();
       for (int j = 0; j < categoryItem->childCount(); ++j, ++account, ++accounts) {
@@ -160,6 +169,104 @@ class MainWindowTest : public QObject {
     QVERIFY(sameImage(last->child(49)->icon(0), QIcon::Selected, res.TreeImage(ResourceSet::kTick)));
     QCOMPARE(first->icon(0).cacheKey(), last->icon(0).cacheKey());
     QCOMPARE(first->child(0)->icon(0).cacheKey(), last->child(49)->icon(0).cacheKey());
+  }
+
+  // Every way a category is first reached makes its account items, and only its own:
+  // the other category still has none, its accounts pointing at no item.
+  void accountItemsAreMadeWhenTheirCategoryIsFirstReached_data() {
+    QTest::addColumn<int>("reach");
+    QTest::newRow("its expander clicked") << int(kExpander);
+    QTest::newRow("its label clicked") << int(kLabel);
+    QTest::newRow("opened with the right arrow key") << int(kRightKey);
+    QTest::newRow("opened with the asterisk key") << int(kAsteriskKey);
+    QTest::newRow("selected by the window") << int(kSelect);
+    QTest::newRow("an account's item asked for") << int(kAccountAsked);
+  }
+  void accountItemsAreMadeWhenTheirCategoryIsFirstReached() {
+    QFETCH(int, reach);
+    Fixture f;
+    TreeController& controller = f.s.Window().Tree();
+    const CategoryList& lists = f.s.Window().Document().Database().Categories();
+    const CategoryRecord& work = lists.front();
+    const CategoryRecord& home = lists.back();
+    QTreeWidgetItem* workItem = f.tree->topLevelItem(0);
+    QTreeWidgetItem* homeItem = f.tree->topLevelItem(1);
+    for (QTreeWidgetItem* item : {workItem, homeItem}) {
+      QCOMPARE(item->childCount(), 0);
+      QCOMPARE(item->childIndicatorPolicy(), QTreeWidgetItem::ShowIndicator);
+    }
+    // A screen reader hears all the same that the category can be opened.
+    QAccessibleInterface* cell = QAccessible::queryAccessibleInterface(f.tree)->tableInterface()->cellAt(0, 0);
+    QVERIFY(cell != nullptr && cell->state().expandable && !cell->state().expanded);
+    switch (reach) {
+      case kExpander:
+        f.ClickButton(workItem);
+        break;
+      case kLabel:
+        f.Click(workItem);
+        break;
+      case kRightKey:
+      case kAsteriskKey:
+        f.tree->setFocus();
+        f.tree->setCurrentItem(workItem, 0, QItemSelectionModel::NoUpdate);
+        QTest::keyClick(f.tree, reach == kRightKey ? Qt::Key_Right : Qt::Key_Asterisk);
+        break;
+      case kSelect:
+        controller.Select(workItem);
+        break;
+      case kAccountAsked: {
+        QTreeWidgetItem* bank = controller.ItemOf(work.accounts.back());
+        QCOMPARE(bank, workItem->child(1));
+        break;
+      }
+    }
+    QCOMPARE(workItem->isExpanded(), reach != kAccountAsked);
+    QCOMPARE(workItem->childCount(), 2);
+    auto account = work.accounts.begin();
+    for (int j = 0; j < 2; ++j, ++account) {
+      QCOMPARE(AccountOf(workItem->child(j)), &*account);
+      QCOMPARE(static_cast<QTreeWidgetItem*>(account->treeItem), workItem->child(j));
+      QCOMPARE(Fixture::Images(workItem->child(j)), qMakePair(2, 3));
+    }
+    QCOMPARE(homeItem->childCount(), 0);
+    QCOMPARE(home.accounts.front().treeItem, nullptr);
+    // Made once: reaching the category again makes nothing new.
+    QTreeWidgetItem* mail = workItem->child(0);
+    controller.Select(mail);
+    QCOMPARE(workItem->childCount(), 2);
+    QCOMPARE(workItem->child(0), mail);
+    QCOMPARE(f.Panel().front(), QStringLiteral("user@mail"));
+  }
+
+  // Filling again from lists shown before (as an import does) leaves no account
+  // pointing at a deleted item: the account items are made anew when needed.
+  void fillingAgainForgetsTheDeletedAccountItems() {
+    Fixture f;
+    TreeController& controller = f.s.Window().Tree();
+    const CategoryList& lists = f.s.Window().Document().Database().Categories();
+    f.Click(f.Work()->child(0));
+    controller.Fill(lists);
+    for (const CategoryRecord& category : lists) {
+      for (const AccountRecord& account : category.accounts) QCOMPARE(account.treeItem, nullptr);
+    }
+    QTreeWidgetItem* bank = controller.ItemOf(lists.front().accounts.back());
+    QCOMPARE(bank, f.tree->topLevelItem(0)->child(1));
+    QCOMPARE(AccountOf(bank), &lists.front().accounts.back());
+    QCOMPARE(f.tree->topLevelItem(1)->childCount(), 0);
+  }
+
+  // A category without accounts shows no expander, before and after it is opened.
+  void anEmptyCategoryShowsNoExpander() {
+    Fixture f;
+    PswDatabase& db = f.s.Window().Document().Database();
+    db.AddCategory("empty");
+    f.s.Window().Tree().Fill(db.Categories());
+    QTreeWidgetItem* empty = f.tree->topLevelItem(2);
+    QCOMPARE(empty->childIndicatorPolicy(), QTreeWidgetItem::DontShowIndicatorWhenChildless);
+    f.Click(empty);
+    QCOMPARE(f.s.Window().Tree().Selection(), empty);
+    QCOMPARE(empty->childCount(), 0);
+    QCOMPARE(empty->childIndicatorPolicy(), QTreeWidgetItem::DontShowIndicatorWhenChildless);
   }
 
   void selectingAnAccountShowsItsFieldsAndOpensItsCategoryBook() {

@@ -7,10 +7,12 @@
 #include <QTreeWidget>
 #include <QtTest>
 
+#include "app/ansi_text.h"
 #include "dialogs/dlg_search.h"
 #include "html_view.h"
 #include "main_window_session.h"
 #include "mainwnd/commands.h"
+#include "mainwnd/tree_items.h"
 #include "protected_controls.h"
 #include "record_text.h"
 
@@ -46,11 +48,15 @@ class Fixture {
 
   QTreeWidget* Tree() { return s.Control<QTreeWidget>(CMainDlg::kTree); }
   CDlgSearch* Bar() { return s.Window().Search().SearchBar(); }
-  // The item of an account or category by its label ("" for none).
+  // The item of an account or category by its label (null for none), made when needed.
   QTreeWidgetItem* Item(const QString& label) {
-    if (label.isEmpty()) return nullptr;
-    const QList<QTreeWidgetItem*> found = Tree()->findItems(label, Qt::MatchExactly | Qt::MatchRecursive);
-    return found.isEmpty() ? nullptr : found.front();
+    for (const CategoryRecord& category : s.Window().Document().Database().Categories()) {
+      if (FromAnsi(category.name) == label) return ItemOf(category);
+      for (const AccountRecord& account : category.accounts) {
+        if (FromAnsi(account.name) == label) return s.Window().Tree().ItemOf(account);
+      }
+    }
+    return nullptr;
   }
   // As a person selects: the category first, then the account in it.
   void Select(const QString& label) {

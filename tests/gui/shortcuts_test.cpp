@@ -51,9 +51,10 @@ class Fixture {
     QVERIFY(QTest::qWaitForWindowActive(&s.Window()));
   }
 
-  QTreeWidgetItem* Work() const { return tree->topLevelItem(0); }
-  QTreeWidgetItem* Mail() const { return Work()->child(0); }
-  QTreeWidgetItem* Home() const { return tree->topLevelItem(1); }
+  // The categories' items, with their account items.
+  QTreeWidgetItem* Work() { return s.Window().Tree().WithAccountItems(tree->topLevelItem(0)); }
+  QTreeWidgetItem* Mail() { return Work()->child(0); }
+  QTreeWidgetItem* Home() { return s.Window().Tree().WithAccountItems(tree->topLevelItem(1)); }
   QLineEdit* SearchText() { return s.Window().Search().SearchBar()->SearchText(); }
   // Selects `item` and gives the tree the focus, as a click would.
   void Pick(QTreeWidgetItem* item) {

@@ -29,7 +29,7 @@ class MarkedRecord {
     }
   }
   void MarkAgain(TreeController& tree) const {
-    if (account_ != nullptr) tree.SetCopyMark(ItemOf(*account_));
+    if (account_ != nullptr) tree.SetCopyMark(tree.ItemOf(*account_));
     if (category_ != nullptr) tree.SetCopyMark(ItemOf(*category_));
   }
 
@@ -220,7 +220,7 @@ void EditCommands::OnDeleteAccount() {
   panel_.Clear();
   tree_.RemoveItem(chosen.item);
   tree_.ClearCopyMark(chosen.item);
-  tree_.Select(deleted.nextSelection != nullptr ? ItemOf(*deleted.nextSelection) : categoryItem);
+  tree_.Select(deleted.nextSelection != nullptr ? tree_.ItemOf(*deleted.nextSelection) : categoryItem);
   document_.Settle(deleted.message, repeatable::DeleteAccount(place));
 }
 
@@ -254,10 +254,10 @@ void EditCommands::OnMoveAccount(MoveDirection direction) {
   const Moved<AccountRecord> moved =
       document_.Saving([&](PswDatabase& db) { return db.MoveAccount(*chosen.category, *account, direction); });
   if (!moved.moved) return;
-  tree_.ShowRecordAt(ItemOf(*account), *account);
-  tree_.ShowRecordAt(ItemOf(*moved.neighbour), *moved.neighbour);
+  tree_.ShowRecordAt(tree_.ItemOf(*account), *account);
+  tree_.ShowRecordAt(tree_.ItemOf(*moved.neighbour), *moved.neighbour);
   marked.MarkAgain(tree_);
-  tree_.Select(ItemOf(*account));
+  tree_.Select(tree_.ItemOf(*account));
   document_.Settle(moved.message, repeatable::MoveAccount(place, direction));
 }
 

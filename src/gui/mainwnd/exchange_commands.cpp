@@ -153,7 +153,7 @@ void ExchangeCommands::OnImport() {
   document_.Saved();
   if (report.AddedTotal() != 0) {
     tree_.Fill(document_.Database().Categories());
-    if (report.lastAdded != nullptr) tree_.Select(static_cast<QTreeWidgetItem*>(report.lastAdded->treeItem));
+    if (report.lastAdded != nullptr) tree_.Select(tree_.ItemOf(*report.lastAdded));
   }
   context_.Tell(report.suffixedCategories.empty() ? exchange_text::kImported : string_id::kSuffixedAccounts,
                 ImportResultText(context_.res, report));

@@ -106,7 +106,7 @@ void FileFollower::CaughtUp(const CatchUpResult& result) {
     const AccountRecord* account =
         category != nullptr && selectedAccount_ ? Find(*category, *selectedAccount_) : nullptr;
     if (account != nullptr)
-      tree_.Select(ItemOf(*account));
+      tree_.Select(tree_.ItemOf(*account));
     else if (category != nullptr)
       tree_.Select(ItemOf(*category));
     else

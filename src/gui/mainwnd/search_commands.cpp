@@ -93,7 +93,7 @@ void SearchCommands::FindAccount(const QString& text, SearchMode mode) {
   // The tree opens the account's category to show it; the category that was open
   // closes, since only one is open at a time. A hit on the selected account leaves
   // the panel as it is.
-  auto* item = static_cast<QTreeWidgetItem*>(hit->account->treeItem);
+  QTreeWidgetItem* item = tree_.ItemOf(*hit->account);
   if (item == tree_.Selection()) {
     tree_.Widget()->scrollToItem(item);
   } else {

@@ -5,6 +5,8 @@
 #include <QSignalBlocker>
 #include <QTreeWidget>
 
+#include <algorithm>
+
 #include "app/string_ids.h"
 #include "app/ansi_text.h"
 #include "mainwnd/tree_items.h"
@@ -36,6 +38,24 @@ bool IsRightButtonEvent(QEvent* event) {
   }
 }
 
+// A category item shows its expander before its account items are made, and that
+// is what tells the two states apart: made, the expander follows the children.
+bool AccountItemsMade(const QTreeWidgetItem* categoryItem) {
+  return categoryItem->childIndicatorPolicy() != QTreeWidgetItem::ShowIndicator;
+}
+
+// Leaves the account items of `categoryItem`, which shows `category`, to be made when
+// needed; a category without accounts has nothing to make.
+void AwaitAccountItems(QTreeWidgetItem* categoryItem, const CategoryRecord& category) {
+  categoryItem->setChildIndicatorPolicy(category.accounts.empty() ? QTreeWidgetItem::DontShowIndicatorWhenChildless
+                                                                  : QTreeWidgetItem::ShowIndicator);
+}
+
+// The accounts of `category` point at no item.
+void ForgetAccountItems(const CategoryRecord& category) {
+  for (const AccountRecord& account : category.accounts) account.treeItem = nullptr;
+}
+
 }  // namespace
 
 TreeController::TreeController(const ResourceSet& resources, QTreeWidget* tree, QObject* parent)
@@ -64,7 +84,10 @@ TreeController::TreeController(const ResourceSet& resources, QTreeWidget* tree, 
       KeepSelection();
     }
   });
-  connect(tree_, &QTreeWidget::itemExpanded, this, &TreeController::OnExpandedOrCollapsed);
+  connect(tree_, &QTreeWidget::itemExpanded, this, [this](QTreeWidgetItem* item) {
+    WithAccountItems(item);
+    OnExpandedOrCollapsed(item);
+  });
   connect(tree_, &QTreeWidget::itemCollapsed, this, &TreeController::OnExpandedOrCollapsed);
   connect(tree_, &QTreeWidget::customContextMenuRequested, this, &TreeController::OnContextMenu);
   tree_->viewport()->installEventFilter(this);
@@ -205,6 +228,34 @@ void TreeController::ClearCopyMark(QTreeWidgetItem* item) {
   copyMarkGone_ = false;
 }
 
+// ---- The items of records -------------------------------------------------------------
+
+// Only the categories whose account items are not made yet can hold an account
+// without an item.
+QTreeWidgetItem* TreeController::ItemOf(const AccountRecord& account) {
+  const auto isAccount = [&account](const AccountRecord& candidate) { return &candidate == &account; };
+  for (int i = 0; account.treeItem == nullptr && i < tree_->topLevelItemCount(); ++i) {
+    QTreeWidgetItem* categoryItem = tree_->topLevelItem(i);
+    const CategoryRecord* category = AccountItemsMade(categoryItem) ? nullptr : CategoryRecordOf(categoryItem);
+    if (category != nullptr && std::ranges::any_of(category->accounts, isAccount)) WithAccountItems(categoryItem);
+  }
+  return static_cast<QTreeWidgetItem*>(account.treeItem);
+}
+
+// All of a category's account items are made in one step and handed to the view
+// whole: the category is laid out once, not once per account.
+QTreeWidgetItem* TreeController::WithAccountItems(QTreeWidgetItem* categoryItem) {
+  if (AccountItemsMade(categoryItem)) return categoryItem;
+  categoryItem->setChildIndicatorPolicy(QTreeWidgetItem::DontShowIndicatorWhenChildless);
+  const CategoryRecord* category = CategoryRecordOf(categoryItem);
+  if (category == nullptr) return categoryItem;
+  QList<QTreeWidgetItem*> accountItems;
+  accountItems.reserve(static_cast<qsizetype>(category->accounts.size()));
+  for (const AccountRecord& account : category->accounts) accountItems.append(MakeAccountItem(account));
+  categoryItem->addChildren(accountItems);
+  return categoryItem;
+}
+
 // ---- Filling and following one change -------------------------------------------------
 
 // The selection and the copy mark are forgotten first: they point at the items.
@@ -216,12 +267,17 @@ void TreeController::Empty() {
 }
 
 // The items are made apart from the view and handed to it in one step: the view
-// then lays out the whole tree once instead of once per item.
+// then lays out the whole tree once instead of once per item. Lists read anew point
+// at no item; lists shown before (an import adds to them) still point at the items
+// just deleted, and only their accounts are walked to forget them.
 void TreeController::Fill(const CategoryList& categories) {
   Empty();
   QList<QTreeWidgetItem*> categoryItems;
   categoryItems.reserve(static_cast<qsizetype>(categories.size()));
-  for (const CategoryRecord& category : categories) categoryItems.append(MakeCategoryItem(category));
+  for (const CategoryRecord& category : categories) {
+    if (category.treeItem != nullptr) ForgetAccountItems(category);
+    categoryItems.append(MakeCategoryItem(category));
+  }
   QScopedValueRollback<bool> own(ownTreeChange_, true);
   tree_->addTopLevelItems(categoryItems);
 }
@@ -237,22 +293,20 @@ void TreeController::CollapseItem(QTreeWidgetItem* item) {
   item->setExpanded(false);
 }
 
+// The account items are made before the category opens, so that it is laid out once.
 void TreeController::ExpandItem(QTreeWidgetItem* item) {
+  WithAccountItems(item);
   QScopedValueRollback<bool> own(ownTreeChange_, true);
   item->setExpanded(true);
 }
 
-// Items are made apart from the view and handed to it whole: a category with all its
-// accounts is laid out once, not once per account.
+// A category's item is made without its account items (its accounts point at none).
 QTreeWidgetItem* TreeController::MakeCategoryItem(const CategoryRecord& category) const {
   auto* item = new RecordTreeItem;
   item->setText(0, FromAnsi(category.name));
   SetRecord(item, category);
   SetItemImages(item, ResourceSet::kClosedBook, ResourceSet::kOpenBook);
-  QList<QTreeWidgetItem*> accountItems;
-  accountItems.reserve(static_cast<qsizetype>(category.accounts.size()));
-  for (const AccountRecord& account : category.accounts) accountItems.append(MakeAccountItem(account));
-  item->addChildren(accountItems);
+  AwaitAccountItems(item, category);
   return item;
 }
 
@@ -270,10 +324,11 @@ QTreeWidgetItem* TreeController::AddCategoryItem(const CategoryRecord& category)
   return item;
 }
 
+// Account items made now include the new account's.
 QTreeWidgetItem* TreeController::AddAccountItem(QTreeWidgetItem* categoryItem, const AccountRecord& account) {
-  QTreeWidgetItem* item = MakeAccountItem(account);
-  categoryItem->addChild(item);
-  return item;
+  WithAccountItems(categoryItem);
+  if (account.treeItem == nullptr) categoryItem->addChild(MakeAccountItem(account));
+  return static_cast<QTreeWidgetItem*>(account.treeItem);
 }
 
 void TreeController::ShowRecordAt(QTreeWidgetItem* item, const CategoryRecord& record) {
@@ -307,10 +362,9 @@ void TreeController::RebuildAccountItems(QTreeWidgetItem* categoryItem, const Ca
     for (QTreeWidgetItem* child : children) ForgetItem(child, categoryItem);
     qDeleteAll(children);
   }
-  QList<QTreeWidgetItem*> accountItems;
-  accountItems.reserve(static_cast<qsizetype>(category.accounts.size()));
-  for (const AccountRecord& account : category.accounts) accountItems.append(MakeAccountItem(account));
-  categoryItem->addChildren(accountItems);
+  ForgetAccountItems(category);
+  AwaitAccountItems(categoryItem, category);
+  if (categoryItem->isExpanded()) WithAccountItems(categoryItem);
 }
 
 }  // namespace quillet

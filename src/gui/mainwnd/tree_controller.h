@@ -5,6 +5,11 @@
 // a time, and it shows the open book while one of its accounts is selected. Items
 // and records point at each other (tree_items.h).
 //
+// A category's account items are made when they are first needed: when it opens, or
+// when something asks for the item of one of its accounts (ItemOf). Until then the
+// category shows that it can be opened, and its accounts' `treeItem` is null; once
+// made, every account of the category has its item.
+//
 // What the selection means for the rest of the window goes out as signals: an
 // account to show, a panel to blank, the move items to update, a context menu.
 
@@ -80,15 +85,24 @@ class TreeController : public QObject {
   // Clears the mark when it is `item` (or, without an item, in any case).
   void ClearCopyMark(QTreeWidgetItem* item = nullptr);
 
+  // ---- The items of records ----
+  // The item of an account of the tree's lists, its category's account items made
+  // first when they are not yet; null when no category item holds the account.
+  QTreeWidgetItem* ItemOf(const AccountRecord& account);
+  // Makes the account items of `categoryItem` when they are not made yet; returns it.
+  QTreeWidgetItem* WithAccountItems(QTreeWidgetItem* categoryItem);
+
   // ---- Filling and following one change ----
-  // Rebuilds the tree from the lists; nothing is expanded or selected, and the copy
-  // mark is gone with the items it pointed at.
+  // Rebuilds the tree from the lists: one item per category, their account items made
+  // when needed; nothing is expanded or selected, and the copy mark is gone with the
+  // items it pointed at.
   void Fill(const CategoryList& categories);
   // Deletes every item and forgets the selection and the copy mark.
   void Empty();
-  // Appends a category's item at the end of the root, with one item per account.
+  // Appends a category's item at the end of the root.
   QTreeWidgetItem* AddCategoryItem(const CategoryRecord& category);
-  // Appends an account's item at the end of its category's item.
+  // Gives an account appended to the lists its item, at the end of its category's
+  // item (whose account items are made first), and returns it.
   QTreeWidgetItem* AddAccountItem(QTreeWidgetItem* categoryItem, const AccountRecord& account);
   // Makes `item` show `record` (a record that has moved to the item's place).
   void ShowRecordAt(QTreeWidgetItem* item, const CategoryRecord& record);
@@ -97,9 +111,10 @@ class TreeController : public QObject {
   // Deletes an item with its children. A selection among them is forgotten; a copy
   // mark among them stays set, and paste then finds its item gone.
   void RemoveItem(QTreeWidgetItem* item);
-  // Replaces a category item's children with one item per account of `category`. A
-  // selection among them falls back to the category item; a copy mark among them is
-  // gone, as for RemoveItem.
+  // Replaces a category item's children with the account items of `category` (made
+  // now when the item is open, else when needed). A selection among the old ones
+  // falls back to the category item; a copy mark among them is gone, as for
+  // RemoveItem.
   void RebuildAccountItems(QTreeWidgetItem* categoryItem, const CategoryRecord& category);
 
   // A right-button press or release on the tree's viewport: eaten, so that only the

@@ -75,8 +75,8 @@ inline const CategoryRecord* CategoryRecordOf(const QTreeWidgetItem* item) {
   return static_cast<const CategoryRecord*>(item->data(0, TreeController::kRecordRole).value<const void*>());
 }
 
-// The item of a record, as the tree stored it.
-inline QTreeWidgetItem* ItemOf(const AccountRecord& record) { return static_cast<QTreeWidgetItem*>(record.treeItem); }
+// The item of a category record, as the tree stored it. An account's item may not be
+// made yet: TreeController::ItemOf makes it.
 inline QTreeWidgetItem* ItemOf(const CategoryRecord& record) { return static_cast<QTreeWidgetItem*>(record.treeItem); }
 
 template <class Record>

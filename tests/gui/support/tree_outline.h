@@ -13,6 +13,7 @@
 #include "app/ansi_text.h"
 #include "database/records.h"
 #include "dialogs/dlg_account.h"
+#include "mainwnd/tree_controller.h"
 #include "password_dialog.h"
 #include "protected_controls.h"
 
@@ -29,10 +30,12 @@ inline QString Outline(const CategoryList& categories) {
   return parts.join(' ');
 }
 
-inline QString Outline(QTreeWidget* tree) {
+// The same of the tree, every category's account items made.
+inline QString Outline(TreeController& controller) {
+  QTreeWidget* tree = controller.Widget();
   QStringList parts;
   for (int i = 0; i < tree->topLevelItemCount(); ++i) {
-    QTreeWidgetItem* c = tree->topLevelItem(i);
+    QTreeWidgetItem* c = controller.WithAccountItems(tree->topLevelItem(i));
     QStringList accounts;
     for (int j = 0; j < c->childCount(); ++j) accounts << c->child(j)->text(0);
     parts << c->text(0) + "[" + accounts.join(',') + "]";
