@@ -5,7 +5,6 @@
 #include <QNetworkCookie>
 #include <QNetworkCookieJar>
 #include <QNetworkReply>
-#include <QRegularExpression>
 #include <QStringDecoder>
 #include <QTimer>
 
@@ -29,14 +28,6 @@ class NoCookieJar final : public QNetworkCookieJar {
   QList<QNetworkCookie> cookiesForUrl(const QUrl&) const override { return {}; }
   bool setCookiesFromUrl(const QList<QNetworkCookie>&, const QUrl&) override { return false; }
 };
-
-// The character set named by a meta element in the first bytes of the page.
-QString MetaCharset(const QByteArray& bytes) {
-  static const QRegularExpression charset(QStringLiteral("<meta[^>]*charset\\s*=\\s*[\"']?([A-Za-z0-9_\\-]+)"),
-                                          QRegularExpression::CaseInsensitiveOption);
-  const QRegularExpressionMatch match = charset.match(QString::fromLatin1(bytes.left(2048)));
-  return match.hasMatch() ? match.captured(1) : QString();
-}
 
 }  // namespace
 
@@ -145,7 +136,8 @@ QVariant HtmlView::loadResource(int, const QUrl& name) {
 }
 
 QString HtmlView::DecodePage(const QByteArray& bytes, const QString& declaredCharset) {
-  QString charset = MetaCharset(bytes);
+  QString charset = QString::fromStdString(
+      text::MetaCharset(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size()))));
   if (charset.isEmpty()) charset = declaredCharset;
   charset = charset.toLower();
   if (charset == QLatin1String("gb2312") || charset == QLatin1String("gbk") || charset == QLatin1String("gb18030")) {
