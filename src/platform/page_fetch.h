@@ -1,8 +1,8 @@
 #pragma once
 // Fetching a web page for the panels: the program's one use of the network library.
-// That library and the ones it pulls in (Kerberos, proxy lookup) weigh about 1 MB of
-// memory and several milliseconds of loading, so the fetch lives in a module of its
-// own, quillet_network, loaded the first time a page from the web is asked for; a
+// That library and the ones it pulls in (Kerberos, proxy lookup) weigh about 1.1 MB of
+// resident memory and a few milliseconds of loading, so the fetch lives in a module of
+// its own, quillet_network, loaded the first time a page from the web is asked for; a
 // start that shows only the built-in pages maps none of it.
 
 #include <QByteArray>
