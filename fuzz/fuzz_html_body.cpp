@@ -1,6 +1,8 @@
 // Feeds arbitrary bytes to the body reader of the web panels as a page, and checks
-// what it finds: names in lower case without blanks, no name twice.
+// what it finds: names in lower case without blanks, no name twice, a character set
+// name of name characters alone.
 
+#include <cctype>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -20,5 +22,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (value.size() > size) std::abort();
   }
   (void)quillet::text::BodyHidesOverflow(page);
+  for (const char c : quillet::text::MetaCharset(page)) {
+    if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_' && c != '-') std::abort();
+  }
   return 0;
 }

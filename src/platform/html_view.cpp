@@ -1,11 +1,6 @@
 #include "html_view.h"
 
 #include <QFile>
-#include <QNetworkAccessManager>
-#include <QNetworkCookie>
-#include <QNetworkCookieJar>
-#include <QNetworkReply>
-#include <QRegularExpression>
 #include <QStringDecoder>
 #include <QTimer>
 
@@ -22,22 +17,6 @@ QString ResourcePath(const QUrl& url) { return QLatin1Char(':') + url.path(); }
 
 std::string Utf8(const QString& text) { return text.toUtf8().toStdString(); }
 
-// Pages get no cookies, and the cookies they set are dropped.
-class NoCookieJar final : public QNetworkCookieJar {
- public:
-  using QNetworkCookieJar::QNetworkCookieJar;
-  QList<QNetworkCookie> cookiesForUrl(const QUrl&) const override { return {}; }
-  bool setCookiesFromUrl(const QList<QNetworkCookie>&, const QUrl&) override { return false; }
-};
-
-// The character set named by a meta element in the first bytes of the page.
-QString MetaCharset(const QByteArray& bytes) {
-  static const QRegularExpression charset(QStringLiteral("<meta[^>]*charset\\s*=\\s*[\"']?([A-Za-z0-9_\\-]+)"),
-                                          QRegularExpression::CaseInsensitiveOption);
-  const QRegularExpressionMatch match = charset.match(QString::fromLatin1(bytes.left(2048)));
-  return match.hasMatch() ? match.captured(1) : QString();
-}
-
 }  // namespace
 
 HtmlView::HtmlView(QWidget* parent) : QTextBrowser(parent) {
@@ -51,39 +30,25 @@ HtmlView::HtmlView(QWidget* parent) : QTextBrowser(parent) {
   connect(this, &QTextBrowser::anchorClicked, this, &HtmlView::LinkActivated);
 }
 
+HtmlView::~HtmlView() = default;
+
 void HtmlView::Navigate(const QUrl& url) {
   const quint64 navigation = ++navigation_;
-  if (reply_) reply_->abort();
+  if (fetch_) fetch_->AbortAll();
 
   const QString scheme = url.scheme().toLower();
   if (scheme == QLatin1String("http") || scheme == QLatin1String("https")) {
-    if (network_ == nullptr) {
-      network_ = new QNetworkAccessManager(this);
-      network_->setCookieJar(new NoCookieJar(network_));
-    }
-    QNetworkRequest request(url);
-    request.setMaximumRedirectsAllowed(5);
-    QNetworkReply* reply = network_->get(request);
-    reply_ = reply;
-    // A page larger than any panel needs, or one that takes too long, is dropped.
-    auto tooLarge = [reply](qint64 received, qint64 total) {
-      if (received > kMaxPageBytes || total > kMaxPageBytes) reply->abort();
-    };
-    connect(reply, &QNetworkReply::downloadProgress, reply, tooLarge);
-    connect(reply, &QNetworkReply::metaDataChanged, reply,
-            [reply, tooLarge] { tooLarge(0, reply->header(QNetworkRequest::ContentLengthHeader).toLongLong()); });
-    QTimer::singleShot(pageTimeoutMs_, reply, &QNetworkReply::abort);
-    connect(reply, &QNetworkReply::finished, this, [this, reply, url, navigation] {
-      reply->deleteLater();
+    if (!fetch_) fetch_ = LoadPageFetch();
+    const auto done = [this, url, navigation](const PageFetch::Result& page) {
       if (navigation != navigation_) return;
-      QString html;
-      if (reply->error() == QNetworkReply::NoError && reply->bytesAvailable() <= kMaxPageBytes) {
-        const QString contentType = reply->header(QNetworkRequest::ContentTypeHeader).toString();
-        const qsizetype at = contentType.indexOf(QLatin1String("charset="), 0, Qt::CaseInsensitive);
-        html = DecodePage(reply->read(kMaxPageBytes), at < 0 ? QString() : contentType.mid(at + 8).trimmed());
-      }
-      Show(url, html);
-    });
+      Show(url, page.ok ? DecodePage(page.bytes, page.declaredCharset) : QString());
+    };
+    if (fetch_) {
+      fetch_->Get(url, kMaxPageBytes, pageTimeoutMs_, done);
+    } else {
+      // Without the module the page cannot be had, as without a network.
+      QTimer::singleShot(0, this, [done] { done({}); });
+    }
     return;
   }
 
@@ -145,7 +110,8 @@ QVariant HtmlView::loadResource(int, const QUrl& name) {
 }
 
 QString HtmlView::DecodePage(const QByteArray& bytes, const QString& declaredCharset) {
-  QString charset = MetaCharset(bytes);
+  QString charset = QString::fromStdString(
+      text::MetaCharset(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size()))));
   if (charset.isEmpty()) charset = declaredCharset;
   charset = charset.toLower();
   if (charset == QLatin1String("gb2312") || charset == QLatin1String("gbk") || charset == QLatin1String("gb18030")) {

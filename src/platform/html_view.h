@@ -10,14 +10,13 @@
 // desktop.
 
 #include <QHash>
-#include <QPointer>
 #include <QTextBrowser>
 #include <QUrl>
 
+#include <memory>
 #include <optional>
 
-class QNetworkAccessManager;
-class QNetworkReply;
+#include "page_fetch.h"
 
 namespace quillet {
 
@@ -25,6 +24,7 @@ class HtmlView : public QTextBrowser {
   Q_OBJECT
  public:
   explicit HtmlView(QWidget* parent = nullptr);
+  ~HtmlView() override;
 
   // A page from the web larger than this, or not had within the time, is dropped.
   static constexpr qint64 kMaxPageBytes = 256 * 1024;
@@ -67,8 +67,7 @@ class HtmlView : public QTextBrowser {
   int pageTimeoutMs_ = kPageTimeoutMs;
   void Show(const QUrl& url, const QString& html);
 
-  QNetworkAccessManager* network_ = nullptr;
-  QPointer<QNetworkReply> reply_;
+  std::unique_ptr<PageFetch> fetch_;  // loaded with the first page from the web
   QUrl url_;
   bool hasDocument_ = false;
   QHash<QString, QString> bodyAttributes_;

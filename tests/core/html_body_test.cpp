@@ -40,6 +40,24 @@ TEST(HtmlBody, OverflowHiddenByARuleOrTheBodysStyle) {
   for (const auto& [page, hides] : cases) EXPECT_EQ(BodyHidesOverflow(page), hides) << page;
 }
 
+TEST(HtmlBody, CharsetOfAMetaElement) {
+  const std::pair<std::string, const char*> cases[] = {
+      {"<meta http-equiv=\"Content-Type\" content=\"text/html; charset=GB2312\">", "GB2312"},
+      {"<META CharSet = 'utf-8'>", "utf-8"},
+      {"<meta charset=big5-hkscs/>", "big5-hkscs"},
+      {"<meta name=charset-note content=\"charset=x_1\">", "x_1"},  // the last in the element
+      {"<meta charset=\"\"><meta charset=koi8-r>", "koi8-r"},       // the first element with one
+      {"<meta name=a>charset=x", ""},                               // outside the element
+      {"<meta charset>=x", ""},
+      {"<p charset=x>", ""},
+      {"<meta charset=\"\">", ""},
+      {"", ""},
+      {std::string(kCharsetBytes - 15, ' ') + "<meta charset=x", "x"},
+      {std::string(kCharsetBytes - 14, ' ') + "<meta charset=x", ""},  // beyond the bytes looked at
+  };
+  for (const auto& [page, charset] : cases) EXPECT_EQ(MetaCharset(page), charset) << page;
+}
+
 // Pages built to make a backtracking pattern take time quadratic in their length are
 // read in one pass; these would take minutes otherwise.
 TEST(HtmlBody, HostilePagesAreReadInOnePass) {
@@ -54,6 +72,7 @@ TEST(HtmlBody, HostilePagesAreReadInOnePass) {
        std::initializer_list<const std::string*>{&manyNames, &openRules, &openTag, &unclosedQuotes}) {
     (void)BodyAttributes(*page);
     (void)BodyHidesOverflow(*page);
+    (void)MetaCharset(*page);
   }
   EXPECT_GT(BodyAttributes(manyNames + ">").size(), 50000u);
 }

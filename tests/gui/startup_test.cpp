@@ -125,6 +125,9 @@ class StartupTest : public QObject {
     QTest::addColumn<int>("language");
     QTest::newRow("PRC") << "zh_CN" << 1;
     QTest::newRow("PRC with code set") << "zh_CN.UTF-8" << 1;
+    QTest::newRow("PRC with a dash, any case") << "ZH-cn" << 1;
+    QTest::newRow("another territory starting CN") << "zh_CNX" << 2;
+    QTest::newRow("another language starting zh") << "zhx_CN" << 0;
     QTest::newRow("Hong Kong") << "zh_HK" << 2;
     QTest::newRow("Macau") << "zh_MO" << 2;
     QTest::newRow("neutral Chinese") << "zh" << 2;

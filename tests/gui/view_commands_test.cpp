@@ -100,8 +100,8 @@ class ViewCommandsTest : public QObject {
     QCOMPARE(RightClick(Client(s), QPoint(2, 60)).texts.at(command::kTopmost), s.Resources().String(10028));
   }
 
-  // Start-up puts each flag where its setting says, with texts to match, and writes
-  // the settings back unchanged.
+  // Start-up puts each flag where its setting says, with texts to match, and leaves
+  // the settings as they were.
   void startUpAppliesTheSavedFlags_data() {
     QTest::addColumn<int>("saved");
     QTest::newRow("off") << 0;
@@ -127,6 +127,14 @@ class ViewCommandsTest : public QObject {
     QCOMPARE(CSettings().GetSetTop(), saved);
     QCOMPARE(CSettings().GetShowWarn(), saved);
     QCOMPARE(CSettings().GetHisRecord(), saved);
+  }
+
+  // A start only reads the settings: each write replaces the file and waits for the
+  // disk, and a first start leaves no file behind.
+  void startUpWritesNoSettings() {
+    MainWindowSession s;
+    s.Show();
+    QVERIFY(!QFile::exists(s.SettingsFile()));
   }
 
   void theFileNameCommand() {

@@ -350,6 +350,12 @@ class WebPanelTest : public QObject {
                                        << "http://localhost";
     QTest::newRow("http on IPv6 loopback") << "http://[::1]:9"
                                            << "http://[::1]:9";
+    QTest::newRow("http on the loopback net, written short") << "http://127.1.2"
+                                                             << "http://127.1.0.2";
+    QTest::newRow("http on IPv4-mapped loopback") << "http://[::ffff:127.0.0.1]"
+                                                  << "http://[::ffff:127.0.0.1]";
+    QTest::newRow("http on a name that starts like loopback") << "http://127.0.0.1.example"
+                                                              << "";
     QTest::newRow("http on a LAN address") << "http://192.168.1.1"
                                            << "";
     QTest::newRow("other scheme") << "ftp://vendor.example"

@@ -1,11 +1,10 @@
 #include "settings/ini_file.h"
 
 #include <cerrno>
-#include <fstream>
-#include <iterator>
 
 #include "fs/atomic_file.h"
 #include "fs/folders.h"
+#include "fs/read_file.h"
 #include "settings/module_path.h"
 
 namespace quillet {
@@ -17,17 +16,12 @@ void CIniFile::SetFileName(const std::string& path) { path_ = path; }
 void CIniFile::SetDefaultFileName() { SetFileName(CModulePath::GetDirectory() + "Ini.ini"); }
 
 std::optional<IniDocument> CIniFile::ReadDocument() const {
-  errno = 0;
-  std::ifstream in(path_, std::ios::binary);
-  if (!in) {
-    // An absent file reads as an empty one; one that exists but cannot be read must
-    // not be taken for empty, or the next write would wipe it.
-    if (errno == ENOENT || errno == ENOTDIR) return IniDocument::Parse({});
-    return std::nullopt;
-  }
-  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) return std::nullopt;
-  return IniDocument::Parse(text);
+  const fs::FileText file = fs::ReadFileText(path_);
+  if (file.error == 0) return IniDocument::Parse(file.text);
+  // An absent file reads as an empty one; one that exists but cannot be read must
+  // not be taken for empty, or the next write would wipe it.
+  if (file.error == ENOENT || file.error == ENOTDIR) return IniDocument::Parse({});
+  return std::nullopt;
 }
 
 IniDocument CIniFile::Snapshot() const { return ReadDocument().value_or(IniDocument::Parse({})); }

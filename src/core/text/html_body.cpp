@@ -35,6 +35,10 @@ std::size_t BodyTag(std::string_view html) {
   return std::string_view::npos;
 }
 
+bool IsCharsetNameChar(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
+}
+
 // Whether `text` holds "overflow", blanks, ":", blanks, "hidden".
 bool SaysOverflowHidden(std::string_view text) {
   for (std::size_t at = 0; at < text.size(); ++at) {
@@ -111,6 +115,32 @@ bool BodyHidesOverflow(std::string_view html) {
     if (name == "style") return SaysOverflowHidden(value);
   }
   return false;
+}
+
+std::string MetaCharset(std::string_view html) {
+  html = html.substr(0, std::min(html.size(), kCharsetBytes));
+  for (std::size_t at = html.find('<'); at != std::string_view::npos;) {
+    if (!WordAt(html, at + 1, "meta")) {
+      at = html.find('<', at + 1);
+      continue;
+    }
+    // The element ends at the first '>'; the next one starts after it.
+    const std::size_t end = std::min(html.find('>', at), html.size());
+    std::string_view name;
+    for (std::size_t p = at + 5; p < end; ++p) {
+      if (!WordAt(html, p, "charset")) continue;
+      std::size_t q = SkipBlanks(html, p + 7);
+      if (q >= html.size() || html[q] != '=') continue;
+      q = SkipBlanks(html, q + 1);
+      if (q < html.size() && (html[q] == '"' || html[q] == '\'')) ++q;
+      const std::size_t nameStart = q;
+      while (q < html.size() && IsCharsetNameChar(html[q])) ++q;
+      if (q > nameStart) name = html.substr(nameStart, q - nameStart);
+    }
+    if (!name.empty()) return std::string(name);
+    at = html.find('<', end);
+  }
+  return {};
 }
 
 }  // namespace quillet::text

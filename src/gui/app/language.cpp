@@ -2,7 +2,6 @@
 
 #include <QDir>
 #include <QLocale>
-#include <QRegularExpression>
 
 #include "mainwnd/commands.h"
 
@@ -12,11 +11,19 @@ int g_languageIndex = kBuiltInLanguage;
 
 int LanguageForLocale(const QString& localeName) {
   // language[_territory][.codeset][@modifier], also with "-" between the first two
-  static const QRegularExpression parts(QStringLiteral("^([A-Za-z]+)(?:[_-]([A-Za-z0-9]+))?"));
-  const QRegularExpressionMatch match = parts.match(localeName);
-  if (match.captured(1).compare(QLatin1String("zh"), Qt::CaseInsensitive) != 0) return kEnglish;
-  return match.captured(2).compare(QLatin1String("CN"), Qt::CaseInsensitive) == 0 ? kSimplifiedChinese
-                                                                                  : kTraditionalChinese;
+  const auto isLetter = [](QChar c) { return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z'); };
+  const auto isLetterOrDigit = [&isLetter](QChar c) { return isLetter(c) || (c >= u'0' && c <= u'9'); };
+  const QStringView name(localeName);
+  qsizetype end = 0;
+  while (end < name.size() && isLetter(name[end])) ++end;
+  if (name.left(end).compare(u"zh", Qt::CaseInsensitive) != 0) return kEnglish;
+  QStringView territory;
+  if (end < name.size() && (name[end] == u'_' || name[end] == u'-')) {
+    qsizetype territoryEnd = end + 1;
+    while (territoryEnd < name.size() && isLetterOrDigit(name[territoryEnd])) ++territoryEnd;
+    territory = name.sliced(end + 1, territoryEnd - end - 1);
+  }
+  return territory.compare(u"CN", Qt::CaseInsensitive) == 0 ? kSimplifiedChinese : kTraditionalChinese;
 }
 
 QString SystemLocaleName() {

@@ -70,17 +70,16 @@ void ViewCommands::Register(CommandRegistry& commands) {
   }
 }
 
-// Each flag starts opposite to its setting; its toggle puts it in place and sets the
-// menu text (and for the topmost flag the title) to match.
+// The flags are put where the settings have them, which are left as they are: a start
+// writes nothing.
 void ViewCommands::Start() {
-  topmost_ = CSettings().GetSetTop() == 0;
-  warningsOn_ = CSettings().GetShowWarn() == 0;
+  const CSettings settings;
   // The product and version, then the vendor's web address when a site is set.
   title_ = context_.res.String(string_id::kProductTitle);
   if (const std::optional<QUrl> site = vendor::Site()) title_ += QStringLiteral("    ") + site->authority();
   context_.window.setWindowTitle(title_);
-  OnTopmost();
-  OnShowWarnings();
+  SetTopmost(settings.GetSetTop() != 0);
+  SetWarnings(settings.GetShowWarn() != 0);
 }
 
 void ViewCommands::OnHideAccounts() { panel_.Clear(); }
@@ -115,7 +114,12 @@ void ViewCommands::OnFileName() {
 // it is on top, and the setting follows. The window is not created anew (that would
 // end its modal run): the hint goes to the window system directly.
 void ViewCommands::OnTopmost() {
-  topmost_ = !topmost_;
+  SetTopmost(!topmost_);
+  CSettings().SetSetTop(topmost_ ? 1 : 0);
+}
+
+void ViewCommands::SetTopmost(bool on) {
+  topmost_ = on;
   QWidget& window = context_.window;
   Qt::WindowFlags flags = window.windowFlags();
   flags.setFlag(Qt::WindowStaysOnTopHint, topmost_);
@@ -124,7 +128,6 @@ void ViewCommands::OnTopmost() {
   menus_.SetCommandText(command::kTopmost,
                         context_.res.String(topmost_ ? string_id::kStopKeepingOnTop : string_id::kKeepOnTop));
   ShowTitle();
-  CSettings().SetSetTop(topmost_ ? 1 : 0);
 }
 
 void ViewCommands::SetTitleNote(TitleNote source, const QString& note) {
@@ -140,10 +143,14 @@ void ViewCommands::ShowTitle() {
 // Warnings about refused requests to protected controls: the flag flips, the "显示"
 // item names what choosing it would do, and the setting follows.
 void ViewCommands::OnShowWarnings() {
-  warningsOn_ = !warningsOn_;
+  SetWarnings(!warningsOn_);
+  CSettings().SetShowWarn(warningsOn_ ? 1 : 0);
+}
+
+void ViewCommands::SetWarnings(bool on) {
+  warningsOn_ = on;
   menus_.SetCommandText(command::kShowWarnings,
                         context_.res.String(warningsOn_ ? string_id::kTurnWarningsOff : string_id::kTurnWarningsOn));
-  CSettings().SetShowWarn(warningsOn_ ? 1 : 0);
 }
 
 void ViewCommands::WarnOfIntrusion() {

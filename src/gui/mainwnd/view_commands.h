@@ -30,7 +30,7 @@ class ViewCommands : public QObject {
   void Register(CommandRegistry& commands);
 
   // Sets the title, then puts the topmost and warnings flags where the settings
-  // have them, with their item texts.
+  // have them, with their item texts; writes no setting.
   void Start();
 
   // Short notes after the title, one per source, shown in this order; empty for none.
@@ -55,6 +55,10 @@ class ViewCommands : public QObject {
   void WarnOfIntrusion();
   void OnClientContextMenu(const QPoint& position);
   void ShowTitle();
+  // A flag, its item text (and for the topmost flag the window hint and the title);
+  // the setting is the caller's business.
+  void SetTopmost(bool on);
+  void SetWarnings(bool on);
 
   WindowContext context_;
   DatabaseDocument& document_;

@@ -1,16 +1,37 @@
 #include "web/vendor_site.h"
 
-#include <QHostAddress>
+#include <QList>
+#include <QStringView>
 
 #include "settings/settings.h"
 
 namespace quillet::vendor {
 namespace {
 
+// An IPv4 address of the loopback net in dotted decimal: 127 and three more numbers,
+// each 0 to 255 without leading zeros.
+bool IsLoopbackIpv4(QStringView text) {
+  const QList<QStringView> parts = text.split(u'.');
+  if (parts.size() != 4 || parts[0] != u"127") return false;
+  for (const QStringView part : parts) {
+    if (part.isEmpty() || part.size() > 3 || (part.size() > 1 && part[0] == u'0')) return false;
+    int value = 0;
+    for (const QChar c : part) {
+      if (c < u'0' || c > u'9') return false;
+      value = value * 10 + (c.unicode() - u'0');
+    }
+    if (value > 255) return false;
+  }
+  return true;
+}
+
+// A host as QUrl gives it (an IPv4 address in dotted decimal, an IPv6 address in its
+// shortest form): this machine's name or an address on its loopback net.
 bool IsLoopback(const QString& host) {
-  if (host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0) return true;
-  const QHostAddress address(host);
-  return !address.isNull() && address.isLoopback();
+  if (host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0 || host == QLatin1String("::1")) return true;
+  QStringView v4(host);
+  if (v4.startsWith(u"::ffff:", Qt::CaseInsensitive)) v4 = v4.sliced(7);
+  return IsLoopbackIpv4(v4);
 }
 
 }  // namespace
