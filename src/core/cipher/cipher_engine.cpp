@@ -66,22 +66,19 @@ int CCipherEngine::DecryptMtoM(std::string_view keyText, const std::uint8_t* in,
 }
 
 int CCipherEngine::DecryptFtoM(std::string_view keyText, const std::string& path, SecureBytes& out,
-                               std::size_t& plainLength, fs::FileIdentity* read) {
+                               std::size_t& plainLength) {
   out.clear();
-  struct stat st {};  // set once the file has been read
-  fs::ContentDigest digest{};
   const auto room = [&out](std::size_t size) {
     out.resize(size);
     return out.data();
   };
-  const int result = DecryptFtoRoom(keyText, path, room, plainLength, &st, read != nullptr ? &digest : nullptr);
+  const int result = DecryptFtoRoom(keyText, path, room, plainLength);
   if (result != kOk) out.clear();
-  if (read != nullptr && st.st_size > 0) *read = fs::IdentityOf(st, digest);
   return result;
 }
 
 int CCipherEngine::DecryptFtoRoom(std::string_view keyText, const std::string& path, const Room& room,
-                                  std::size_t& plainLength, struct stat* status, fs::ContentDigest* digest) {
+                                  std::size_t& plainLength, struct stat* status) {
   FileDescriptor file{::open(path.c_str(), O_RDONLY | O_CLOEXEC)};
   if (file.fd < 0) return kFileFailed;
   struct stat st {};
@@ -105,7 +102,6 @@ int CCipherEngine::DecryptFtoRoom(std::string_view keyText, const std::string& p
   }
   if (!ReadFully(file.fd, data, size)) return kFileFailed;
   if (status != nullptr) *status = st;
-  if (digest != nullptr) *digest = fs::DigestOf(data, size);
 
   CBlockCipher cipher;
   cipher.SetKeyFromText(keyText);

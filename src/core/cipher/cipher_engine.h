@@ -39,19 +39,15 @@ class CCipherEngine {
                          std::size_t& plainLength);
   // Reads and decrypts a whole file: 0 success, 1 decryption failure (a size that is
   // not a multiple of 16), 2 file failure, 3 out of memory, 4 empty file or a final
-  // count byte that no encryption writes (a wrong key, damaged data). Once the file
-  // is read, `read`, when given, receives its identity (also when decryption fails).
-  static int DecryptFtoM(std::string_view keyText, const std::string& path, SecureBytes& out, std::size_t& plainLength,
-                         fs::FileIdentity* read = nullptr);
+  // count byte that no encryption writes (a wrong key, damaged data).
+  static int DecryptFtoM(std::string_view keyText, const std::string& path, SecureBytes& out, std::size_t& plainLength);
   // Where DecryptFtoRoom reads a file: called once with the file's size, it returns
   // room for that many bytes, or throws std::bad_alloc.
   using Room = std::function<std::uint8_t*(std::size_t)>;
   // The same into room the caller provides, which it keeps and wipes whatever the
-  // result. Once the file is read, `status` receives its status and `digest`, when
-  // given, the digest of its bytes (also when decryption fails).
+  // result. Once the file is read, `status`, when given, receives its status.
   static int DecryptFtoRoom(std::string_view keyText, const std::string& path, const Room& room,
-                            std::size_t& plainLength, struct stat* status = nullptr,
-                            fs::ContentDigest* digest = nullptr);
+                            std::size_t& plainLength, struct stat* status = nullptr);
 };
 
 }  // namespace quillet

@@ -30,11 +30,10 @@ int SaveImage(std::string_view keyText, const std::string& path, const Records& 
 
 // Decrypts the file and reads its image into `records` (emptied first).
 template <class Records, class... Texts>
-int LoadImage(std::string_view keyText, const std::string& path, Records& records, fs::FileIdentity* identity,
-              const Texts&... texts) {
+int LoadImage(std::string_view keyText, const std::string& path, Records& records, const Texts&... texts) {
   SecureBytes image;
   std::size_t length = 0;
-  const int decrypted = CCipherEngine::DecryptFtoM(keyText, path, image, length, identity);
+  const int decrypted = CCipherEngine::DecryptFtoM(keyText, path, image, length);
   if (decrypted != CCipherEngine::kOk) return decrypted;
   if constexpr (sizeof...(texts) != 0) {
     // A large image is handed back while the lists are made of it (its own block).
@@ -92,13 +91,12 @@ int CPswSerializer::Save(std::string_view keyText, const std::string& path, cons
 
 int CPswSerializer::Load(std::string_view keyText, const std::string& path, NodeChain& first) {
   first.reset();
-  return LoadImage(keyText, path, first, nullptr);
+  return LoadImage(keyText, path, first);
 }
 
-int CPswSerializer::Load(std::string_view keyText, const std::string& path, CategoryList& categories,
-                         const TextAllocator& texts, fs::FileIdentity* identity) {
+int CPswSerializer::Load(std::string_view keyText, const std::string& path, CategoryList& categories) {
   categories.clear();
-  return LoadImage(keyText, path, categories, identity, texts);
+  return LoadImage(keyText, path, categories, TextAllocator(categories.get_allocator().resource()));
 }
 
 }  // namespace quillet

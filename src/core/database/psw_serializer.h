@@ -39,12 +39,11 @@ class CPswSerializer {
   // The same for the lists themselves: the file's bytes are those of the lists' node
   // chain, without the fixed-size nodes in between (an open database reads and
   // writes its lists this way). `identity`, when given, receives the identity of the
-  // file written, or of the file read (once read, also when its data is refused).
+  // file written.
   static int Save(std::string_view keyText, const std::string& path, const CategoryList& categories,
                   fs::FileIdentity* identity = nullptr);
-  // The loaded records' texts come from `texts`.
-  static int Load(std::string_view keyText, const std::string& path, CategoryList& categories,
-                  const TextAllocator& texts = {}, fs::FileIdentity* identity = nullptr);
+  // The loaded records' texts come from where the lists' nodes come from.
+  static int Load(std::string_view keyText, const std::string& path, CategoryList& categories);
   // The same with the records in `arena` (the lists' nodes and texts): the file is
   // read into room of the arena's, and the room its reading leaves behind holds the
   // records next. `status`, when given, receives the file's status once it is read.

@@ -21,12 +21,6 @@ RecordArena::~RecordArena() {
   for (const Block& block : blocks_) WipeAndReleaseUndumped(block.data, block.size);
 }
 
-std::size_t RecordArena::MappedBytes() const noexcept {
-  std::size_t total = 0;
-  for (const Block& block : blocks_) total += block.size;
-  return total;
-}
-
 std::uint8_t* RecordArena::ImageRoom(std::size_t bytes) {
   blocks_.reserve(blocks_.size() + 1);
   auto* data = static_cast<std::byte*>(AllocateUndumped(bytes));

@@ -33,8 +33,6 @@ class RecordArena final : public std::pmr::memory_resource {
   // Every record is about to be released and the arena with them: from now on room
   // handed back is left as it is, to be wiped with its block when the arena goes.
   void BeginTeardown() noexcept { tearingDown_ = true; }
-  // Bytes of the blocks mapped so far.
-  std::size_t MappedBytes() const noexcept;
 
   // Room for a file's image that is read into the arena: `bytes` in a block of its
   // own. Throws std::bad_alloc.
