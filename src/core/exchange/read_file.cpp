@@ -4,7 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
+#include "fs/read_file.h"
 
 namespace quillet::exchange {
 
@@ -16,17 +16,7 @@ bool ReadWholeFile(const std::string& path, SecureString& bytes) {
   bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
   if (ok) {
     bytes.reserve(static_cast<std::size_t>(st.st_size));
-    char buffer[65536];
-    while (true) {
-      const ssize_t n = ::read(fd, buffer, sizeof buffer);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) {
-        ok = n == 0;
-        break;
-      }
-      bytes.append(buffer, static_cast<std::size_t>(n));
-    }
-    SecureWipe(buffer, sizeof buffer);
+    ok = fs::ReadRest(fd, bytes) == 0;
   }
   ::close(fd);
   if (!ok) WipeString(bytes);

@@ -13,21 +13,17 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
-#include <fstream>
 #include <vector>
 
 #include "fs/folders.h"
+#include "fs/read_file.h"
 
 namespace quillet::fs {
 namespace {
 
 mode_t CurrentUmask() {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line)) {
-    if (line.rfind("Umask:", 0) == 0) return static_cast<mode_t>(std::strtoul(line.c_str() + 6, nullptr, 8));
-  }
-  return 022;
+  const std::string umask = ProcessStatusField("Umask");
+  return umask.empty() ? 022 : static_cast<mode_t>(std::strtoul(umask.c_str(), nullptr, 8));
 }
 
 void SyncFolder(const std::string& folder) {

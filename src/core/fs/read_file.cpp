@@ -1,9 +1,8 @@
 #include "fs/read_file.h"
 
 #include <fcntl.h>
-#include <unistd.h>
 
-#include <cerrno>
+#include <algorithm>
 
 namespace quillet::fs {
 
@@ -14,20 +13,24 @@ FileText ReadFileText(const std::string& path) {
     file.error = errno;
     return file;
   }
-  char buffer[16384];
-  while (true) {
-    const ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      file.error = errno;
-      file.text.clear();
-      break;
-    }
-    if (n == 0) break;
-    file.text.append(buffer, static_cast<std::size_t>(n));
-  }
+  file.error = ReadRest(fd, file.text);
+  if (file.error != 0) file.text.clear();
   ::close(fd);
   return file;
+}
+
+std::string ProcessStatusField(std::string_view name) {
+  const FileText status = ReadFileText("/proc/self/status");
+  const std::string_view text = status.text;
+  for (std::size_t start = 0; start < text.size();) {
+    const std::size_t end = std::min(text.find('\n', start), text.size());
+    const std::string_view line = text.substr(start, end - start);
+    start = end + 1;
+    if (line.size() <= name.size() || line.substr(0, name.size()) != name || line[name.size()] != ':') continue;
+    const std::size_t at = line.find_first_not_of(" \t", name.size() + 1);
+    return at == std::string_view::npos ? std::string() : std::string(line.substr(at));
+  }
+  return {};
 }
 
 }  // namespace quillet::fs

@@ -3,9 +3,6 @@
 #include <sys/prctl.h>
 #include <sys/resource.h>
 
-#include <algorithm>
-#include <string_view>
-
 #include "fs/read_file.h"
 
 namespace quillet {
@@ -28,20 +25,10 @@ ProcessGuardState CurrentProcessGuardState() noexcept {
 GuardCheck CheckGuard() {
   using Problem = GuardCheck::Problem;
   if (CurrentProcessGuardState().dumpable) return {Problem::kDumpable, {}};
-  const fs::FileText status = fs::ReadFileText("/proc/self/status");
-  const std::string_view text = status.text;
-  for (std::size_t start = 0; start < text.size();) {
-    const std::size_t end = std::min(text.find('\n', start), text.size());
-    const std::string_view line = text.substr(start, end - start);
-    start = end + 1;
-    if (line.rfind("TracerPid:", 0) != 0) continue;
-    const std::size_t at = line.find_first_not_of(" \t", 10);
-    const std::string pid(at == std::string_view::npos ? std::string_view() : line.substr(at));
-    if (pid.empty()) break;
-    if (pid != "0") return {Problem::kTraced, pid};
-    return {};
-  }
-  return {Problem::kUnknown, {}};
+  const std::string pid = fs::ProcessStatusField("TracerPid");
+  if (pid.empty()) return {Problem::kUnknown, {}};
+  if (pid != "0") return {Problem::kTraced, pid};
+  return {};
 }
 
 std::string GuardFailure() {
