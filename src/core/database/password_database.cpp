@@ -267,8 +267,7 @@ int PswDatabase::ChangePassword(SecureString newKeyText) {
 
 void PswDatabase::DropRecords() noexcept {
   if (arena_) arena_->BeginTeardown();
-  categories_.clear();
-  categories_ = CategoryList();  // its nodes' source goes with the arena
+  categories_ = CategoryList();  // emptied, and its nodes' source goes with the arena
   arena_.reset();
 }
 
