@@ -2,7 +2,7 @@
 # The file tools side by side with their peers, on one file in the page cache:
 #   encrypt-file   vs  openssl enc -aes-256-cbc -pbkdf2   and a dd bs=2M copy
 #   decrypt-file   vs  openssl enc -d -aes-256-cbc -pbkdf2 and a dd bs=2M copy
-#   md5            vs  md5sum
+#   md5            vs  md5sum, and out of the page cache vs cat FILE > /dev/null
 # Each contender writes a new file (its target is removed and the disk synced before
 # every run), runs BENCH_ROUNDS times in turn with the others, and is scored by its
 # best time (the median is shown beside it); peak memory is the largest resident
@@ -88,9 +88,16 @@ speed_ratio() {
 row() {  # label, contender
   printf "  %-34s %8s %8s %9s %9s\n" "$1" "$(best "$2")" "$(median "$2")" "$(mbps "$(best "$2")")" "$(peak_mib "$2")"
 }
+# Median over the rounds of their time over ours, each round's pair taken together
+# (the runs of one round follow each other, so they saw about the same load).
+paired() {
+  [ -s "$WORK/times.$1" ] && [ -s "$WORK/times.$2" ] &&
+    paste -d' ' "$WORK/times.$1" "$WORK/times.$2" | awk '{ print $3 / $1 }' | sort -n |
+    awk '{ r[NR] = $1 } END { if (NR) printf "%.2f", (r[int((NR + 1) / 2)] + r[int(NR / 2) + 1]) / 2 }'
+}
 goal() {  # label, ours, theirs, goal
-  printf "  %-34s %8s %8s   (goal: at least %s)\n" "$1" "$(speed_ratio "$(best "$2")" "$(best "$3")")" \
-    "$(speed_ratio "$(median "$2")" "$(median "$3")")" "$4"
+  printf "  %-34s %8s %8s %8s   (goal: at least %s)\n" "$1" "$(speed_ratio "$(best "$2")" "$(best "$3")")" \
+    "$(speed_ratio "$(median "$2")" "$(median "$3")")" "$(paired "$2" "$3")" "$4"
 }
 
 # ---------------------------------------------------------------------------
@@ -115,25 +122,55 @@ for ((round = 1; round <= ROUNDS; round++)); do
 done
 rm -f "$WORK/out"
 
+# The digest of a file that is not in the page cache, against reading it with cat:
+# the file's pages are dropped from the cache (dd's nocache flag) before each run.
+uncached_run() {
+  local name=$1 start end
+  sync
+  dd if="$WORK/plain" iflag=nocache count=0 status=none
+  start=$(date +%s%N)
+  bash -c "run_$name" >/dev/null 2>&1 || { echo "  ($name failed)"; return; }
+  end=$(date +%s%N)
+  echo "$(awk -v ns=$((end - start)) 'BEGIN { printf "%.3f", ns / 1e9 }') 0" >>"$WORK/times.$name"
+}
+run_cat() { cat "$WORK/plain" >/dev/null; }
+run_md5_uncached() { run_md5; }
+export -f run_cat run_md5_uncached
+echo "Running md5 and cat on the file out of the page cache $ROUNDS times ..."
+for ((round = 1; round <= ROUNDS; round++)); do
+  uncached_run md5_uncached
+  uncached_run cat
+done
+rm -f "$WORK/out"
+
 echo
 echo "File tools on a ${MIB} MiB file in the page cache ($ROUNDS runs each; $(nproc) processors)"
+echo "  processor: $(awk -F': ' '/^model name/ { print $2; exit }' /proc/cpuinfo);" \
+  "load average: $(cut -d' ' -f1-3 /proc/loadavg)"
 printf "  %-34s %8s %8s %9s %9s\n" "" "best s" "median s" "MB/s" "peak MiB"
 row "quillet-cli encrypt-file" enc
 row "openssl enc -aes-256-cbc" openssl_enc
 row "dd bs=2M (copy)" dd
+printf "  %-34s %8s %8s %8s\n" "ratios of throughput:" "best" "median" "paired"
 goal "encrypt: ratio to openssl" enc openssl_enc 4
-goal "encrypt: ratio to dd" enc dd 0.7
+goal "encrypt: ratio to dd" enc dd 3
 echo
 row "quillet-cli decrypt-file" dec
 row "openssl enc -d -aes-256-cbc" openssl_dec
 row "dd bs=2M (copy)" dd
 goal "decrypt: ratio to openssl" dec openssl_dec 3
-goal "decrypt: ratio to dd" dec dd 0.7
+goal "decrypt: ratio to dd" dec dd 3
 echo
 row "quillet-cli md5" md5
 row "md5sum" md5sum
-goal "md5: ratio to md5sum" md5 md5sum 1.0
+goal "md5: ratio to md5sum" md5 md5sum 1.15
 echo
-echo "  Ratios are throughput ours / theirs, from the best and from the median times;"
+echo "Out of the page cache (the disk is the limit)"
+row "quillet-cli md5" md5_uncached
+row "cat FILE > /dev/null" cat
+goal "md5: ratio to cat" md5_uncached cat 0.95
+echo
+echo "  Ratios are throughput ours / theirs, from the best and the median times, and the median"
+echo "  of the ratios of runs made one after the other (paired);"
 echo "  peak memory goal: below 64 MiB."
 exit 0

@@ -362,12 +362,13 @@ section_open() {
     import_ms=$(awk '/import through the core/ { for (i = 1; i <= NF; i++) if ($i ~ /^[0-9.]+$/) { print $i; exit } }' <<<"$report")
   fi
 
-  # Start-up to a mapped window beside keepassxc's.
-  local ours_start="" peer_start=""
+  # Start-up to a mapped window beside the one-label program's and keepassxc's.
+  local ours_start="" peer_start="" label_start="" one_label="$BUILD_DIR/bin/bench_one_label"
   if [ -x "$quillet" ] && command -v xvfb-run >/dev/null && command -v xdotool >/dev/null; then
     local settings
     settings=$(mktemp -d -p "$WORK")
     ours_start=$(QUILLET_SETTINGS_DIR="$settings" startup_figures "^Quillet " "$quillet")
+    [ -x "$one_label" ] && label_start=$(startup_figures "^One label$" "$one_label")
     if command -v keepassxc >/dev/null; then
       local home
       home=$(mktemp -d -p "$WORK")
@@ -379,20 +380,24 @@ section_open() {
   else
     echo "quillet, xvfb-run or xdotool missing: no start-up figures"
   fi
-  local ours_ms ours_rss peer_ms peer_rss
+  local ours_ms ours_rss peer_ms peer_rss label_ms label_rss
   read -r ours_ms ours_rss <<<"${ours_start:-}"
   read -r peer_ms peer_rss <<<"${peer_start:-}"
+  read -r label_ms label_rss <<<"${label_start:-}"
   mb() { [ -n "${1:-}" ] && awk -v k="$1" 'BEGIN { printf "%.1f", k / 1024 }'; }
 
   echo
-  echo "Goals at 100 000 accounts: ours against a peer measured in this run, best of $rounds"
+  echo "Goals at 100 000 accounts: ours against a peer measured in this run, best of $rounds" \
+    "(start-up: best of 3); load average now $(cut -d' ' -f1-3 /proc/loadavg)"
   printf "  %-50s %10s %10s %7s %7s %12s\n" "" "ours" "peer" "ratio" "goal" "no huge pg."
-  goal_row "quillet-cli ls vs openssl enc -d of the file, ms" "${cli_ms[100000]}" "$ssl_dec" "<= 2.0" \
+  goal_row "quillet-cli ls vs openssl enc -d of the file, ms" "${cli_ms[100000]}" "$ssl_dec" "<= 1.5" \
     "$(ratio "$ls_nh" "$ssl_dec")"
   goal_row "its peak memory vs the file's size, MB" "$(mb "${cli_peak[100000]}")" "$(mb "${file_kib[100000]}")" \
     "<= 2.0" "$(ratio "$peak_nh" "${file_kib[100000]}")"
   goal_row "window: open to the tree shown vs quillet-cli ls, ms" "$win_big" "${cli_ms[100000]}" "<= 1.5" \
     "$(ratio "$win_nh" "$ls_nh")"
+  goal_row "start-up to a mapped window vs one label, ms" "$ours_ms" "$label_ms" "<= 1.1"
+  goal_row "start-up resident memory vs one label, MB" "$(mb "$ours_rss")" "$(mb "$label_rss")" "<= 1.15"
   goal_row "start-up to a mapped window vs keepassxc, ms" "$ours_ms" "$peer_ms" "<= 0.35"
   goal_row "start-up resident memory vs keepassxc, MB" "$(mb "$ours_rss")" "$(mb "$peer_rss")" "<= 0.35"
   goal_row "generate --count 1 vs /bin/true, 20 starts, ms" "$small" "$true_ms" "<= 3.0"
@@ -484,6 +489,8 @@ section_keepass() {
 
 # ---------------------------------------------------------------------------
 
+echo "Processor: $(awk -F': ' '/^model name/ { print $2; exit }' /proc/cpuinfo), $(nproc) processors;" \
+  "load average at the start: $(cut -d' ' -f1-3 /proc/loadavg)"
 for section in "${SECTIONS[@]}"; do
   echo "===== $section ====="
   "section_$section" || echo "(section $section did not complete)"

@@ -73,7 +73,10 @@ TEST(Md5, PiecewiseUpdatesGiveTheOneShotDigest) {
 
 TEST(Md5, FileDigestStreamsTheWholeContent) {
   TempDir dir;
-  for (std::size_t size : {0u, 1u, 64u, 262143u, 262144u, 262145u, 1048579u}) {
+  // Around the reads of one thread (256 KiB), the pieces of the reading thread
+  // (128 KiB, a ring of 8) and the size from which that thread runs (4 MiB).
+  for (std::size_t size : {0u, 1u, 64u, 131071u, 131072u, 131073u, 262143u, 262144u, 262145u, 1048576u, 1048579u,
+                           4194303u, 4194304u, 4194305u, 9437191u}) {
     const std::string content = Pattern(size);
     const std::string path = dir.File(std::to_string(size) + ".bin");
     WriteFile(path, content);
@@ -108,6 +111,39 @@ TEST(Md5, FileDigestReportsProgressAndStopsWhenAsked) {
   EXPECT_EQ(Md5OfFile(dir.File("f"), digest, [&](std::int64_t, std::int64_t) { return ++calls < 2; }),
             Md5FileResult::kStopped);
   EXPECT_EQ(calls, 2);
+}
+
+TEST(Md5, LargeFileDigestReportsProgressAndStopsWhenAsked) {
+  // Large enough for the reading thread where the machine has a second processor.
+  TempDir dir;
+  const std::string content = Pattern(6 * 1048576 + 3);
+  WriteFile(dir.File("f"), content);
+  std::vector<std::int64_t> done;
+  Md5Digest digest{};
+  ASSERT_EQ(Md5OfFile(dir.File("f"), digest,
+                      [&](std::int64_t bytes, std::int64_t size) {
+                        EXPECT_EQ(size, 6 * 1048576 + 3);
+                        done.push_back(bytes);
+                        return true;
+                      }),
+            Md5FileResult::kOk);
+  EXPECT_EQ(digest, Md5Of(content));
+  ASSERT_FALSE(done.empty());
+  EXPECT_TRUE(std::is_sorted(done.begin(), done.end()));
+  EXPECT_EQ(done.back(), 6 * 1048576 + 3);
+
+  // Stopped early, then at the last piece: the digest is left as it was each time.
+  for (const std::size_t stopAt : {std::size_t{2}, done.size()}) {
+    std::size_t calls = 0;
+    Md5Digest untouched{};
+    untouched[0] = 0x5a;
+    EXPECT_EQ(Md5OfFile(dir.File("f"), untouched, [&](std::int64_t, std::int64_t) { return ++calls < stopAt; }),
+              Md5FileResult::kStopped);
+    EXPECT_EQ(calls, stopAt);
+    EXPECT_EQ(untouched[0], 0x5a);
+  }
+  // A progress that throws leaves no reading thread behind (the test would hang or crash).
+  EXPECT_THROW(Md5OfFile(dir.File("f"), digest, [](std::int64_t, std::int64_t) -> bool { throw 1; }), int);
 }
 
 TEST(Md5, TextIsDigestedInTheCodePage) {

@@ -1,15 +1,20 @@
 #include "tools/md5.h"
 
 #include <fcntl.h>
+#include <sched.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <bit>
 #include <cerrno>
+#include <condition_variable>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <new>
+#include <system_error>
+#include <thread>
 
 #include "text/code_page.h"
 
@@ -146,6 +151,130 @@ struct Descriptor {
   }
 };
 
+// Reads and digests in turn on the calling thread; `digestPiece(bytes, size)`
+// answers false to stop.
+template <class DigestPiece>
+Md5FileResult ReadInTurn(int fd, DigestPiece& digestPiece) {
+  // Small enough to stay in the processor's cache between the read and the digest.
+  constexpr std::size_t kBufferSize = 256 * 1024;
+  std::unique_ptr<std::uint8_t[]> buffer(new (std::nothrow) std::uint8_t[kBufferSize]);
+  if (!buffer) return Md5FileResult::kReadFailed;
+  while (true) {
+    const ssize_t n = ::read(fd, buffer.get(), kBufferSize);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return Md5FileResult::kReadFailed;
+    if (n == 0) return Md5FileResult::kOk;
+    if (!digestPiece(buffer.get(), static_cast<std::size_t>(n))) return Md5FileResult::kStopped;
+  }
+}
+
+// The digest keeps one processor busy, and the copy of the file out of the system's
+// cache would add a tenth to its time. With a second processor a reading thread
+// fills a ring of pieces while the calling thread digests the ones before, so the
+// copy runs beside the digest. The ring (1 MiB) stays in the processors' caches.
+class ReadingThread {
+ public:
+  static constexpr std::size_t kPieceSize = 128 * 1024;
+  static constexpr std::size_t kPieces = 8;
+
+  // Worth a thread: a file of several rings, with a processor to spare.
+  static bool Worthwhile(const struct stat& st) {
+    if (!S_ISREG(st.st_mode) || st.st_size < static_cast<off_t>(4 * kPieces * kPieceSize)) return false;
+    cpu_set_t cpus;
+    return ::sched_getaffinity(0, sizeof cpus, &cpus) == 0 && CPU_COUNT(&cpus) >= 2;
+  }
+
+  explicit ReadingThread(int fd) : fd_(fd) {}
+  ReadingThread(const ReadingThread&) = delete;
+  ReadingThread& operator=(const ReadingThread&) = delete;
+  ~ReadingThread() {
+    if (!thread_.joinable()) return;
+    {
+      std::lock_guard lock(mutex_);
+      stop_ = true;
+    }
+    changed_.notify_one();
+    thread_.join();
+  }
+
+  // False, with nothing read, when the ring or the thread cannot be had.
+  bool Start() {
+    buffer_.reset(new (std::nothrow) std::uint8_t[kPieces * kPieceSize]);
+    if (!buffer_) return false;
+    try {
+      thread_ = std::thread([this] { Read(); });
+    } catch (const std::system_error&) {
+      return false;
+    }
+    return true;
+  }
+
+  template <class DigestPiece>
+  Md5FileResult Digest(DigestPiece& digestPiece) {
+    for (std::uint64_t i = 0;; ++i) {
+      ssize_t n;
+      {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [&] { return filled_ > i; });
+        n = length_[i % kPieces];
+      }
+      if (n < 0) {
+        errno = cause_;
+        return Md5FileResult::kReadFailed;
+      }
+      if (n == 0) return Md5FileResult::kOk;
+      const bool more = digestPiece(Piece(i), static_cast<std::size_t>(n));
+      bool wake;
+      {
+        std::lock_guard lock(mutex_);
+        digested_ = i + 1;
+        stop_ = !more;
+        // A reader that found the ring full waits until half of it is free.
+        wake = stop_ || filled_ - digested_ == kPieces / 2;
+      }
+      if (wake) changed_.notify_one();
+      if (!more) return Md5FileResult::kStopped;
+    }
+  }
+
+ private:
+  std::uint8_t* Piece(std::uint64_t i) { return buffer_.get() + i % kPieces * kPieceSize; }
+
+  void Read() {
+    for (std::uint64_t i = 0;; ++i) {
+      {
+        std::unique_lock lock(mutex_);
+        // Refilled half a ring at a time: one wake-up for every kPieces / 2 pieces.
+        if (i - digested_ >= kPieces) changed_.wait(lock, [&] { return stop_ || i - digested_ <= kPieces / 2; });
+        if (stop_) return;
+      }
+      ssize_t n;
+      do {
+        n = ::read(fd_, Piece(i), kPieceSize);
+      } while (n < 0 && errno == EINTR);
+      {
+        std::lock_guard lock(mutex_);
+        if (n < 0) cause_ = errno;
+        length_[i % kPieces] = n;
+        filled_ = i + 1;
+      }
+      changed_.notify_one();
+      if (n <= 0) return;
+    }
+  }
+
+  const int fd_;
+  std::unique_ptr<std::uint8_t[]> buffer_;
+  std::thread thread_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::uint64_t filled_ = 0;      // pieces the reader has finished
+  std::uint64_t digested_ = 0;    // pieces the digest is done with
+  bool stop_ = false;             // the digest wants no more
+  ssize_t length_[kPieces] = {};  // bytes in each piece: 0 at the end, -1 for a failed read
+  int cause_ = 0;                 // errno of the failed read
+};
+
 }  // namespace
 
 void Md5::Reset() {
@@ -224,23 +353,20 @@ Md5FileResult Md5OfFile(const std::string& path, Md5Digest& digest, const Md5Fil
   }
   ::posix_fadvise(file.fd, 0, 0, POSIX_FADV_SEQUENTIAL);
 
-  // Small enough to stay in the processor's cache between the read and the digest.
-  constexpr std::size_t kBufferSize = 256 * 1024;
-  std::unique_ptr<std::uint8_t[]> buffer(new (std::nothrow) std::uint8_t[kBufferSize]);
-  if (!buffer) return Md5FileResult::kReadFailed;
   Md5 md5;
   std::int64_t done = 0;
-  while (true) {
-    const ssize_t n = ::read(file.fd, buffer.get(), kBufferSize);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return Md5FileResult::kReadFailed;
-    if (n == 0) break;
-    md5.Update(buffer.get(), static_cast<std::size_t>(n));
-    done += n;
-    if (progress && !progress(done, st.st_size)) return Md5FileResult::kStopped;
-  }
-  digest = md5.Final();
-  return Md5FileResult::kOk;
+  const auto digestPiece = [&](const std::uint8_t* bytes, std::size_t size) {
+    md5.Update(bytes, size);
+    done += static_cast<std::int64_t>(size);
+    return !progress || progress(done, st.st_size);
+  };
+  Md5FileResult result;
+  if (ReadingThread reader(file.fd); ReadingThread::Worthwhile(st) && reader.Start())
+    result = reader.Digest(digestPiece);
+  else
+    result = ReadInTurn(file.fd, digestPiece);
+  if (result == Md5FileResult::kOk) digest = md5.Final();
+  return result;
 }
 
 std::optional<Md5Digest> Md5OfText(std::string_view utf8) {
