@@ -149,6 +149,7 @@ void FileCommands::OnFileNew() {
 
   CDlgPassword dialog(context_.res, context_.ui, CDlgPassword::kNewPassword,
                       context_.res.String(string_id::kNewFilePassword), &context_.window);
+  dialog.AskAboutWeakPassword();
   if (dialog.exec() != QDialog::Accepted) return;
 
   OnFileClose();
@@ -251,6 +252,7 @@ void FileCommands::OnChangePassword() {
   CDlgPassword dialog(context_.res, context_.ui, CDlgPassword::kChange,
                       context_.res.String(string_id::kChangeFilePassword), &context_.window);
   dialog.SetExpectedOldPassword(document_.Database().KeyText());
+  dialog.AskAboutWeakPassword();
   if (dialog.exec() != QDialog::Accepted) return;
   document_.ChangeKey(dialog.Password());
 }
