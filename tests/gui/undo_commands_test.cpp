@@ -220,7 +220,22 @@ class UndoCommandsTest : public QObject {
     QCOMPARE(f.OnDisk(), QStringLiteral("Work[mail] Home[wifi]"));
   }
 
+  // Until it is open again, the title names the locked file and says that it is
+  // locked, and the help panel begins with how to open it again.
+  void aLockedFileIsNamedInTheTitleAndTheHelpPanel() {
+    Fixture f;
+    const QString title = f.W().windowTitle();
+    auto* help = f.s.Control<HtmlView>(CMainDlg::kHelpPanel);
+    f.Run(command::kLock);
+    QCOMPARE(f.W().windowTitle(),
+             title + f.s.Resources().String(string_id::kLockedTitleNote).arg(QStringLiteral("sample.psw")));
+    QTRY_VERIFY(help->toPlainText().contains(QStringLiteral("sample.psw")));
+    QVERIFY(help->toPlainText().contains(QStringLiteral("Ctrl+O")));
 
+    QVERIFY(f.W().Files().LoadDatabase(f.path.toStdString(), SecureString("pw")));
+    QCOMPARE(f.W().windowTitle(), title);
+    QTRY_VERIFY(!help->toPlainText().contains(QStringLiteral("sample.psw")));
+  }
 
   // "编辑" offers both with their keys; Ctrl+Z and Ctrl+Shift+Z run them.
   void theEditMenuAndTheKeys() {

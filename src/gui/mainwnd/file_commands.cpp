@@ -220,6 +220,8 @@ void FileCommands::Lock() {
   const QString path = document_.FilePath();
   OnFileClose();
   lockedPath_ = path;
+  lockedShown_ = true;
+  if (lockedView_) lockedView_(path);
 }
 
 // Every modal dialog (message boxes and file dialogs included) is rejected, but a
@@ -265,6 +267,7 @@ void FileCommands::ShowOpenState(bool open) {
     menus_.GreyBarItem(MainMenus::kBarDown, true);
   }
   helpPanel_->setVisible(!open);
+  if (open && std::exchange(lockedShown_, false) && lockedView_) lockedView_({});
   tree_.Widget()->setVisible(open);
 }
 

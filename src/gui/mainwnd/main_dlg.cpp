@@ -99,6 +99,10 @@ void CMainDlg::CreateControls() {
   locks_ = new LockCommands(context_, *menus_, *view_, [this] { files_->Lock(); });
   files_ = new FileCommands(context_, *document_, *tree_, *panel_, *chooser_, *menus_, *search_, locks_->Clearer(),
                             helpPanel);
+  files_->SetLockedView([this](const QString& path) {
+    view_->ShowLocked(path);
+    web_->ShowLockedHelp(path);
+  });
   follower_ = new FileFollower(context_, *document_, *tree_, *panel_, *files_, *view_);
   editing_ = std::make_unique<EditCommands>(context_, *document_, *tree_, *panel_);
   undo_ = std::make_unique<UndoCommands>(context_, *document_, *tree_, *panel_);
