@@ -8,8 +8,8 @@ after the remark editor), views its remark, opens the category-name dialog and t
 then opens "更改密码" and "新建文件" from the "文件" menu, filling each password
 dialog, and takes a picture of each window on the way. In the new-password dialog it
 also opens the on-screen keyboard (pictured with the dialog above it) and the password
-generator, clear and masked, then the export and import dialogs from the "编辑" menu and the message an
-import ends with.
+generator, clear and masked, and the question about a weak password, then the export and import dialogs
+from the "编辑" menu and the message an import ends with, and last the window locked.
 Positions come from the accessibility bus; everything is typed and clicked with
 xdotool. Environment: SET (resource set name), DB_PASSWORD, CATEGORY, ACCOUNT,
 OUT (picture prefix), ROOT (repository), IMPORT_FILE (a tab-separated file to import).
@@ -233,6 +233,19 @@ def main():
     shoot(generator, "generator-masked")
     xdotool("key", "Escape")
     window_titled(text["10010"])
+
+    # A weak password, typed into both fields: the question whether to use it anyway,
+    # Cancel its default, which goes back to the dialog.
+    fields = by_height(n for n in walk(new_password)
+                       if n.getRoleName() in ("password text", "entry", "text") and showing(n))
+    for field in fields[:2]:
+        click(field)
+        xdotool("key", "ctrl+a", "BackSpace")
+        type_text("Abc12345")
+    xdotool("key", "Return")
+    shoot(window_titled(text["61800"]), "weak-password-question")
+    xdotool("key", "Escape")
+    window_titled(text["10010"])
     xdotool("key", "Escape")
 
     # "导出" and "导入" from the "编辑" menu; the import reads IMPORT_FILE and ends
@@ -255,6 +268,14 @@ def main():
     xdotool("key", "Return")
     shoot(window_titled(text["61800"]), "import-result")
     xdotool("key", "Return")
+
+    # "锁定": the title names the locked file, the help panel says how to open it again.
+    xdotool("windowfocus", "--sync", main_window)
+    xdotool("key", "ctrl+l")
+    locked = text["62302"].replace("%1", "sample.psw")
+    window = xdotool("search", "--sync", "--onlyvisible", "--name", "%s$" % locked.replace("(", "\\(").replace(
+        ")", "\\)")).split()[0]
+    shoot(window, "main-window-locked")
 
 
 if __name__ == "__main__":

@@ -13,8 +13,9 @@
 # with their shortcuts (scripts/screenshot_menus.py), and the password increment
 # dialog, which no menu item opens, drawn on its own.
 # The sample database run also pictures the export and import dialogs and the message
-# an import ends with, the password prompt asked again after a wrong password, and the
-# keyboard over the account dialog after the remark editor (scripts/screenshot_database.py).
+# an import ends with, the password prompt asked again after a wrong password, the
+# keyboard over the account dialog after the remark editor, the question about a weak
+# new password and the window locked (scripts/screenshot_database.py).
 #
 # Usage: scripts/screenshots.sh [BUILD_DIR]
 set -euo pipefail

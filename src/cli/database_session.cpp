@@ -49,6 +49,11 @@ void ReportStrength(const SecureString& keyText) {
   static constexpr const char* kWords[] = {"weak", "fair", "good", "strong"};
   std::cerr << "Strength: " << kWords[static_cast<int>(estimate.level)] << " ("
             << static_cast<long long>(estimate.bits + 0.5) << " bits)\n";
+  // The window asks about such a password; here it is said, and the command goes on.
+  if (estimate.level == passwords::StrengthLevel::kWeak) {
+    std::cerr << "Warning: this password is weak: someone who has the password file could guess it within "
+                 "minutes. A longer password, or several unrelated words, is much harder to guess.\n";
+  }
 }
 
 std::string DescribeFailure(int message, const std::string& path, bool saving) {

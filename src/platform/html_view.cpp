@@ -63,6 +63,18 @@ void HtmlView::Navigate(const QUrl& url) {
   });
 }
 
+void HtmlView::NavigateEdited(const QUrl& url, const std::function<QString(QString)>& edit) {
+  const quint64 navigation = ++navigation_;
+  if (fetch_) fetch_->AbortAll();
+  QString html;
+  QFile file(ResourcePath(url));
+  if (file.open(QIODevice::ReadOnly)) html = DecodePage(file.readAll());
+  html = edit(std::move(html));
+  QTimer::singleShot(0, this, [this, url, html, navigation] {
+    if (navigation == navigation_) Show(url, html);
+  });
+}
+
 void HtmlView::Show(const QUrl& url, const QString& html) {
   url_ = url;
   bodyAttributes_ = ParseBodyAttributes(html);

@@ -13,6 +13,7 @@
 #include <QTextBrowser>
 #include <QUrl>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -35,6 +36,9 @@ class HtmlView : public QTextBrowser {
   // Starts showing `url`; DocumentComplete follows from the event loop, also when the
   // page cannot be had (the view then shows an empty document without attributes).
   void Navigate(const QUrl& url);
+  // Shows `url` as a local resource page changed by `edit` (which gets its text and
+  // gives the text to show), as Navigate would show the page itself.
+  void NavigateEdited(const QUrl& url, const std::function<QString(QString)>& edit);
 
   QUrl CurrentUrl() const { return url_; }
   // False until a navigation has completed.

@@ -289,6 +289,17 @@ test_passwords() {
   expect 0 ""
   expect_err "Strength: strong ("
   case "$ERR" in *Zq7*) fail "the new password shows in the strength line" ;; esac
+  case "$ERR" in *Warning*) fail "a strong password was warned about" ;; esac
+  # A weak one is warned about (the window asks about it), and still taken: the
+  # database opens with it.
+  q 'Abc12345'$'\n' new "$WORK/abc.psw"
+  expect 0 ""
+  expect_err "Warning: this password is weak"
+  q 'Abc12345'$'\n' ls "$WORK/abc.psw"
+  expect 0 ""
+  q 'Abc12345'$'\n''Abc12345'$'\n' passwd "$WORK/abc.psw"
+  expect 0 ""
+  expect_err "Warning: this password is weak"
   q '密码口令'$'\n' ls "$WORK/zh.psw"
   expect 0 ""
   q '密码'$'\n' ls "$WORK/zh.psw"

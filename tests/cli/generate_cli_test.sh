@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Runs quillet-cli generate: the default classes and length, each class option, the
-# count, and lengths outside 1-32 as usage errors.
+# count, one character of each class asked for unless --no-each-class, and lengths
+# outside 1-32 as usage errors.
 # Usage: generate_cli_test.sh QUILLET_CLI
 set -u
 
@@ -37,6 +38,32 @@ check --other --length 32 --count 100 -- 100 32 "$OTHER"
 # Every punctuation mark comes out in time, and never a space.
 all=$("$CLI" generate --other --length 32 --count 200 | fold -w1 | LC_ALL=C sort -u | tr -d '\n')
 [ "$all" = '!"#$%&'"'"'()*+,-./:;<=>?@[\]^_`{|}~' ] || fail "--other gave the marks '$all'"
+
+# lacking CLASSES... < lines: counts the lines that miss one of the bracket expressions.
+lacking() {
+  local n=0 line c
+  while IFS= read -r line; do
+    for c in "$@"; do
+      if ! printf '%s' "$line" | LC_ALL=C grep -q -- "$c"; then n=$((n + 1)); break; fi
+    done
+  done
+  echo "$n"
+}
+CLASSES=('[0-9]' '[a-z]' '[A-Z]' "$OTHER")
+
+# Four classes in four characters: about nine passwords in ten would miss one if each
+# character were drawn alone; asked for every class, none may.
+missing=$("$CLI" generate --digits --lower --upper --other --length 4 --count 200 | lacking "${CLASSES[@]}")
+[ "$missing" = 0 ] || fail "generate with four classes: $missing of 200 passwords lack a class"
+missing=$("$CLI" generate --count 200 --length 3 | lacking "${CLASSES[@]:0:3}")
+[ "$missing" = 0 ] || fail "generate with the default classes: $missing of 200 passwords lack a class"
+# Shorter than the number of classes: still the length asked for, from the classes asked.
+check --digits --lower --upper --other --length 2 --count 20 -- 20 2 "([0-9A-Za-z]|$OTHER)"
+# Turned off, the classes are drawn alike, and some passwords miss one.
+missing=$("$CLI" generate --digits --lower --upper --other --length 4 --count 200 --no-each-class |
+  lacking "${CLASSES[@]}")
+[ "$missing" -gt 0 ] || fail "generate --no-each-class: every password held every class"
+"$CLI" generate --help | grep -q -- "--no-each-class" || fail "generate --help does not name --no-each-class"
 
 # Two runs started together, within one second, do not repeat each other.
 work=$(mktemp -d)

@@ -16,6 +16,7 @@
 #include <QTreeWidget>
 #include <QtTest>
 
+#include "app/string_ids.h"
 #include "database/password_database.h"
 #include "database/psw_serializer.h"
 #include "dialogs/database_password_prompt.h"
@@ -72,6 +73,10 @@ QString Cli(const QString& password, const QStringList& arguments, int* status =
   if (status != nullptr) *status = cli.exitCode();
   return QString::fromUtf8(cli.readAllStandardOutput()).trimmed();
 }
+
+// A password typed for a new database or as a changed one: not rated weak, so that
+// "新建文件" and "更改密码" take it without asking whether to use a weak one.
+const char* const kNewPassword = "Vq8#Lm2!pZ-new";
 
 class Fixture;
 QString PromptFor(Fixture& f, const char* fileName);
@@ -182,7 +187,7 @@ class DatabaseLifecycleTest : public QObject {
     QCOMPARE(f.W().Chooser().DefaultFileName(), QStringLiteral("password.psw"));
     f.s.Ui().fileAnswers.enqueue(f.Path(typed));
     QString title;
-    f.RunWithPassword(command::kFileNew, AnswerPassword("pw"), &title);
+    f.RunWithPassword(command::kFileNew, AnswerPassword(kNewPassword), &title);
 
     QCOMPARE(title, f.s.Resources().String(10010));
     QCOMPARE(f.s.Ui().fileRequests.size(), 1);
@@ -200,7 +205,7 @@ class DatabaseLifecycleTest : public QObject {
     QCOMPARE(f.W().Chooser().RememberedFolder(), f.dir.path() + QLatin1Char('/'));
     QVERIFY(!QFile::exists(f.Path(typed)) || typed == created);
     int message = -1;
-    QCOMPARE(CategoriesIn(f.Path(created), "pw", &message), QStringList());
+    QCOMPARE(CategoriesIn(f.Path(created), kNewPassword, &message), QStringList());
     QCOMPARE(message, 0);
     struct stat st {};
     QCOMPARE(::stat(QFile::encodeName(f.Path(created)).constData(), &st), 0);
@@ -215,14 +220,14 @@ class DatabaseLifecycleTest : public QObject {
     MakeDatabase(existing, "first");
     f.s.Ui().fileAnswers << existing << existing;
     f.s.Ui().okCancelAnswers << false << true;
-    f.RunWithPassword(command::kFileNew, AnswerPassword("second"));
+    f.RunWithPassword(command::kFileNew, AnswerPassword(kNewPassword));
 
     QCOMPARE(f.s.Ui().fileRequests.size(), 2);
     QCOMPARE(f.s.Ui().fileRequests[1].fileName, QString());
     QCOMPARE(f.s.Ui().MessageIds(), (QList<int>{10066, 10066}));
     QVERIFY(f.s.Ui().messages.front().withCancel);
     f.VerifyOpen(existing);
-    QCOMPARE(CategoriesIn(existing, "second"), QStringList());
+    QCOMPARE(CategoriesIn(existing, kNewPassword), QStringList());
     int message = 0;
     CategoriesIn(existing, "first", &message);
     QCOMPARE(message, 10072);
@@ -232,14 +237,14 @@ class DatabaseLifecycleTest : public QObject {
     f.s.Ui().okCancelAnswers << false;
     f.W().OnCommand(command::kFileNew);
     QCOMPARE(f.s.Ui().fileRequests.size(), 4);
-    QCOMPARE(CategoriesIn(existing, "second"), QStringList());
+    QCOMPARE(CategoriesIn(existing, kNewPassword), QStringList());
   }
 
   void createCloseAndOpenAgain() {
     Fixture f;
     const QString path = f.Path("fresh.psw");
     f.s.Ui().fileAnswers.enqueue(path);
-    f.RunWithPassword(command::kFileNew, AnswerPassword("pw"));
+    f.RunWithPassword(command::kFileNew, AnswerPassword(kNewPassword));
     f.VerifyOpen(path);
 
     f.W().OnCommand(command::kFileClose);
@@ -247,7 +252,7 @@ class DatabaseLifecycleTest : public QObject {
 
     QString title;
     f.s.Ui().fileAnswers.enqueue(path);
-    f.RunWithPassword(command::kFileOpen, AnswerPassword("pw"), &title);
+    f.RunWithPassword(command::kFileOpen, AnswerPassword(kNewPassword), &title);
     QCOMPARE(title, PromptFor(f, "fresh.psw"));
     QCOMPARE(f.s.Ui().fileRequests.back().fileName, QStringLiteral("fresh.psw"));
     f.VerifyOpen(path);
@@ -555,27 +560,59 @@ class DatabaseLifecycleTest : public QObject {
     f.RunWithPassword(
         command::kChangePassword,
         [&](QDialog* d) {
-          AnswerPassword("new", "olD")(d);  // refused: the old password is wrong
+          AnswerPassword(kNewPassword, "olD")(d);  // refused: the old password is wrong
           QCOMPARE(f.s.Ui().MessageIds(), QList<int>{10013});
-          AnswerPassword("new", "old")(d);
+          AnswerPassword(kNewPassword, "old")(d);
         },
         &title);
     QCOMPARE(title, f.s.Resources().String(10014));
     f.VerifyOpen(path);
-    QCOMPARE(f.W().Document().Database().KeyText(), Key("new"));
+    QCOMPARE(f.W().Document().Database().KeyText(), Key(kNewPassword));
     int message = 0;
     CategoriesIn(path, "old", &message);
     QCOMPARE(message, 10072);
-    QCOMPARE(CategoriesIn(path, "new"), (QStringList{"Web", "Bank"}));
+    QCOMPARE(CategoriesIn(path, kNewPassword), (QStringList{"Web", "Bank"}));
 
     // Reopened in the window: the new password only.
     f.W().OnCommand(command::kFileClose);
     f.s.Ui().messages.clear();
     f.OpenWrong(path, "old");
     QCOMPARE(f.s.Ui().MessageIds(), QList<int>{10072});
-    f.Open(path, "new");
+    f.Open(path, kNewPassword);
     f.VerifyOpen(path);
     QCOMPARE(f.TreeLabels(), kSampleTree);
+  }
+
+  // A password rated weak asks once whether to use it anyway, Cancel the default:
+  // Cancel goes back to the dialog and nothing is written; OK takes it. So for a new
+  // database and for a changed password.
+  void aWeakPasswordIsTakenOnlyAfterAsking() {
+    Fixture f;
+    const QString path = f.Path("weak.psw");
+    for (const bool useIt : {false, true}) {
+      f.s.Ui().messages.clear();
+      f.s.Ui().fileAnswers.enqueue(path);
+      f.s.Ui().okCancelAnswers.enqueue(useIt);
+      f.RunWithPassword(command::kFileNew, AnswerPassword("Abc12345"));
+      QCOMPARE(f.s.Ui().MessageIds(), QList<int>{string_id::kWeakPasswordQuestion});
+      const ScriptedUiServices::Message& question = f.s.Ui().messages.front();
+      QVERIFY(question.withCancel && question.cancelDefault);
+      QVERIFY(question.text.startsWith(f.s.Resources().String(string_id::kWeakPasswordWarning)));
+      QVERIFY(!question.text.contains(QStringLiteral("Abc12345")));
+      QCOMPARE(QFile::exists(path), useIt);
+      QCOMPARE(f.W().Document().IsOpen(), useIt);
+    }
+    QCOMPARE(CategoriesIn(path, "Abc12345"), QStringList());
+
+    for (const bool useIt : {false, true}) {
+      f.s.Ui().messages.clear();
+      f.s.Ui().okCancelAnswers.enqueue(useIt);
+      f.RunWithPassword(command::kChangePassword, AnswerPassword("abcdef", "Abc12345"));
+      QCOMPARE(f.s.Ui().MessageIds(), QList<int>{string_id::kWeakPasswordQuestion});
+      int message = -1;
+      CategoriesIn(path, useIt ? "abcdef" : "Abc12345", &message);
+      QCOMPARE(message, 0);
+    }
   }
 
   // The database's folder turns into a file: no one, root included, can write there.
@@ -593,7 +630,7 @@ class DatabaseLifecycleTest : public QObject {
     QFile blocker(folder);
     QVERIFY(blocker.open(QIODevice::WriteOnly));
     blocker.close();
-    f.RunWithPassword(command::kChangePassword, AnswerPassword("new", "old"));
+    f.RunWithPassword(command::kChangePassword, AnswerPassword(kNewPassword, "old"));
     QCOMPARE(f.s.Ui().MessageIds(), QList<int>{10070});
     QCOMPARE(f.TreeLabels(), shown);
     QCOMPARE(f.W().Document().Database().Categories().size(), 2u);
@@ -605,7 +642,7 @@ class DatabaseLifecycleTest : public QObject {
     QCOMPARE(CategoriesIn(path, "old"), (QStringList{"Web", "Bank"}));  // the file as it was
     QVERIFY(f.W().Document().ShowMessage(f.W().Document().Database().AddCategory("Later").message));
     QCOMPARE(f.s.Ui().messages.size(), 1);
-    QCOMPARE(CategoriesIn(path, "new"), (QStringList{"Web", "Bank", "Later"}));
+    QCOMPARE(CategoriesIn(path, kNewPassword), (QStringList{"Web", "Bank", "Later"}));
   }
 
   // The first save of a new database fails: its message shows, and the window is open
@@ -614,12 +651,12 @@ class DatabaseLifecycleTest : public QObject {
     Fixture f;
     const QString path = f.Path("gone/new.psw");
     f.s.Ui().fileAnswers.enqueue(path);
-    f.RunWithPassword(command::kFileNew, AnswerPassword("pw"));
+    f.RunWithPassword(command::kFileNew, AnswerPassword(kNewPassword));
     QCOMPARE(f.s.Ui().MessageIds(), QList<int>{10070});
     f.VerifyOpen(path);
     QVERIFY(QDir().mkdir(f.Path("gone")));
     QVERIFY(f.W().Document().Save());
-    QCOMPARE(CategoriesIn(path, "pw"), QStringList());
+    QCOMPARE(CategoriesIn(path, kNewPassword), QStringList());
   }
 
   void theFileDialogRemembersFolderAndName() {
@@ -683,7 +720,7 @@ class DatabaseLifecycleTest : public QObject {
   // quillet-cli, and the other way round.
   void databasesMoveBetweenTheApplicationAndTheCommandLine() {
     Fixture f;
-    const QString password = QStringLiteral("密码Ab1");
+    const QString password = QStringLiteral("密码Ab1-Qz7#Lm");
     const QString made = f.Path("made-here.psw");
     f.s.Ui().fileAnswers.enqueue(made);
     f.RunWithPassword(command::kFileNew, AnswerPassword(password));

@@ -30,16 +30,6 @@ using namespace quillet::testing;
 
 namespace {
 
-std::function<void(QDialog*)> AnswerName(const QString& name) {
-  return [name](QDialog* d) {
-    auto* edit = d->findChild<CEditPw*>(QString::number(CDlgClassName::kName));
-    edit->selectAll();
-    edit->del();
-    TypeText(edit, name);
-    ClickButton(d, 1);
-  };
-}
-
 // A started window on a small database, shown with the tree in place:
 //   工作: mail, bank, shop      Home: wifi
 class Fixture {

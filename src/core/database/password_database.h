@@ -2,7 +2,7 @@
 // The open database as the desktop application and quillet-cli share it: the lists
 // of categories and accounts, the file they came from, its key text, and the edit
 // history. Every operation that changes the lists writes the whole database to its
-// file at once; there is no unsaved state and no undo.
+// file at once; there is no unsaved state. Taking changes back is database/edit_undo.h.
 //
 // Messages: operations report with the string ID of the message a front end shows
 // (database_message below); 0 means nothing to show. A failed save leaves the lists
@@ -46,6 +46,7 @@ namespace quillet {
 namespace exchange {
 class ImportSession;
 }
+class UndoLists;
 
 // String IDs of the messages the database operations report.
 namespace database_message {
@@ -269,6 +270,8 @@ class PswDatabase {
  private:
   // An import appends many records and saves once at its end (or takes them back).
   friend class exchange::ImportSession;
+  // Taking a change back puts records back at their place (database/edit_undo.h).
+  friend class UndoLists;
 
   // With kLockedUnchangedFile, takes the file's write lock into `lock`: false when
   // another process held it for the whole wait. True at once for the other guards.

@@ -105,6 +105,14 @@ inline constexpr int kClipboardCountdown = 61876;  // %1: seconds until the clip
 inline constexpr int kChangeRefusedOnReload = 61880;  // a change's record is gone from the new version
 inline constexpr int kReloadedTitleNote = 61881;      // added to the title for a few seconds
 inline constexpr int kDatabaseClosed = 61882;         // after 61842: the database was closed
+// A database password rated weak: the warning, and the question after it.
+inline constexpr int kWeakPasswordWarning = 62303;
+inline constexpr int kWeakPasswordQuestion = 62304;
+// A locked database: the title's note (%1: the file's name), and the help panel's
+// heading (%1: the file's name) and how to open it again.
+inline constexpr int kLockedTitleNote = 62302;
+inline constexpr int kLockedHelpHeading = 62305;
+inline constexpr int kLockedHelpText = 62306;
 
 // Paths of the vendor's pages.
 inline constexpr int kHelpPagePath = 10036;

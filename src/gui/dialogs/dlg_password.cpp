@@ -149,14 +149,17 @@ void CDlgPassword::OnToggleMask() {
 
 // The estimate reads the protected edit, so it runs with the own-access flag raised;
 // nothing of the password is kept or shown but the word and the bits.
+passwords::StrengthEstimate CDlgPassword::Strength() const {
+  OwnAccessScope own;
+  QByteArray utf8 = passwordEdit_->text().toUtf8();
+  const passwords::StrengthEstimate estimate =
+      passwords::EstimateStrength(std::string_view(utf8.constData(), static_cast<std::size_t>(utf8.size())));
+  SecureWipe(utf8.data(), static_cast<std::size_t>(utf8.size()));
+  return estimate;
+}
+
 void CDlgPassword::UpdateStrength() {
-  passwords::StrengthEstimate estimate;
-  {
-    OwnAccessScope own;
-    QByteArray utf8 = passwordEdit_->text().toUtf8();
-    estimate = passwords::EstimateStrength(std::string_view(utf8.constData(), static_cast<std::size_t>(utf8.size())));
-    SecureWipe(utf8.data(), static_cast<std::size_t>(utf8.size()));
-  }
+  const passwords::StrengthEstimate estimate = Strength();
   strength_->setText(res_.String(string_id::kStrengthLine)
                          .arg(res_.String(string_id::kFirstStrengthWord + static_cast<int>(estimate.level)))
                          .arg(static_cast<int>(estimate.bits + 0.5)));
@@ -187,6 +190,14 @@ void CDlgPassword::OnOk() {
   if (form_ != kPlain && verification != typed) {
     ShowString(ui_, this, res_, string_id::kVerificationDiffers);
     verifyEdit_->setFocus();
+    return;
+  }
+  if (askAboutWeak_ && form_ != kPlain && Strength().level == passwords::StrengthLevel::kWeak &&
+      !ui_.AskOkCancel(this, string_id::kWeakPasswordQuestion,
+                       res_.String(string_id::kWeakPasswordWarning) + QStringLiteral("\n\n") +
+                           res_.String(string_id::kWeakPasswordQuestion),
+                       UiServices::DefaultButton::kCancel)) {
+    passwordEdit_->setFocus();
     return;
   }
   password_ = std::move(*key);

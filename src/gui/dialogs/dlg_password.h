@@ -16,6 +16,7 @@
 #include <QDialog>
 
 #include "database/password_database.h"
+#include "passwords/password_strength.h"
 #include "resource_set.h"
 #include "secure/wipe.h"
 
@@ -65,6 +66,9 @@ class CDlgPassword : public QDialog {
   void SetExpectedOldPassword(const SecureString& keyText) { expectedOld_ = keyText; }
   // Shows the line 1096 about the password increment in use.
   void SetIncrementWarning(bool on);
+  // For a database's password: OK with a password rated weak asks whether to use it
+  // anyway, Cancel being the default, which goes back to the password field.
+  void AskAboutWeakPassword() { askAboutWeak_ = true; }
 
   // After OK: the typed password, and in form kChange the typed old password, as key
   // texts. Empty otherwise.
@@ -76,6 +80,8 @@ class CDlgPassword : public QDialog {
   void OnOk();
   // Shows the estimated strength of the new password as it is typed.
   void UpdateStrength();
+  // The estimate for the password field, read with the own-access flag raised.
+  passwords::StrengthEstimate Strength() const;
   // The edits this form shows, old password first.
   QList<CEditPw*> VisibleEdits() const;
 
@@ -85,6 +91,7 @@ class CDlgPassword : public QDialog {
   SecureString expectedOld_;
   SecureString password_;
   SecureString oldPassword_;
+  bool askAboutWeak_ = false;
 
   CEditPw* oldEdit_ = nullptr;
   CEditPw* passwordEdit_ = nullptr;

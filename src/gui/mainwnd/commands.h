@@ -28,6 +28,8 @@ inline constexpr int kRecentFileCount = 5;
 inline constexpr int kClearRecentFiles = 32895;
 
 // "编辑"
+inline constexpr int kUndo = 62300;
+inline constexpr int kRedo = 62301;
 inline constexpr int kNewCategory = 32778;
 inline constexpr int kNewAccount = 32779;
 inline constexpr int kModify = 32802;

@@ -2,6 +2,8 @@
 
 #include <QFile>
 
+#include <memory>
+
 #include "app/write_failure_texts.h"
 #include "database/repeatable_changes.h"
 
@@ -33,6 +35,21 @@ bool DatabaseDocument::Settle(int message, DatabaseChange again) {
   return result.message == database_message::kNone && unsaved_.Empty() && db_.IsOpen();
 }
 
+void DatabaseDocument::Settle(int message, DatabaseChange again, EditStep step) {
+  if (SettleStep(message, std::move(again))) steps_.Record(std::move(step));
+}
+
+bool DatabaseDocument::SettleStep(int message, DatabaseChange again) {
+  auto refused = std::make_shared<bool>(false);
+  DatabaseChange watched = [again = std::move(again), refused](PswDatabase& db) {
+    std::optional<int> result = again(db);
+    *refused = !result.has_value();
+    return result;
+  };
+  Settle(message, std::move(watched));
+  return !*refused && db_.IsOpen();
+}
+
 CatchUpResult DatabaseDocument::CatchUp() {
   if (listener_ != nullptr) listener_->BeforeCatchUp();
   return Saving([&](PswDatabase& db) { return unsaved_.CatchUp(db); });
@@ -54,6 +71,7 @@ bool DatabaseDocument::Save() {
 
 int DatabaseDocument::Open(std::string path, SecureString keyText) {
   unsaved_.Clear();
+  steps_.Clear();
   const int message = Saving([&](PswDatabase& db) { return db.Open(std::move(path), std::move(keyText)); });
   ShowMessage(message);
   PathChanged();
@@ -62,6 +80,7 @@ int DatabaseDocument::Open(std::string path, SecureString keyText) {
 
 void DatabaseDocument::Create(std::string path, SecureString keyText) {
   unsaved_.Clear();
+  steps_.Clear();
   ShowMessage(Saving([&](PswDatabase& db) { return db.Create(std::move(path), std::move(keyText)); }));
   PathChanged();
 }
@@ -74,6 +93,7 @@ void DatabaseDocument::ChangeKey(SecureString keyText) {
 
 void DatabaseDocument::Close() {
   unsaved_.Clear();
+  steps_.Clear();
   db_.Close();
   PathChanged();
 }

@@ -19,6 +19,7 @@
 #include <string>
 #include <utility>
 
+#include "database/edit_undo.h"
 #include "database/password_database.h"
 #include "database/unsaved_changes.h"
 #include "mainwnd/window_context.h"
@@ -72,6 +73,17 @@ class DatabaseDocument {
   // through the listener (or ShowMessage without one). False when anything is left
   // unsaved or the database was closed.
   bool Settle(int message, DatabaseChange again);
+  // Settle for a change that "撤销" can take back with `step`; the step is kept unless
+  // the change was refused when it was made again on another program's version, or
+  // the database closed.
+  void Settle(int message, DatabaseChange again, EditStep step);
+  // Settle for a step of "撤销" or "重做" itself: true when it went through (saved, or
+  // kept unsaved) and the database is still open; false when it was refused on
+  // another program's version or the database closed.
+  bool SettleStep(int message, DatabaseChange again);
+  // The steps "撤销" and "重做" take: this opening's changes, dropped when the database
+  // closes (a lock closes it) or another one opens.
+  EditUndo& Steps() { return steps_; }
   // Brings the lists up to the file when another program wrote it (the watcher
   // saw a change); nothing when the file is the version the window knows.
   CatchUpResult CatchUp();
@@ -104,6 +116,7 @@ class DatabaseDocument {
   WindowContext context_;
   PswDatabase db_;
   UnsavedChanges unsaved_;
+  EditUndo steps_;
   DocumentListener* listener_ = nullptr;
 };
 

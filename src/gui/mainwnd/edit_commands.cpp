@@ -4,6 +4,7 @@
 
 #include "app/string_ids.h"
 #include "app/ansi_text.h"
+#include "database/edit_undo.h"
 #include "database/repeatable_changes.h"
 #include "dialogs/dlg_class_name.h"
 #include "mainwnd/command_registry.h"
@@ -98,10 +99,12 @@ void EditCommands::OnNewCategory() {
   CDlgClassName dialog(context_.res, context_.ui, context_.res.String(string_id::kNewCategoryName), {},
                        &context_.window);
   if (dialog.exec() != QDialog::Accepted) return;
+  const ListSizes before = SizesOf(document_.Database());
   const Added<CategoryRecord> added = document_.Saving([&](PswDatabase& db) { return db.AddCategory(dialog.Name()); });
   tree_.AddCategoryItem(*added.record);
   tree_.SelectionMoved();
-  document_.Settle(added.message, repeatable::AddCategory(SecureString(dialog.Name())));
+  document_.Settle(added.message, repeatable::AddCategory(SecureString(dialog.Name())),
+                   edit_steps::Appended(before, document_.Database()));
 }
 
 void EditCommands::OnNewAccount() {
@@ -119,10 +122,12 @@ void EditCommands::OnNewAccount() {
     return;
   }
   const CategoryPlace place = PlaceOf(document_.Database(), *category.record);
+  const ListSizes before = SizesOf(document_.Database());
   const Added<AccountRecord> added =
       document_.Saving([&](PswDatabase& db) { return db.AddAccount(*category.record, dialog.Texts()); });
   tree_.Select(tree_.AddAccountItem(category.item, *added.record));
-  document_.Settle(added.message, repeatable::AddAccount(place, dialog.Texts()));
+  document_.Settle(added.message, repeatable::AddAccount(place, dialog.Texts()),
+                   edit_steps::Appended(before, document_.Database()));
 }
 
 // ---- Changing ---------------------------------------------------------------------------
@@ -145,7 +150,8 @@ void EditCommands::OnRenameCategory() {
   const int message =
       document_.Saving([&](PswDatabase& db) { return db.RenameCategory(*chosen.record, dialog.Name()); });
   tree_.RelabelItem(chosen.item, chosen.record->name);
-  document_.Settle(message, repeatable::RenameCategory(place, SecureString(dialog.Name())));
+  document_.Settle(message, repeatable::RenameCategory(place, SecureString(dialog.Name())),
+                   edit_steps::RenamedCategory(place, SecureString(dialog.Name())));
 }
 
 // The old texts go to the history on every "确定", changed or not (the model does
@@ -158,11 +164,12 @@ void EditCommands::OnEditAccount() {
   if (dialog.exec() != QDialog::Accepted) return;
   hideFlags_ = dialog.HideFlags();
   const AccountPlace place = PlaceOf(document_.Database(), *chosen.category, *chosen.record);
+  EditStep step = edit_steps::EditedAccount(place, *chosen.record, dialog.Texts());
   const int message = document_.Saving(
       [&](PswDatabase& db) { return db.EditAccount(*chosen.category, *chosen.record, dialog.Texts()); });
   tree_.RelabelItem(chosen.item, chosen.record->name);
   panel_.ShowAccount(*chosen.record);
-  document_.Settle(message, repeatable::EditAccount(place, dialog.Texts()));
+  document_.Settle(message, repeatable::EditAccount(place, dialog.Texts()), std::move(step));
 }
 
 // ---- Deleting ---------------------------------------------------------------------------
@@ -194,12 +201,13 @@ void EditCommands::OnDeleteCategory() {
     return;
   QTreeWidgetItem* next = NeighbourOf(chosen.item);
   const CategoryPlace place = PlaceOf(document_.Database(), *chosen.record);
+  EditStep step = edit_steps::DeletedCategory(place, *chosen.record);
   const int message = document_.Saving([&](PswDatabase& db) { return db.DeleteCategory(*chosen.record); });
   panel_.Clear();
   tree_.RemoveItem(chosen.item);
   tree_.ClearCopyMark(chosen.item);
   tree_.Select(next);
-  document_.Settle(message, repeatable::DeleteCategory(place));
+  document_.Settle(message, repeatable::DeleteCategory(place), std::move(step));
 }
 
 // Enter answers the question Cancel. The selection moves to the account that followed
@@ -215,13 +223,14 @@ void EditCommands::OnDeleteAccount() {
                                UiServices::DefaultButton::kCancel))
     return;
   const AccountPlace place = PlaceOf(document_.Database(), *chosen.category, *chosen.record);
+  EditStep step = edit_steps::DeletedAccount(place, *chosen.record);
   const AccountDeleted deleted =
       document_.Saving([&](PswDatabase& db) { return db.DeleteAccount(*chosen.category, *chosen.record); });
   panel_.Clear();
   tree_.RemoveItem(chosen.item);
   tree_.ClearCopyMark(chosen.item);
   tree_.Select(deleted.nextSelection != nullptr ? tree_.ItemOf(*deleted.nextSelection) : categoryItem);
-  document_.Settle(deleted.message, repeatable::DeleteAccount(place));
+  document_.Settle(deleted.message, repeatable::DeleteAccount(place), std::move(step));
 }
 
 // ---- Moving -------------------------------------------------------------------------------
@@ -258,7 +267,8 @@ void EditCommands::OnMoveAccount(MoveDirection direction) {
   tree_.ShowRecordAt(tree_.ItemOf(*moved.neighbour), *moved.neighbour);
   marked.MarkAgain(tree_);
   tree_.Select(tree_.ItemOf(*account));
-  document_.Settle(moved.message, repeatable::MoveAccount(place, direction));
+  document_.Settle(moved.message, repeatable::MoveAccount(place, direction),
+                   edit_steps::MovedAccount(place, direction));
 }
 
 // The two category items exchange their records, and each gets items for the
@@ -280,7 +290,8 @@ void EditCommands::OnMoveCategory(MoveDirection direction) {
   marked.MarkAgain(tree_);
   tree_.Select(ItemOf(*category));
   panel_.Clear();
-  document_.Settle(moved.message, repeatable::MoveCategory(place, direction));
+  document_.Settle(moved.message, repeatable::MoveCategory(place, direction),
+                   edit_steps::MovedCategory(place, direction));
 }
 
 // ---- Copy and paste -------------------------------------------------------------------------
@@ -309,10 +320,11 @@ void EditCommands::OnPaste() {
     const PswDatabase& db = document_.Database();
     DatabaseChange again =
         repeatable::PasteAccount(PlaceOf(db, *CategoryRecordOf(mark->parent()), *source), PlaceOf(db, *target.record));
+    const ListSizes before = SizesOf(db);
     const Added<AccountRecord> added =
         document_.Saving([&](PswDatabase& db) { return db.PasteAccount(*source, *target.record); });
     tree_.Select(tree_.AddAccountItem(target.item, *added.record));
-    document_.Settle(added.message, std::move(again));
+    document_.Settle(added.message, std::move(again), edit_steps::Appended(before, db));
     return;
   }
   const CategoryRecord* source = CategoryRecordOf(mark);
@@ -321,9 +333,10 @@ void EditCommands::OnPaste() {
     return;
   }
   const CategoryPlace place = PlaceOf(document_.Database(), *source);
+  const ListSizes before = SizesOf(document_.Database());
   const Added<CategoryRecord> added = document_.Saving([&](PswDatabase& db) { return db.PasteCategory(*source); });
   tree_.Select(tree_.AddCategoryItem(*added.record));
-  document_.Settle(added.message, repeatable::PasteCategory(place));
+  document_.Settle(added.message, repeatable::PasteCategory(place), edit_steps::Appended(before, document_.Database()));
 }
 
 }  // namespace quillet

@@ -136,9 +136,11 @@ void ExchangeCommands::OnImport() {
   // the file is read again and the import made on that version.
   int saveMessage = database_message::kChangedOnDisk;
   exchange::ImportReport report;
+  ListSizes before;
   for (int attempt = 0; saveMessage == database_message::kChangedOnDisk && attempt < UnsavedChanges::kTries;
        ++attempt) {
     if (attempt > 0 && !document_.ReadAgain()) return;
+    before = SizesOf(document_.Database());
     exchange::ImportSession session(document_.Database());
     session.MergeAll(file);
     saveMessage = session.Commit();
@@ -152,6 +154,7 @@ void ExchangeCommands::OnImport() {
   // The import's save wrote whatever earlier change was still unsaved, too.
   document_.Saved();
   if (report.AddedTotal() != 0) {
+    document_.Steps().Record(edit_steps::Appended(before, document_.Database()));
     tree_.Fill(document_.Database().Categories());
     if (report.lastAdded != nullptr) tree_.Select(tree_.ItemOf(*report.lastAdded));
   }

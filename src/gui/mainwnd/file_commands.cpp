@@ -149,6 +149,7 @@ void FileCommands::OnFileNew() {
 
   CDlgPassword dialog(context_.res, context_.ui, CDlgPassword::kNewPassword,
                       context_.res.String(string_id::kNewFilePassword), &context_.window);
+  dialog.AskAboutWeakPassword();
   if (dialog.exec() != QDialog::Accepted) return;
 
   OnFileClose();
@@ -219,6 +220,8 @@ void FileCommands::Lock() {
   const QString path = document_.FilePath();
   OnFileClose();
   lockedPath_ = path;
+  lockedShown_ = true;
+  if (lockedView_) lockedView_(path);
 }
 
 // Every modal dialog (message boxes and file dialogs included) is rejected, but a
@@ -251,6 +254,7 @@ void FileCommands::OnChangePassword() {
   CDlgPassword dialog(context_.res, context_.ui, CDlgPassword::kChange,
                       context_.res.String(string_id::kChangeFilePassword), &context_.window);
   dialog.SetExpectedOldPassword(document_.Database().KeyText());
+  dialog.AskAboutWeakPassword();
   if (dialog.exec() != QDialog::Accepted) return;
   document_.ChangeKey(dialog.Password());
 }
@@ -263,6 +267,7 @@ void FileCommands::ShowOpenState(bool open) {
     menus_.GreyBarItem(MainMenus::kBarDown, true);
   }
   helpPanel_->setVisible(!open);
+  if (open && std::exchange(lockedShown_, false) && lockedView_) lockedView_({});
   tree_.Widget()->setVisible(open);
 }
 

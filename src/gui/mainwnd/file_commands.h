@@ -13,7 +13,9 @@
 #include <QString>
 #include <QTimer>
 
+#include <functional>
 #include <string>
+#include <utility>
 
 #include "mainwnd/window_context.h"
 #include "secure/wipe.h"
@@ -50,6 +52,9 @@ class FileCommands : public QObject {
   void Lock();
   // The file the next "打开文件" asks for, after a lock; empty otherwise.
   const QString& LockedPath() const { return lockedPath_; }
+  // Who shows that a database is locked: called with its path at the lock, and with
+  // an empty one once a database is open again.
+  void SetLockedView(std::function<void(const QString& lockedPath)> view) { lockedView_ = std::move(view); }
   // Opens `path` (bytes of the file system's own encoding) with `keyText` in place of
   // whatever is open, and shows it; false, after the message, leaves no database open.
   bool LoadDatabase(std::string path, SecureString keyText) { return Load(std::move(path), std::move(keyText)) == 0; }
@@ -100,6 +105,8 @@ class FileCommands : public QObject {
   QWidget* helpPanel_;
   QString pendingFilePath_;
   QString lockedPath_;
+  std::function<void(const QString&)> lockedView_;
+  bool lockedShown_ = false;  // the view was told of a lock and not yet of an open database
   QTimer openAtStart_;
   std::string reopenPath_;  // taken from the settings at start-up
   const CommandRegistry* commands_ = nullptr;

@@ -9,7 +9,6 @@
 #include "mainwnd/detail_panel.h"
 #include "mainwnd/file_commands.h"
 #include "mainwnd/tree_controller.h"
-#include "mainwnd/tree_items.h"
 #include "mainwnd/view_commands.h"
 
 namespace quillet {
@@ -75,18 +74,7 @@ void FileFollower::LookAtFile() {
   CaughtUp(result);
 }
 
-void FileFollower::BeforeCatchUp() {
-  selectedAccount_.reset();
-  selectedCategory_.reset();
-  const PswDatabase& db = document_.Database();
-  if (tree_.AccountSelected()) {
-    const TreeController::Chosen<AccountRecord> chosen = tree_.SelectedAccount();
-    if (chosen) selectedAccount_ = PlaceOf(db, *chosen.category, *chosen.record);
-  } else if (tree_.Selection() != nullptr) {
-    const TreeController::Chosen<CategoryRecord> chosen = tree_.SelectedCategory();
-    if (chosen) selectedCategory_ = PlaceOf(db, *chosen.record);
-  }
-}
+void FileFollower::BeforeCatchUp() { selection_ = KeptSelection(tree_, document_.Database()); }
 
 void FileFollower::CaughtUp(const CatchUpResult& result) {
   if (result.message == database_message::kNoLongerOpens) {
@@ -99,18 +87,7 @@ void FileFollower::CaughtUp(const CatchUpResult& result) {
     const PswDatabase& db = document_.Database();
     tree_.Fill(db.Categories());
     panel_.Clear();
-    const CategoryPlace* categoryPlace = selectedAccount_    ? &selectedAccount_->category
-                                         : selectedCategory_ ? &*selectedCategory_
-                                                             : nullptr;
-    const CategoryRecord* category = categoryPlace != nullptr ? Find(db, *categoryPlace) : nullptr;
-    const AccountRecord* account =
-        category != nullptr && selectedAccount_ ? Find(*category, *selectedAccount_) : nullptr;
-    if (account != nullptr)
-      tree_.Select(tree_.ItemOf(*account));
-    else if (category != nullptr)
-      tree_.Select(ItemOf(*category));
-    else
-      tree_.ForgetSelection();
+    selection_.SelectAgain(tree_, db);
     ShowTitleNote();
   }
   if (result.refused != 0) context_.Tell(string_id::kChangeRefusedOnReload);

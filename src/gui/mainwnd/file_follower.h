@@ -12,10 +12,8 @@
 #include <QString>
 #include <QTimer>
 
-#include <optional>
-
-#include "database/record_place.h"
 #include "mainwnd/database_document.h"
+#include "mainwnd/kept_selection.h"
 #include "mainwnd/window_context.h"
 
 class QFileSystemWatcher;
@@ -64,8 +62,7 @@ class FileFollower : public QObject, public DocumentListener {
   QTimer settle_;
   QTimer titleNote_;
   // The selection as it was before the lists were read again.
-  std::optional<AccountPlace> selectedAccount_;
-  std::optional<CategoryPlace> selectedCategory_;
+  KeptSelection selection_;
 };
 
 }  // namespace quillet

@@ -20,6 +20,7 @@
 #include "mainwnd/detail_panel.h"
 #include "mainwnd/edit_commands.h"
 #include "mainwnd/exchange_commands.h"
+#include "mainwnd/undo_commands.h"
 #include "mainwnd/file_commands.h"
 #include "mainwnd/file_follower.h"
 #include "mainwnd/lock_commands.h"
@@ -98,8 +99,13 @@ void CMainDlg::CreateControls() {
   locks_ = new LockCommands(context_, *menus_, *view_, [this] { files_->Lock(); });
   files_ = new FileCommands(context_, *document_, *tree_, *panel_, *chooser_, *menus_, *search_, locks_->Clearer(),
                             helpPanel);
+  files_->SetLockedView([this](const QString& path) {
+    view_->ShowLocked(path);
+    web_->ShowLockedHelp(path);
+  });
   follower_ = new FileFollower(context_, *document_, *tree_, *panel_, *files_, *view_);
   editing_ = std::make_unique<EditCommands>(context_, *document_, *tree_, *panel_);
+  undo_ = std::make_unique<UndoCommands>(context_, *document_, *tree_, *panel_);
   exchange_ = std::make_unique<ExchangeCommands>(context_, *document_, *tree_, *chooser_);
   passwords_ = new PasswordCommands(context_, *document_);
   options_ = std::make_unique<OptionCommands>(context_, *document_, *chooser_);
@@ -112,6 +118,7 @@ void CMainDlg::CreateControls() {
   options_->Register(commands_);
   web_->Register(commands_);
   editing_->Register(commands_);
+  undo_->Register(commands_);
   tools_->Register(commands_);
   passwords_->Register(commands_);
   exchange_->Register(commands_);

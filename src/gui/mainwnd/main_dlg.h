@@ -29,6 +29,7 @@ namespace quillet {
 class DatabaseDocument;
 class DetailPanel;
 class EditCommands;
+class UndoCommands;
 class ExchangeCommands;
 class FileChooser;
 class FileCommands;
@@ -93,6 +94,7 @@ class CMainDlg : public QDialog {
   FileCommands& Files() { return *files_; }
   FileFollower& Follower() { return *follower_; }
   EditCommands& Editing() { return *editing_; }
+  UndoCommands& Undo() { return *undo_; }
   SearchCommands& Search() { return *search_; }
   ViewCommands& View() { return *view_; }
   WebPanels& Web() { return *web_; }
@@ -125,6 +127,7 @@ class CMainDlg : public QDialog {
   FileCommands* files_ = nullptr;
   FileFollower* follower_ = nullptr;
   std::unique_ptr<EditCommands> editing_;
+  std::unique_ptr<UndoCommands> undo_;
   std::unique_ptr<ExchangeCommands> exchange_;
   PasswordCommands* passwords_ = nullptr;
   std::unique_ptr<OptionCommands> options_;

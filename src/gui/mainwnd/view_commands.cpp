@@ -1,5 +1,6 @@
 #include "mainwnd/view_commands.h"
 
+#include <QFileInfo>
 #include <QLabel>
 #include <QWindow>
 
@@ -135,9 +136,16 @@ void ViewCommands::SetTitleNote(TitleNote source, const QString& note) {
   ShowTitle();
 }
 
+void ViewCommands::ShowLocked(const QString& path) {
+  SetTitleNote(
+      TitleNote::kLocked,
+      path.isEmpty() ? QString() : context_.res.String(string_id::kLockedTitleNote).arg(QFileInfo(path).fileName()));
+}
+
 void ViewCommands::ShowTitle() {
-  context_.window.setWindowTitle(title_ + (topmost_ ? context_.res.String(string_id::kOnTopSuffix) : QString()) +
-                                 titleNotes_[0] + titleNotes_[1]);
+  QString title = title_ + (topmost_ ? context_.res.String(string_id::kOnTopSuffix) : QString());
+  for (const QString& note : titleNotes_) title += note;
+  context_.window.setWindowTitle(title);
 }
 
 // Warnings about refused requests to protected controls: the flag flips, the "显示"

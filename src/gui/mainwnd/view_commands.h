@@ -34,8 +34,11 @@ class ViewCommands : public QObject {
   void Start();
 
   // Short notes after the title, one per source, shown in this order; empty for none.
-  enum class TitleNote { kReloaded, kClipboard };
+  enum class TitleNote { kReloaded, kClipboard, kLocked };
   void SetTitleNote(TitleNote source, const QString& note);
+  // While a locked database is not open again, the title names its file and says that
+  // it is locked; an empty path takes that back.
+  void ShowLocked(const QString& path);
 
   bool WarningsOn() const { return warningsOn_; }
   bool IsTopmost() const { return topmost_; }
@@ -67,7 +70,7 @@ class ViewCommands : public QObject {
   MainMenus& menus_;
   QWidget* client_;
   QString title_;                      // the normal window title
-  std::array<QString, 2> titleNotes_;  // by TitleNote
+  std::array<QString, 3> titleNotes_;  // by TitleNote
   bool topmost_ = false;
   bool warningsOn_ = false;
   IntrusionReporter previousReporter_;

@@ -1,5 +1,6 @@
 #include "mainwnd/web_panels.h"
 
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QScreen>
 
@@ -42,6 +43,23 @@ QString WebPanels::GetResourceUrl() const { return context_.res.BaseUrl(); }
 void WebPanels::ShowDefaultPage() { top_->Navigate(QUrl(GetResourceUrl() + QStringLiteral("/DEFAULT.htm"))); }
 
 void WebPanels::ShowHelpPage() { help_->Navigate(QUrl(GetResourceUrl() + QStringLiteral("/HELP.htm"))); }
+
+void WebPanels::ShowLockedHelp(const QString& path) {
+  if (path.isEmpty()) return ShowHelpPage();
+  const QString rows =
+      QStringLiteral("<tr><td><span class=\"heading\">%1</span></td></tr><tr><td>%2</td></tr>")
+          .arg(context_.res.String(string_id::kLockedHelpHeading).arg(QFileInfo(path).fileName().toHtmlEscaped()),
+               context_.res.String(string_id::kLockedHelpText));
+  help_->NavigateEdited(QUrl(GetResourceUrl() + QStringLiteral("/HELP.htm")), [&rows](QString html) {
+    // The rows go first in the page's table; a page without one gets them at its top.
+    const qsizetype table = html.indexOf(QLatin1String("<table"), 0, Qt::CaseInsensitive);
+    const qsizetype body = html.indexOf(QLatin1String("<body"), 0, Qt::CaseInsensitive);
+    const qsizetype from = table >= 0 ? table : body;
+    const qsizetype at = from >= 0 ? html.indexOf(QLatin1Char('>'), from) : -1;
+    if (at < 0) return QStringLiteral("<table>") + rows + QStringLiteral("</table>") + html;
+    return html.insert(at + 1, table >= 0 ? rows : QStringLiteral("<table>") + rows + QStringLiteral("</table>"));
+  });
+}
 
 void WebPanels::ShowUpgradePage() { help_->Navigate(QUrl(GetResourceUrl() + QStringLiteral("/UPGRADE.htm"))); }
 

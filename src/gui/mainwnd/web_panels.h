@@ -38,6 +38,9 @@ class WebPanels : public QObject {
   void Register(CommandRegistry& commands);
   // DEFAULT in the top panel, HELP in the help panel.
   void Start();
+  // While a locked database is not open again, HELP begins by naming its file and
+  // saying how to open it again; an empty path shows HELP as it is.
+  void ShowLockedHelp(const QString& path);
 
   // The base URL of the active resource set's pages.
   QString GetResourceUrl() const;

@@ -13,6 +13,7 @@
 #include "app/ansi_text.h"
 #include "database/records.h"
 #include "dialogs/dlg_account.h"
+#include "dialogs/dlg_class_name.h"
 #include "mainwnd/tree_controller.h"
 #include "password_dialog.h"
 #include "protected_controls.h"
@@ -56,6 +57,17 @@ inline std::function<void(QDialog*)> AnswerAccount(const QString& name, const QS
       edit->end(false);
       TypeText(edit, password);
     }
+    ClickButton(d, 1);
+  };
+}
+
+// Answers the category-name dialog with `name` (typed over what it holds) and "确定".
+inline std::function<void(QDialog*)> AnswerName(const QString& name) {
+  return [name](QDialog* d) {
+    auto* edit = d->findChild<CEditPw*>(QString::number(CDlgClassName::kName));
+    edit->selectAll();
+    edit->del();
+    TypeText(edit, name);
     ClickButton(d, 1);
   };
 }
