@@ -168,9 +168,11 @@ class PswDatabase {
 
   // Writes the lists to the current file under the key text. 10006 when no database
   // is open; else 0 or the message of the failed save. With a save guard, first
-  // kFileBusy, kLockRefused or kChangedOnDisk, and nothing written, when another program holds the
-  // write lock, its lock file is not a plain file of the user's or has changed the file (a file that is gone is written
-  // anew; the identity known before Create's first save succeeds checks nothing: Create replaces the file).
+  // kFileBusy, kLockRefused or kChangedOnDisk, and nothing written, when another
+  // program holds the write lock, the lock file is not a plain file of the user's, or
+  // another program has changed the file (a file that is gone is written anew; the
+  // identity known before Create's first save succeeds checks nothing: Create
+  // replaces the file).
   int SaveDatabase();
   // Reads the current file. On success the loaded lists replace the lists (no view
   // handles set yet); on failure the lists are left as they were and whatever was
