@@ -31,7 +31,7 @@ import time
 
 import pyatspi
 
-from atspi_support import fail, find_app, main_window, wait_for, walk, xdotool
+from atspi_support import alive, fail, find_app, main_window, wait_for, walk, xdotool
 
 WORK = os.environ["WORK"]
 CANARY = os.path.join(WORK, "canary.css")
@@ -125,14 +125,6 @@ def pipe_has_reader():
         raise
     os.close(fd)
     return True
-
-
-def alive(pid):
-    try:
-        with open("/proc/%d/stat" % pid) as stat:
-            return stat.read().split(")")[-1].split()[0] != "Z"
-    except FileNotFoundError:
-        return False
 
 
 def link_text(app):
