@@ -53,8 +53,13 @@ void RegisterNew(CLI::App& app, CliContext& context) {
     // Under the write lock, so that a database another program makes meanwhile is not
     // replaced without --force.
     fs::FileLock lock;
-    if (lock.Acquire(o->database, context.LockWait()) == fs::FileLock::Result::kBusy) {
+    const fs::FileLock::Result locked = lock.Acquire(o->database, context.LockWait());
+    if (locked == fs::FileLock::Result::kBusy) {
       context.exitStatus = ReportBusy(context, o->database);
+      return;
+    }
+    if (locked == fs::FileLock::Result::kRefused) {
+      context.exitStatus = Fail(DescribeFailure(database_message::kLockRefused, o->database, true));
       return;
     }
     if (exists()) {

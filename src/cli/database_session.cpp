@@ -8,6 +8,7 @@
 #include <iostream>
 #include <sstream>
 
+#include "fs/file_lock.h"
 #include "fs/write_failure_text.h"
 #include "passwords/password_strength.h"
 #include "text/code_page.h"
@@ -63,6 +64,8 @@ std::string DescribeFailure(int message, const std::string& path, bool saving) {
       return "no database file name given";
     case database_message::kFileFailed:
       if (saving) return fs::DescribeWriteFailure(path, fs::LastWriteReport());
+      if (struct stat st{}; ::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode))
+        return "cannot read " + path + ": it is not a plain file (a pipe, a device or a socket)";
       return FileExists(path) ? "cannot read " + path + SystemReason(cause) : path + " does not exist";
     case database_message::kNoMemory:
       return "out of memory";
@@ -73,6 +76,10 @@ std::string DescribeFailure(int message, const std::string& path, bool saving) {
       return "cannot decrypt " + path + ": it is not a database file";
     case database_message::kNoDatabaseOpen:
       return "no database is open";
+    case database_message::kLockRefused:
+      return "the lock file " + fs::LockFileOf(path) +
+             " is not a plain file of yours (someone else may have put it there); nothing was " +
+             (saving ? "written" : "done") + " (remove it, or move the database to a folder of your own)";
   }
   return "the database operation failed";
 }

@@ -71,7 +71,8 @@ int RunFileJob(CliContext& context, bool encrypt, const std::string& source, con
   // A wrong password is not always recognised, so an existing target is replaced only
   // when asked for: it could be replaced by garbage.
   struct stat st {};
-  if (!force && ::lstat(target.c_str(), &st) == 0) return Fail(target + " already exists; use --force to replace it");
+  const bool targetExisted = ::lstat(target.c_str(), &st) == 0;
+  if (!force && targetExisted) return Fail(target + " already exists; use --force to replace it");
   // A mistyped encryption password would lock the data away: on a terminal it is typed twice.
   const auto typed = encrypt ? context.passwords.ReadNew("Encryption password", "Repeat the encryption password")
                              : context.passwords.Read("Decryption password");
@@ -101,7 +102,8 @@ int RunFileJob(CliContext& context, bool encrypt, const std::string& source, con
     }
     message += CryptResultMessage(code);
     if (code == tools::kCryptFileFailed) message += SystemReason(cause);
-    return Fail(message);
+    // A failed job never writes the target in place: it is left as it was, or not made.
+    return Fail(message + (targetExisted ? "; '" + target + "' is as it was" : "; no file was made"));
   }
   return kExitOk;
 }

@@ -1,6 +1,7 @@
 #include "html_view.h"
 
 #include <QFile>
+#include <QImage>
 #include <QStringDecoder>
 #include <QTimer>
 
@@ -113,12 +114,21 @@ int HtmlView::ToInt(const QString& text) {
 // Pictures and style sheets come from the built-in resources alone, beside the page
 // when it is one of them: a page from the web reaches no file of this machine (a
 // device or a pipe would hang or exhaust the window) and fetches nothing more.
-QVariant HtmlView::loadResource(int, const QUrl& name) {
+// Every other name gets a blank answer that is not null: a null one would have the
+// document, and for pictures the image handler, read the name as a local file
+// themselves ("file:", a bare path, "/dev/zero", a pipe).
+QVariant HtmlView::loadResource(int type, const QUrl& name) {
   const QUrl resolved = url_.resolved(name);
-  if (resolved.scheme() != QLatin1String("qrc")) return {};
-  QFile file(ResourcePath(resolved));
-  if (file.open(QIODevice::ReadOnly)) return file.readAll();
-  return {};
+  if (resolved.scheme() == QLatin1String("qrc")) {
+    QFile file(ResourcePath(resolved));
+    if (file.open(QIODevice::ReadOnly)) return file.readAll();
+  }
+  if (type == QTextDocument::ImageResource) {
+    QImage blank(1, 1, QImage::Format_ARGB32);
+    blank.fill(Qt::transparent);
+    return blank;
+  }
+  return QByteArray("");
 }
 
 QString HtmlView::DecodePage(const QByteArray& bytes, const QString& declaredCharset) {

@@ -118,8 +118,42 @@ echo "kept" >"$WORK/limited"
 (ulimit -f 100 && encrypt pw "$WORK/large" "$WORK/limited" --force 2>"$WORK/err")
 status=$?
 [ $status -eq 1 ] || fail "encrypt-file under a file size limit: exit status $status"
-grep -q "file operation failed (File too large)" "$WORK/err" || fail "no reason for the failure: $(cat "$WORK/err")"
+grep -q "file operation failed (File too large); '$WORK/limited' is as it was" "$WORK/err" ||
+  fail "no reason for the failure, or not what became of the target: $(cat "$WORK/err")"
 [ "$(cat "$WORK/limited")" = "kept" ] || fail "a failed write changed the target"
+
+# A full disk (a small file system in a mount namespace of its own, as root): each
+# message says what became of the target, which is so afterwards.
+if [ "$(id -u)" -eq 0 ]; then
+  encrypt pw "$WORK/large" "$WORK/large.cipher" --force
+  mkdir "$WORK/disk"
+  export CLI WORK
+  unshare -m bash -c '
+    mount -t tmpfs -o size=128k tmpfs "$WORK/disk" || exit 3
+    echo kept > "$WORK/disk/kept"
+    for job in "encrypt-file $WORK/large" "decrypt-file $WORK/large.cipher"; do
+      set -- $job
+      printf "pw\n" | "$CLI" --password-stdin "$1" "$2" "$WORK/disk/kept" --force 2>> "$WORK/full.err"
+      echo "status $?" >> "$WORK/full.err"
+      printf "pw\n" | "$CLI" --password-stdin "$1" "$2" "$WORK/disk/new" 2>> "$WORK/full.err"
+      echo "status $?" >> "$WORK/full.err"
+    done
+    [ "$(cat "$WORK/disk/kept")" = kept ] || echo "a target changed" >> "$WORK/full.err"
+    [ ! -e "$WORK/disk/new" ] || echo "a target was made" >> "$WORK/full.err"
+    ls -A "$WORK/disk" >> "$WORK/full.err"
+  '
+  [ $? -eq 3 ] && fail "cannot mount a small file system"
+  expected="quillet-cli: cannot encrypt '$WORK/large' into '$WORK/disk/kept': file operation failed (No space left on device); '$WORK/disk/kept' is as it was
+status 1
+quillet-cli: cannot encrypt '$WORK/large' into '$WORK/disk/new': file operation failed (No space left on device); no file was made
+status 1
+quillet-cli: cannot decrypt '$WORK/large.cipher' into '$WORK/disk/kept': file operation failed (No space left on device); '$WORK/disk/kept' is as it was
+status 1
+quillet-cli: cannot decrypt '$WORK/large.cipher' into '$WORK/disk/new': file operation failed (No space left on device); no file was made
+status 1
+kept"
+  [ "$(cat "$WORK/full.err")" = "$expected" ] || fail "full disk:"$'\n'"$(cat "$WORK/full.err")"$'\n'"--- expected:"$'\n'"$expected"
+fi
 
 # The key takes 32 bytes of GB18030: a longer password, or one with a zero byte,
 # would decrypt with a part of it alone; both are refused before any file is made.

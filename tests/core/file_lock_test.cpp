@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <functional>
 #include <thread>
+#include <vector>
 
 #include "fs/file_identity.h"
 #include "fs/file_lock.h"
@@ -82,6 +83,56 @@ TEST(FileLock, NothingToLockWhereNoLockFileCanBeMade) {
   FileLock lock;
   EXPECT_EQ(lock.Acquire(dir.File("no-such-folder/vault.psw"), 0ms), FileLock::Result::kUnavailable);
   EXPECT_FALSE(lock.Held());
+}
+
+// What another user can put in the lock file's place in a folder both may write: each
+// is refused at once, and nothing is made where a link points. (A pipe would block
+// the open for ever; another user's file would let that user hold every writer off.)
+TEST(FileLock, RefusesALockFileThatIsNotAPlainFileOfTheUsers) {
+  TempDir dir;
+  const std::string path = dir.File("vault.psw");
+  const std::string lockFile = dir.File(".vault.psw.lock");
+  WriteFile(path, "database");
+  std::vector<std::function<void()>> plants = {
+      [&] { ASSERT_EQ(::mkfifo(lockFile.c_str(), 0666), 0); },
+      [&] { std::filesystem::create_symlink(dir.File("elsewhere"), lockFile); },
+      [&] { std::filesystem::create_directory(lockFile); },
+  };
+  // Another user's file: root can give it away.
+  if (::geteuid() == 0) {
+    plants.push_back([&] {
+      WriteFile(lockFile, "");
+      ASSERT_EQ(::chown(lockFile.c_str(), 65534, 65534), 0);
+    });
+  }
+  for (const auto& plant : plants) {
+    std::filesystem::remove_all(lockFile);
+    plant();
+    FileLock lock;
+    const auto start = Clock::now();
+    EXPECT_EQ(lock.Acquire(path, 2s), FileLock::Result::kRefused);
+    EXPECT_LT(Clock::now() - start, 1s);
+    EXPECT_FALSE(lock.Held());
+    EXPECT_FALSE(std::filesystem::exists(dir.File("elsewhere")));
+  }
+}
+
+// Another user's link in a sticky folder that everybody may write is not followed by
+// the write, so nothing is made for it either, beside the link or its target.
+TEST(FileLock, MakesNothingForALinkTheWriteWillNotFollow) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to give the link to another user";
+  TempDir dir;
+  const std::string shared = dir.File("shared");
+  std::filesystem::create_directory(shared);
+  ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
+  WriteFile(dir.File("vault.psw"), "database");
+  const std::string link = shared + "/link.psw";
+  std::filesystem::create_symlink(dir.File("vault.psw"), link);
+  ASSERT_EQ(::lchown(link.c_str(), 65534, 65534), 0);
+  FileLock lock;
+  EXPECT_EQ(lock.Acquire(link, 0ms), FileLock::Result::kUnavailable);
+  EXPECT_FALSE(std::filesystem::exists(shared + "/.link.psw.lock"));
+  EXPECT_FALSE(std::filesystem::exists(dir.File(".vault.psw.lock")));
 }
 
 // How a process that holds the lock ends.

@@ -13,7 +13,7 @@ import time
 
 import pyatspi
 
-from atspi_support import fail, find_app, main_window, showing, type_database_password, wait_for, walk, xdotool
+from atspi_support import alive, fail, find_app, main_window, showing, type_database_password, wait_for, walk, xdotool
 
 ACCOUNT, PASSWORD = "邮箱", "Acc0unt-Pa55"
 ITEM_ROLES = ("tree item", "table cell", "list item")
@@ -47,14 +47,6 @@ def selected_item(window, name):
                 node.getState().contains(pyatspi.STATE_SELECTED):
             return node
     return None
-
-
-def alive(pid):
-    try:
-        with open("/proc/%d/stat" % pid) as stat:
-            return stat.read().split(")")[-1].split()[0] != "Z"
-    except FileNotFoundError:
-        return False
 
 
 def main():

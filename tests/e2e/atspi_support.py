@@ -28,6 +28,15 @@ def xdotool(*args, timeout=30):
     return result.stdout.strip()
 
 
+def alive(pid):
+    """Whether the process runs (a zombie does not)."""
+    try:
+        with open("/proc/%d/stat" % pid) as stat:
+            return stat.read().split(")")[-1].split()[0] != "Z"
+    except FileNotFoundError:
+        return False
+
+
 def find_app(timeout=60):
     deadline = time.time() + timeout
     while time.time() < deadline:

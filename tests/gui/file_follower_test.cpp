@@ -1,10 +1,14 @@
 // The main window while other programs write its database file: quillet-cli adding
 // an account (seen by the watcher, or met by the window's next save), a file-sync
 // tool replacing the file by a rename, the password changed elsewhere (the database
-// closes and the file is never written), and another writer holding the lock.
+// closes and the file is never written), another writer holding the lock, and a pipe
+// put in the lock file's place.
+
+#include <sys/stat.h>
 
 #include <cstdio>
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QTreeWidget>
@@ -216,6 +220,24 @@ class FileFollowerTest : public QObject {
     QCOMPARE(f.Messages().size(), 1);
     QCOMPARE(OutlineOfFile(f.path, "pw"), QStringLiteral("Web[mail,first,second] Bank[]"));
     QVERIFY(!f.s.Window().Document().HasUnsavedChanges());
+  }
+
+  // A pipe put in the lock file's place (by another user who can write the folder):
+  // the window's save refuses it at once instead of waiting on it for ever; nothing
+  // is written and the change stays in the window.
+  void aPipeInPlaceOfTheLockFileIsRefusedAtOnce() {
+    Fixture f;
+    const QByteArray before = Bytes(f.path);
+    const QString lockFile = f.dir.filePath(QStringLiteral(".vault.psw.lock"));
+    QVERIFY(QFile::remove(lockFile) || !QFile::exists(lockFile));
+    QCOMPARE(::mkfifo(Fs(lockFile).c_str(), 0666), 0);
+    QElapsedTimer took;
+    took.start();
+    f.AddInWindow(QStringLiteral("first"));
+    QVERIFY(took.elapsed() < 5000);
+    QCOMPARE(f.Messages(), QList<int>{database_message::kLockRefused});
+    QCOMPARE(Bytes(f.path), before);
+    QVERIFY(f.s.Window().Document().HasUnsavedChanges());
   }
 };
 

@@ -8,6 +8,7 @@
 #include <new>
 
 #include "cipher/block_cipher.h"
+#include "fs/read_file.h"
 
 namespace quillet {
 namespace {
@@ -79,14 +80,10 @@ int CCipherEngine::DecryptFtoM(std::string_view keyText, const std::string& path
 
 int CCipherEngine::DecryptFtoRoom(std::string_view keyText, const std::string& path, const Room& room,
                                   std::size_t& plainLength, struct stat* status) {
-  FileDescriptor file{::open(path.c_str(), O_RDONLY | O_CLOEXEC)};
+  FileDescriptor file{fs::OpenPlainFile(path)};
   if (file.fd < 0) return kFileFailed;
   struct stat st {};
   if (::fstat(file.fd, &st) != 0) return kFileFailed;
-  if (!S_ISREG(st.st_mode)) {
-    errno = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
-    return kFileFailed;
-  }
   if (st.st_size == 0) return kBadData;
   if (st.st_size < 0) return kFileFailed;
 

@@ -27,7 +27,14 @@ ChangeOutcome ChangeDatabaseFile(const std::string& path, const SecureString& ke
   KeptCause cause;
   fs::FileLock lock;
   const bool exists = ::access(path.c_str(), F_OK) == 0 || errno != ENOENT;
-  if (exists && lock.Acquire(path, lockWait) == fs::FileLock::Result::kBusy) return {ChangeStatus::kBusy};
+  switch (exists ? lock.Acquire(path, lockWait) : fs::FileLock::Result::kUnavailable) {
+    case fs::FileLock::Result::kBusy:
+      return {ChangeStatus::kBusy};
+    case fs::FileLock::Result::kRefused:
+      return {ChangeStatus::kOpenFailed, database_message::kLockRefused};
+    default:
+      break;
+  }
 
   ChangeOutcome outcome;
   for (int attempt = 0; attempt < 2; ++attempt) {

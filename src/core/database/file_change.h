@@ -21,7 +21,8 @@ enum class ChangeStatus {
   kDone,          // the change was made, and saved when it changed anything
   kRefused,       // the change refused itself (a record it needs is not there, ...)
   kBusy,          // another process held the write lock for the whole wait
-  kOpenFailed,    // the file did not open with the key: `message` says why
+  kOpenFailed,    // the file did not open with the key, or its lock file is not a
+                  // plain file of the user's (kLockRefused): `message` says why
   kSaveFailed,    // the save failed (`message`); the file is the version it was
   kKeptChanging,  // another program wrote the file during both tries
 };

@@ -149,14 +149,22 @@ void PswDatabase::SetSaveGuard(SaveGuard guard, std::chrono::milliseconds lockWa
   }
 }
 
-bool PswDatabase::LockForGuard(fs::FileLock& lock) const {
-  return saveGuard_ != SaveGuard::kLockedUnchangedFile || lock.Acquire(path_, lockWait_) != fs::FileLock::Result::kBusy;
+int PswDatabase::LockForGuard(fs::FileLock& lock) const {
+  if (saveGuard_ != SaveGuard::kLockedUnchangedFile) return database_message::kNone;
+  switch (lock.Acquire(path_, lockWait_)) {
+    case fs::FileLock::Result::kBusy:
+      return database_message::kFileBusy;
+    case fs::FileLock::Result::kRefused:
+      return database_message::kLockRefused;
+    default:
+      return database_message::kNone;
+  }
 }
 
 int PswDatabase::SaveDatabase() {
   if (!IsOpen()) return database_message::kNoFileName;
   fs::FileLock lock;
-  if (!LockForGuard(lock)) return database_message::kFileBusy;
+  if (const int message = LockForGuard(lock); message != database_message::kNone) return message;
   if (saveGuard_ != SaveGuard::kNone && identity_) {
     switch (fs::CompareWithFile(path_, *identity_)) {
       case fs::FileComparison::kSame:
@@ -223,7 +231,7 @@ int PswDatabase::LoadWith(const SecureString& keyText) {
 int PswDatabase::Reload() {
   if (!IsOpen()) return database_message::kNoFileName;
   fs::FileLock lock;
-  if (!LockForGuard(lock)) return database_message::kFileBusy;
+  if (const int message = LockForGuard(lock); message != database_message::kNone) return message;
   // The file is read with the key text of the version last read or written: a
   // re-key whose save did not get through has not reached it.
   const int message = LoadWith(identity_ ? fileKeyText_ : keyText_);

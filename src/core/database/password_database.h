@@ -65,6 +65,9 @@ inline constexpr int kChangedOnDisk = 61841;
 // Reload: the file on disk no longer opens with the database's password (another
 // program changed the password, or the file is damaged).
 inline constexpr int kNoLongerOpens = 61842;
+// With a save guard: nothing was written or read, because the file's lock file is not
+// a plain file of this user's (a pipe or a link put there, another user's file).
+inline constexpr int kLockRefused = 62000;
 }  // namespace database_message
 
 // The message for a result of CPswSerializer::Save or Load.
@@ -166,8 +169,9 @@ class PswDatabase {
 
   // Writes the lists to the current file under the key text. 10006 when no database
   // is open; else 0 or the message of the failed save. With a save guard, first
-  // kFileBusy or kChangedOnDisk, and nothing written, when another program holds the
-  // write lock or has changed the file (a file that is gone is written anew; the
+  // kFileBusy, kLockRefused or kChangedOnDisk, and nothing written, when another
+  // program holds the write lock, the lock file is not a plain file of the user's, or
+  // another program has changed the file (a file that is gone is written anew; the
   // identity known before Create's first save succeeds checks nothing: Create
   // replaces the file).
   int SaveDatabase();
@@ -273,9 +277,10 @@ class PswDatabase {
   // Taking a change back puts records back at their place (database/edit_undo.h).
   friend class UndoLists;
 
-  // With kLockedUnchangedFile, takes the file's write lock into `lock`: false when
-  // another process held it for the whole wait. True at once for the other guards.
-  bool LockForGuard(fs::FileLock& lock) const;
+  // With kLockedUnchangedFile, takes the file's write lock into `lock`: kFileBusy when
+  // another process held it for the whole wait, kLockRefused for a lock file that is
+  // not a plain file of this user's. kNone at once for the other guards.
+  int LockForGuard(fs::FileLock& lock) const;
   // Reads the current file with `keyText` (LoadDatabase, Reload).
   int LoadWith(const SecureString& keyText);
 

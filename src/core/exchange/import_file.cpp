@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <fstream>
 #include <string_view>
 
 #include "database/records.h"
@@ -12,6 +11,7 @@
 #include "exchange/tab_reader.h"
 #include "exchange/xml_reader.h"
 #include "exchange/xml_text_nodes.h"
+#include "fs/read_file.h"
 #include "text/code_page.h"
 
 namespace quillet::exchange {
@@ -54,11 +54,14 @@ SecureString CategoryNamedAfter(const std::string& path) {
 ImportFormat DetectImportFormat(const std::string& path) {
   const std::string ext = LowerExtension(path);
   if (ext == "xml" || ext == "csv" || ext == "txt" || ext == "tsv") return FormatFromExtension(path);
+  // Only a plain file is looked into (a pipe would block); the read reports the rest.
   char head[4] = {};
-  std::ifstream in(path, std::ios::binary);
-  in.read(head, sizeof head);
-  const std::streamsize got = in.gcount();
-  const std::streamsize first = got >= 3 && std::string_view(head, 3) == "\xEF\xBB\xBF" ? 3 : 0;
+  ssize_t got = 0;
+  if (const int fd = fs::OpenPlainFile(path); fd >= 0) {
+    got = std::max<ssize_t>(0, ::read(fd, head, sizeof head));
+    ::close(fd);
+  }
+  const ssize_t first = got >= 3 && std::string_view(head, 3) == "\xEF\xBB\xBF" ? 3 : 0;
   return got > first && head[first] == '<' ? ImportFormat::kXml : ImportFormat::kTabSeparated;
 }
 

@@ -10,10 +10,10 @@ namespace quillet::exchange {
 
 bool ReadWholeFile(const std::string& path, SecureString& bytes) {
   WipeString(bytes);
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  const int fd = fs::OpenPlainFile(path);
   if (fd < 0) return false;
   struct stat st {};
-  bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+  bool ok = ::fstat(fd, &st) == 0;
   if (ok) {
     bytes.reserve(static_cast<std::size_t>(st.st_size));
     ok = fs::ReadRest(fd, bytes) == 0;

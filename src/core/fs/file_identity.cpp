@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <vector>
 
+#include "fs/read_file.h"
 #include "tools/md5.h"
 
 namespace quillet::fs {
@@ -59,7 +60,7 @@ FileIdentity IdentityOf(const struct stat& st, const ContentDigest& digest) {
 }
 
 std::optional<FileIdentity> ReadFileIdentity(const std::string& path) {
-  const OpenFile file{::open(path.c_str(), O_RDONLY | O_CLOEXEC)};
+  const OpenFile file{OpenPlainFile(path)};
   struct stat st {};
   ContentDigest digest;
   if (file.fd < 0 || ::fstat(file.fd, &st) != 0 || !DigestFile(file.fd, digest)) return std::nullopt;

@@ -31,6 +31,8 @@ class FileLock {
     kLocked,
     kBusy,         // another process held the lock for the whole wait
     kUnavailable,  // nothing to lock: no lock file can be made and the file does not exist
+    kRefused,      // the lock file is not a plain file of this user's or the folder owner's
+                   // (a pipe, a link, a folder, another user's file): nothing waited for or made
   };
 
   FileLock() = default;
@@ -41,7 +43,9 @@ class FileLock {
   ~FileLock() { Release(); }
 
   // Takes the write lock of `path`, waiting up to `wait` while another process holds
-  // it. A lock already held by this object is released first.
+  // it. A lock already held by this object is released first. The lock file is opened
+  // without blocking and without following a link. Where `path` is a link that must
+  // not be followed (see ResolveTarget), nothing is made: kUnavailable.
   Result Acquire(const std::string& path, std::chrono::milliseconds wait = kDefaultLockWait);
   void Release() noexcept;
   bool Held() const noexcept { return fd_ >= 0; }

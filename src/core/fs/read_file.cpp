@@ -1,10 +1,37 @@
 #include "fs/read_file.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 
 namespace quillet::fs {
+
+namespace {
+
+bool RefusedKind(const struct stat& st) {
+  if (S_ISREG(st.st_mode)) return false;
+  errno = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+  return true;
+}
+
+}  // namespace
+
+int OpenPlainFile(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0 || RefusedKind(st)) return -1;
+  // Without blocking, for what was put in the file's place since.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return -1;
+  if (::fstat(fd, &st) != 0 || RefusedKind(st)) {
+    const int cause = errno;
+    ::close(fd);
+    errno = cause;
+    return -1;
+  }
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  return fd;
+}
 
 FileText ReadFileText(const std::string& path) {
   FileText file;

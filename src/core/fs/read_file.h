@@ -30,6 +30,12 @@ int ReadRest(int fd, Text& text) {
   return error;
 }
 
+// Opens `path` for reading when it is a plain file; -1 with errno EISDIR for a
+// folder and EINVAL for anything else (a pipe, a device, a socket), which is refused
+// before it is opened, so that a pipe with no writer cannot block the open. A
+// descriptor that must be closed; it is closed on exec.
+int OpenPlainFile(const std::string& path);
+
 // The file at `path` whole (small text files: settings, /proc entries), or the errno
 // of the failure to open or read it (0 when read; the text is empty after a failure).
 struct FileText {

@@ -18,6 +18,7 @@
 #include "cipher/block_cipher.h"
 #include "cipher/progress_hooks.h"
 #include "fs/atomic_file.h"
+#include "fs/read_file.h"
 #include "secure/wipe.h"
 #include "tools/crypt_progress.h"
 
@@ -401,10 +402,10 @@ int CryptFile(bool encrypt, std::string_view password, const std::string& source
               const FileCryptOptions& options) {
   CBlockCipher cipher;
   RecordSourceSize(0);
-  const Descriptor in{::open(source.c_str(), O_RDONLY | O_CLOEXEC)};
+  const Descriptor in{fs::OpenPlainFile(source)};
   if (in.fd < 0) return kCryptFileFailed;
   struct stat sourceStat {};
-  if (::fstat(in.fd, &sourceStat) != 0 || !S_ISREG(sourceStat.st_mode)) return kCryptFileFailed;
+  if (::fstat(in.fd, &sourceStat) != 0) return kCryptFileFailed;
   const std::int64_t size = sourceStat.st_size;
   if (size == 0) return kCryptBadData;
   RecordSourceSize(size);

@@ -60,8 +60,10 @@ void FileFollower::LookAtFile() {
   if (!document_.IsOpen()) return;
   Watch();
   // A dialog or message box may belong to a command that holds records of the
-  // lists as they are: the file is looked at again once it is gone.
-  if (QApplication::activeModalWidget() != nullptr || QApplication::activePopupWidget() != nullptr) {
+  // lists as they are: the file is looked at again once it is gone. The window is
+  // itself a dialog run modally, at the bottom of the stack: it does not count.
+  const QWidget* modal = QApplication::activeModalWidget();
+  if ((modal != nullptr && modal != context_.window.window()) || QApplication::activePopupWidget() != nullptr) {
     settle_.start(kSettleMs);
     return;
   }
