@@ -18,6 +18,7 @@ packages=(
   keepassxc
   python3-jieba  # build data only: its word frequencies become the Chinese word table
   clang-format
+  libwayland-dev  # asks a Wayland compositor for its seats before Qt connects
 )
 
 missing=()
