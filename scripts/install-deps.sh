@@ -19,6 +19,7 @@ packages=(
   python3-jieba  # build data only: its word frequencies become the Chinese word table
   clang-format
   libwayland-dev  # asks a Wayland compositor for its seats before Qt connects
+  qt6-wayland  # the platform plugin of a Wayland session
   weston  # a real compositor for the tests under Wayland
 )
 
