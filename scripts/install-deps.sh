@@ -21,6 +21,7 @@ packages=(
   libwayland-dev  # asks a Wayland compositor for its seats before Qt connects
   qt6-wayland  # the platform plugin of a Wayland session
   weston  # a real compositor for the tests under Wayland
+  openbox  # a real window manager for the test of the window's place
 )
 
 missing=()

@@ -1,0 +1,125 @@
+#!/usr/bin/env bash
+# End to end: the main window comes back where it was left. quillet starts under a
+# real window manager (openbox on Xvfb) with a kept place, and is closed and started
+# again three times; the window's frame and client area, read by xwininfo from
+# outside, stay where the first start put them, and the client area is at the kept
+# place.
+#
+# Usage: window_place.sh <quillet>
+# Exits 77 (skipped) when Xvfb, openbox, xdotool, xwininfo or xprop is missing.
+set -euo pipefail
+
+quillet=$(realpath "$1")
+
+skip() { echo "SKIPPED: $*" >&2; exit 77; }
+fail() { echo "FAIL: $*" >&2; exit 1; }
+for tool in Xvfb openbox xdotool xwininfo xprop; do
+  command -v "$tool" > /dev/null || skip "$tool is not installed (scripts/install-deps.sh)"
+done
+
+work=$(mktemp -d)
+pids=()
+cleanup() {
+  local pid
+  for pid in "${pids[@]}"; do kill "$pid" 2> /dev/null || true; done
+  for pid in "${pids[@]}"; do wait "$pid" 2> /dev/null || true; done
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+export LC_ALL=C.UTF-8 QT_QPA_PLATFORM=xcb
+unset WAYLAND_DISPLAY WAYLAND_SOCKET XDG_SESSION_TYPE QT_IM_MODULE
+export XDG_RUNTIME_DIR="$work/runtime" HOME="$work/home" XDG_CONFIG_HOME="$work/config"
+mkdir -m 0700 "$XDG_RUNTIME_DIR" "$HOME" "$XDG_CONFIG_HOME"
+export QUILLET_SETTINGS_DIR="$work/settings"
+mkdir "$QUILLET_SETTINGS_DIR"
+ini="$QUILLET_SETTINGS_DIR/vexil.ini"
+# English; the place a person left the window at: its top-left corner and size.
+printf '[Normal]\nLanguageId=0\nShowWarn=0\nMainWndX=100\nMainWndY=100\nMainWndW=760\nMainWndH=520\nMainWndMax=0\n' > "$ini"
+
+wait_for() {  # wait_for SECONDS COMMAND...: polls until the command succeeds
+  local limit=$(($1 * 10))
+  shift
+  for ((i = 0; i < limit; i++)); do
+    "$@" && return 0
+    sleep 0.1
+  done
+  return 1
+}
+setting() { sed -n "s/^$1=//p" "$ini"; }
+
+for display in $(seq 100 130); do
+  [ -e "/tmp/.X11-unix/X$display" ] || [ -e "/tmp/.X$display-lock" ] || break
+done
+Xvfb ":$display" -screen 0 1280x1024x24 -nolisten tcp > "$work/xvfb.log" 2>&1 &
+pids+=($!)
+export DISPLAY=":$display"
+wait_for 20 xwininfo -root > /dev/null 2>&1 || fail "Xvfb did not start"
+openbox --sm-disable > "$work/openbox.log" 2>&1 &
+pids+=($!)
+wm_ready() { xprop -root _NET_SUPPORTING_WM_CHECK 2> /dev/null | grep -q 'window id'; }
+wait_for 20 wm_ready || fail "openbox did not start: $(cat "$work/openbox.log")"
+
+title_pattern='^Quillet'
+window=""
+# run: starts quillet and waits for its main window ($window) to settle in its place
+# (the window may be made anew while the program starts, so it is looked for again
+# until one stays).
+run() {
+  "$quillet" > "$work/quillet.log" 2>&1 &
+  quillet_pid=$!
+  pids+=("$quillet_pid")
+  located() {
+    window=$(xdotool search --onlyvisible --name "$title_pattern" 2> /dev/null | tail -n 1)
+    [ -n "$window" ] && settled
+  }
+  wait_for 30 located ||
+    fail "no main window settled (quillet $(kill -0 "$quillet_pid" 2> /dev/null && echo running || echo ended)): $(cat "$work/quillet.log")"
+}
+# close: ends quillet as a person does (Escape in the main window), and waits for it.
+close() {
+  xdotool windowactivate "$window" 2> /dev/null || true
+  xdotool key --window "$window" Escape
+  local status=0
+  timeout 20 tail --pid="$quillet_pid" -f /dev/null || fail "quillet did not end on Escape"
+  wait "$quillet_pid" || status=$?
+  [ "$status" -eq 0 ] || fail "quillet ended with status $status: $(cat "$work/quillet.log")"
+}
+# client: the client area's place on the screen, "X Y W H"; frame: the frame's, from
+# the client's and the frame extents the window manager announces on it.
+client() {
+  xwininfo -id "$window" 2> /dev/null | awk '/Absolute upper-left X/ {x=$NF} /Absolute upper-left Y/ {y=$NF}
+    /^ *Width:/ {w=$NF} /^ *Height:/ {h=$NF} END {print x, y, w, h}'
+}
+frame() {
+  local x y w h left right top bottom
+  read -r x y w h <<< "$(client)"
+  read -r left right top bottom <<< "$(xprop -id "$window" _NET_FRAME_EXTENTS 2> /dev/null | sed -n 's/.* = //p' | tr -d ,)"
+  [ -n "$bottom" ] || return 1
+  echo "$((x - left)) $((y - top)) $((w + left + right)) $((h + top + bottom))"
+}
+# settled: the window manager has framed the window and the place no longer changes.
+settled() {
+  local a b
+  a="$(client) $(frame)" || return 1
+  [ "$(client)" != "   " ] || return 1
+  sleep 0.2
+  b="$(client) $(frame)"
+  [ "$a" = "$b" ] && [ "$(client)" != "$(frame)" ]
+}
+
+run
+first_client=$(client)
+first_frame=$(frame)
+# The kept place is the client area's, below the frame.
+[ "$first_client" = "100 100 760 520" ] || fail "kept at 100,100 760x520, the window came up at $first_client"
+close
+for restart in 1 2 3; do
+  [ "$(setting MainWndX) $(setting MainWndY)" = "100 100" ] ||
+    fail "restart $restart: kept place became $(setting MainWndX),$(setting MainWndY)"
+  run
+  [ "$(client)" = "$first_client" ] && [ "$(frame)" = "$first_frame" ] ||
+    fail "restart $restart: window at client $(client), frame $(frame); first at client $first_client, frame $first_frame"
+  close
+done
+echo "openbox: three restarts left the window at frame $first_frame, client $first_client"
