@@ -3,7 +3,9 @@
 # real window manager (openbox on Xvfb) with a kept place, and is closed and started
 # again three times; the window's frame and client area, read by xwininfo from
 # outside, stay where the first start put them, and the client area is at the kept
-# place.
+# place. Under weston (when installed), where the compositor places windows and tells
+# the program nothing of where, the kept size comes back at each start and the kept
+# position stays as it was.
 #
 # Usage: window_place.sh <quillet>
 # Exits 77 (skipped) when Xvfb, openbox, xdotool, xwininfo or xprop is missing.
@@ -123,3 +125,44 @@ for restart in 1 2 3; do
   close
 done
 echo "openbox: three restarts left the window at frame $first_frame, client $first_client"
+
+# Under weston, on a virtual X display of its own with a seat xdotool types into.
+# Where the window goes is the compositor's choice and unknown to the program: the
+# kept size comes back at each start, and the kept position is left as it was.
+if ! command -v weston > /dev/null; then
+  echo "SKIPPED (weston): weston is not installed (scripts/install-deps.sh)" >&2
+  exit 0
+fi
+qt_plugins=$(find /usr/lib -path '*qt6/plugins/platforms' -type d -print -quit 2> /dev/null || true)
+if ! ls "$qt_plugins"/libqwayland-*.so > /dev/null 2>&1; then
+  echo "SKIPPED (weston): Qt's Wayland platform plugin is missing (qt6-wayland)" >&2
+  exit 0
+fi
+export WAYLAND_DISPLAY=quillet-place
+weston --socket="$WAYLAND_DISPLAY" --backend=x11-backend.so --use-pixman --idle-time=0 --width=1024 --height=768 \
+  > "$work/weston.log" 2>&1 &
+pids+=($!)
+wait_for 20 test -S "$XDG_RUNTIME_DIR/$WAYLAND_DISPLAY" || fail "weston did not start: $(cat "$work/weston.log")"
+weston_window=$(timeout 20 xdotool search --sync --onlyvisible --class weston | head -n 1)
+[ -n "$weston_window" ] || fail "weston's window was not found"
+printf '[Normal]\nLanguageId=0\nShowWarn=0\nMainWndX=100\nMainWndY=100\nMainWndW=760\nMainWndH=520\nMainWndMax=0\n' > "$ini"
+# The size the program gives its main window, as it tells the compositor: the last
+# window geometry of the surface that has the keyboard.
+sizes=()
+for start in 1 2 3 4; do
+  QT_QPA_PLATFORM=wayland WAYLAND_DEBUG=client "$quillet" > "$work/wayland.log" 2>&1 &
+  quillet_pid=$!
+  pids+=("$quillet_pid")
+  has_keyboard() { grep -aq 'wl_keyboard@[0-9]*\.enter(' "$work/wayland.log"; }
+  xdotool windowactivate "$weston_window" 2> /dev/null || true
+  wait_for 30 has_keyboard || fail "weston, start $start: the main window never got the keyboard"
+  xdotool key --window "$weston_window" Escape
+  timeout 20 tail --pid="$quillet_pid" -f /dev/null || fail "weston, start $start: quillet did not end on Escape"
+  wait "$quillet_pid" || fail "weston, start $start: quillet failed: $(grep -av '^\[' "$work/wayland.log" | tail -5)"
+  sizes+=("$(grep -ao 'set_window_geometry([^)]*)' "$work/wayland.log" | tail -n 1)")
+  [ "$(setting MainWndX) $(setting MainWndY) $(setting MainWndW) $(setting MainWndH)" = "100 100 760 520" ] ||
+    fail "weston, start $start: the kept place became $(grep '^MainWnd' "$ini" | tr '\n' ' ')"
+done
+[ -n "${sizes[0]}" ] && [ "$(printf '%s\n' "${sizes[@]}" | sort -u | wc -l)" -eq 1 ] ||
+  fail "weston: the window's size changed from start to start: ${sizes[*]}"
+echo "weston: four starts kept 760x520 and the X11 position; the window told the compositor ${sizes[0]}"
