@@ -20,56 +20,16 @@ quillet=$(realpath "$1")
 cli=$(realpath "$2")
 here=$(cd "$(dirname "$0")" && pwd)
 
-skip() { echo "SKIPPED: $*" >&2; exit 77; }
-fail() { echo "FAIL: $*" >&2; exit 1; }
+. "$here/display_test_support.sh"
 
-command -v weston > /dev/null || skip "weston is not installed (scripts/install-deps.sh)"
-backends=$(dirname "$(find /usr/lib -path '*libweston-*/headless-backend.so' -print -quit 2> /dev/null || true)")
-[ -f "$backends/headless-backend.so" ] || skip "weston's headless back end is missing"
-qt_plugins=$(find /usr/lib -path '*qt6/plugins/platforms' -type d -print -quit 2> /dev/null || true)
-ls "$qt_plugins"/libqwayland-*.so > /dev/null 2>&1 || skip "Qt's Wayland platform plugin is missing (qt6-wayland)"
-
-work=$(mktemp -d)
-pids=()
-cleanup() {
-  local pid
-  for pid in "${pids[@]}"; do kill "$pid" 2> /dev/null || true; done
-  for pid in "${pids[@]}"; do wait "$pid" 2> /dev/null || true; done
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-export LC_ALL=C.UTF-8
-unset DISPLAY WAYLAND_SOCKET QT_IM_MODULE XDG_SESSION_TYPE
-export XDG_RUNTIME_DIR="$work/runtime"
-mkdir -m 0700 "$XDG_RUNTIME_DIR"
-export QT_QPA_PLATFORM=wayland WAYLAND_DISPLAY=quillet-test
+backends=$(weston_backends)
+[ -n "$backends" ] || skip "weston or its headless back end is missing (scripts/install-deps.sh)"
+qt_wayland_present || skip "Qt's Wayland platform plugin is missing (qt6-wayland)"
+export QT_QPA_PLATFORM=wayland
 
 db="$work/vault.psw"
 pw='Wayland-Sesame-42'
 printf '%s\n' "$pw" | "$cli" --password-stdin new "$db" > /dev/null 2>&1 || fail "quillet-cli new failed"
-
-# wait_for SECONDS COMMAND...: polls until the command succeeds; false after SECONDS.
-wait_for() {
-  local limit=$(($1 * 10))
-  shift
-  for ((i = 0; i < limit; i++)); do
-    "$@" && return 0
-    sleep 0.1
-  done
-  return 1
-}
-
-# start_weston LOG ARGS...: a compositor on $WAYLAND_DISPLAY, ready for clients.
-start_weston() {
-  local log=$1
-  shift
-  rm -f "$XDG_RUNTIME_DIR/$WAYLAND_DISPLAY"
-  weston --socket="$WAYLAND_DISPLAY" --use-pixman --idle-time=0 "$@" > "$log" 2>&1 &
-  weston_pid=$!
-  pids+=("$weston_pid")
-  wait_for 20 test -S "$XDG_RUNTIME_DIR/$WAYLAND_DISPLAY" || fail "weston did not start: $(cat "$log")"
-}
 
 stop() {  # stop PID: ends one program and waits for it
   kill "$1" 2> /dev/null || true
@@ -94,7 +54,7 @@ asked() { grep -a 'set_title("' "$work/$1.log" | grep -qF "$(basename "$db")"; }
 running() { kill -0 "$quillet_pid" 2> /dev/null; }
 
 # 1. No seat.
-start_weston "$work/weston-headless.log" --backend=headless-backend.so
+start_weston quillet-test "$work/weston-headless.log" --backend=headless-backend.so
 for language in 0 1; do
   name="headless-$language"
   start_quillet "$name" "$language"
@@ -116,18 +76,13 @@ stop "$weston_pid"
 # 2. A seat: weston in a window of a virtual X display, typed into with xdotool.
 command -v Xvfb > /dev/null && command -v xdotool > /dev/null || skip "Xvfb or xdotool is missing"
 [ -f "$backends/x11-backend.so" ] || skip "weston's X11 back end is missing"
-for display in $(seq 70 99); do
-  [ -e "/tmp/.X11-unix/X$display" ] || [ -e "/tmp/.X$display-lock" ] || break
-done
-Xvfb ":$display" -screen 0 1280x1024x24 -nolisten tcp > "$work/xvfb.log" 2>&1 &
-pids+=($!)
-export DISPLAY=":$display"
-wait_for 20 xdpyinfo > /dev/null 2>&1 || wait_for 20 test -S "/tmp/.X11-unix/X$display" || fail "Xvfb did not start"
-start_weston "$work/weston-x11.log" --backend=x11-backend.so --width=1024 --height=768
+start_xvfb
+display=$DISPLAY
+start_weston quillet-test "$work/weston-x11.log" --backend=x11-backend.so --width=1024 --height=768
 unset DISPLAY  # quillet talks to weston alone
 start_quillet typed 1
 wait_for 30 asked typed || fail "typed: no password dialog: $(grep -av '^\[' "$work/typed.log" | tail -5)"
-export DISPLAY=":$display"
+export DISPLAY=$display
 window=$(xdotool search --sync --onlyvisible --class weston | head -n 1)
 [ -n "$window" ] || fail "weston's window was not found"
 xdotool windowfocus --sync "$window"

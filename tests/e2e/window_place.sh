@@ -13,50 +13,23 @@ set -euo pipefail
 
 quillet=$(realpath "$1")
 
-skip() { echo "SKIPPED: $*" >&2; exit 77; }
-fail() { echo "FAIL: $*" >&2; exit 1; }
+here=$(cd "$(dirname "$0")" && pwd)
+. "$here/display_test_support.sh"
 for tool in Xvfb openbox xdotool xwininfo xprop; do
   command -v "$tool" > /dev/null || skip "$tool is not installed (scripts/install-deps.sh)"
 done
 
-work=$(mktemp -d)
-pids=()
-cleanup() {
-  local pid
-  for pid in "${pids[@]}"; do kill "$pid" 2> /dev/null || true; done
-  for pid in "${pids[@]}"; do wait "$pid" 2> /dev/null || true; done
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-export LC_ALL=C.UTF-8 QT_QPA_PLATFORM=xcb
-unset WAYLAND_DISPLAY WAYLAND_SOCKET XDG_SESSION_TYPE QT_IM_MODULE
-export XDG_RUNTIME_DIR="$work/runtime" HOME="$work/home" XDG_CONFIG_HOME="$work/config"
-mkdir -m 0700 "$XDG_RUNTIME_DIR" "$HOME" "$XDG_CONFIG_HOME"
+export QT_QPA_PLATFORM=xcb HOME="$work/home" XDG_CONFIG_HOME="$work/config"
+mkdir -m 0700 "$HOME" "$XDG_CONFIG_HOME"
 export QUILLET_SETTINGS_DIR="$work/settings"
 mkdir "$QUILLET_SETTINGS_DIR"
 ini="$QUILLET_SETTINGS_DIR/vexil.ini"
 # English; the place a person left the window at: its top-left corner and size.
 printf '[Normal]\nLanguageId=0\nShowWarn=0\nMainWndX=100\nMainWndY=100\nMainWndW=760\nMainWndH=520\nMainWndMax=0\n' > "$ini"
 
-wait_for() {  # wait_for SECONDS COMMAND...: polls until the command succeeds
-  local limit=$(($1 * 10))
-  shift
-  for ((i = 0; i < limit; i++)); do
-    "$@" && return 0
-    sleep 0.1
-  done
-  return 1
-}
 setting() { sed -n "s/^$1=//p" "$ini"; }
 
-for display in $(seq 100 130); do
-  [ -e "/tmp/.X11-unix/X$display" ] || [ -e "/tmp/.X$display-lock" ] || break
-done
-Xvfb ":$display" -screen 0 1280x1024x24 -nolisten tcp > "$work/xvfb.log" 2>&1 &
-pids+=($!)
-export DISPLAY=":$display"
-wait_for 20 xwininfo -root > /dev/null 2>&1 || fail "Xvfb did not start"
+start_xvfb
 openbox --sm-disable > "$work/openbox.log" 2>&1 &
 pids+=($!)
 wm_ready() { xprop -root _NET_SUPPORTING_WM_CHECK 2> /dev/null | grep -q 'window id'; }
@@ -72,16 +45,23 @@ run() {
   quillet_pid=$!
   pids+=("$quillet_pid")
   located() {
-    window=$(xdotool search --onlyvisible --name "$title_pattern" 2> /dev/null | tail -n 1)
+    window=$(xdotool search --onlyvisible --pid "$quillet_pid" --name "$title_pattern" 2> /dev/null | tail -n 1)
     [ -n "$window" ] && settled
   }
-  wait_for 30 located ||
-    fail "no main window settled (quillet $(kill -0 "$quillet_pid" 2> /dev/null && echo running || echo ended)): $(cat "$work/quillet.log")"
+  wait_for 30 located && return 0
+  kill -0 "$quillet_pid" 2> /dev/null || {
+    local status=0
+    wait "$quillet_pid" || status=$?
+    fail "quillet ended with status $status before its main window settled: $(cat "$work/quillet.log")"
+  }
+  fail "no main window settled: $(cat "$work/quillet.log")"
 }
 # close: ends quillet as a person does (Escape in the main window), and waits for it.
 close() {
+  focused() { [ "$(xdotool getwindowfocus 2> /dev/null)" = "$window" ]; }
   xdotool windowactivate "$window" 2> /dev/null || true
-  xdotool key --window "$window" Escape
+  wait_for 10 focused || fail "the main window did not get the focus"
+  xdotool key Escape
   local status=0
   timeout 20 tail --pid="$quillet_pid" -f /dev/null || fail "quillet did not end on Escape"
   wait "$quillet_pid" || status=$?
@@ -129,25 +109,20 @@ echo "openbox: three restarts left the window at frame $first_frame, client $fir
 # Under weston, on a virtual X display of its own with a seat xdotool types into.
 # Where the window goes is the compositor's choice and unknown to the program: the
 # kept size comes back at each start, and the kept position is left as it was.
-if ! command -v weston > /dev/null; then
+if [ -z "$(weston_backends)" ]; then
   echo "SKIPPED (weston): weston is not installed (scripts/install-deps.sh)" >&2
   exit 0
 fi
-qt_plugins=$(find /usr/lib -path '*qt6/plugins/platforms' -type d -print -quit 2> /dev/null || true)
-if ! ls "$qt_plugins"/libqwayland-*.so > /dev/null 2>&1; then
+if ! qt_wayland_present; then
   echo "SKIPPED (weston): Qt's Wayland platform plugin is missing (qt6-wayland)" >&2
   exit 0
 fi
-export WAYLAND_DISPLAY=quillet-place
-weston --socket="$WAYLAND_DISPLAY" --backend=x11-backend.so --use-pixman --idle-time=0 --width=1024 --height=768 \
-  > "$work/weston.log" 2>&1 &
-pids+=($!)
-wait_for 20 test -S "$XDG_RUNTIME_DIR/$WAYLAND_DISPLAY" || fail "weston did not start: $(cat "$work/weston.log")"
+start_weston quillet-place "$work/weston.log" --backend=x11-backend.so --width=1024 --height=768
 weston_window=$(timeout 20 xdotool search --sync --onlyvisible --class weston | head -n 1)
 [ -n "$weston_window" ] || fail "weston's window was not found"
 printf '[Normal]\nLanguageId=0\nShowWarn=0\nMainWndX=100\nMainWndY=100\nMainWndW=760\nMainWndH=520\nMainWndMax=0\n' > "$ini"
 # The size the program gives its main window, as it tells the compositor: the last
-# window geometry of the surface that has the keyboard.
+# window geometry it sends before it ends.
 sizes=()
 for start in 1 2 3 4; do
   QT_QPA_PLATFORM=wayland WAYLAND_DEBUG=client "$quillet" > "$work/wayland.log" 2>&1 &
