@@ -44,13 +44,16 @@ qt_wayland_present() {
   ls "$plugins"/libqwayland-*.so > /dev/null 2>&1
 }
 
+# Keys typed with xdotool must not repeat when a loaded machine holds a key down
+# longer than the repeat delay: neither the X server nor weston repeats keys here.
+
 # start_xvfb: a virtual X display on a free number, exported as DISPLAY.
 start_xvfb() {
   local display
   for display in $(seq 100 160); do
     [ -e "/tmp/.X11-unix/X$display" ] || [ -e "/tmp/.X$display-lock" ] || break
   done
-  Xvfb ":$display" -screen 0 1280x1024x24 -nolisten tcp > "$work/xvfb.log" 2>&1 &
+  Xvfb ":$display" -screen 0 1280x1024x24 -nolisten tcp -ardelay 60000 > "$work/xvfb.log" 2>&1 &
   pids+=($!)
   export DISPLAY=":$display"
   wait_for 20 xwininfo -root > /dev/null 2>&1 || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
@@ -63,7 +66,8 @@ start_weston() {
   local log=$2
   shift 2
   rm -f "$XDG_RUNTIME_DIR/$WAYLAND_DISPLAY"
-  weston --socket="$WAYLAND_DISPLAY" --use-pixman --idle-time=0 "$@" > "$log" 2>&1 &
+  printf '[keyboard]\nrepeat-rate=0\n' > "$work/weston.ini"
+  weston --config="$work/weston.ini" --socket="$WAYLAND_DISPLAY" --use-pixman --idle-time=0 "$@" > "$log" 2>&1 &
   weston_pid=$!
   pids+=("$weston_pid")
   wait_for 20 test -S "$XDG_RUNTIME_DIR/$WAYLAND_DISPLAY" || fail "weston did not start: $(cat "$log")"
