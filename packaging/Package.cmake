@@ -28,7 +28,9 @@ The desktop application adds a password generator, an on-screen keyboard,
 controls that refuse to hand secrets to other programs, a file encryption
 tool and an MD5 tool, in Simplified Chinese, Traditional Chinese and
 English. quillet-cli works on the same files from scripts.")
-# The framework's own texts in Chinese come from Qt's translations.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-translations-l10n, fonts-wqy-microhei | fonts-noto-cjk, bash-completion")
+# The framework's own texts in Chinese come from Qt's translations; a Wayland session
+# needs Qt's Wayland platform plugin, without which the window goes through XWayland.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS
+    "qt6-translations-l10n, fonts-wqy-microhei | fonts-noto-cjk, bash-completion, qt6-wayland")
 set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_LIST_DIR}/cpack_project_config.cmake)
 include(CPack)

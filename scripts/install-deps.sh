@@ -18,6 +18,10 @@ packages=(
   keepassxc
   python3-jieba  # build data only: its word frequencies become the Chinese word table
   clang-format
+  libwayland-dev  # asks a Wayland compositor for its seats before Qt connects
+  qt6-wayland  # the platform plugin of a Wayland session
+  weston  # a real compositor for the tests under Wayland
+  openbox  # a real window manager for the test of the window's place
 )
 
 missing=()

@@ -9,18 +9,23 @@
 #include <QMessageBox>
 
 #include <csignal>
+#include <memory>
 
 #include "app/guard_failure_text.h"
 #include "app/main_app.h"
 #include "app/string_ids.h"
 #include "secure/process_guard.h"
+#include "wayland_seat.h"
 
 int main(int argc, char** argv) {
   quillet::GuardProcess();
   // A file size limit (ulimit -f) makes a write fail with EFBIG and the usual
   // message, instead of killing the process in the middle of it.
   std::signal(SIGXFSZ, SIG_IGN);
+  // Qt chooses its input method while the application is made.
+  auto seatless = std::make_unique<quillet::SeatlessWaylandInputMethod>();
   QApplication application(argc, argv);
+  seatless.reset();
   QApplication::setApplicationName(QStringLiteral("Quillet"));
   QApplication::setApplicationVersion(QStringLiteral("2.0"));
   QApplication::setDesktopFileName(QStringLiteral("quillet"));

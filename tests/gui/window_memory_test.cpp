@@ -136,7 +136,9 @@ class WindowMemoryTest : public QObject {
     s.Show();
     const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
     QCOMPARE(s.Window().size(), QSize(700, 500).boundedTo(screen.size()));
-    QCOMPARE(s.Window().pos(), WindowPlace::FitInto(QRect(QPoint(40, 50), s.Window().size()), screen).topLeft());
+    // The kept place is the client area's, below the frame, on the way out and back.
+    QCOMPARE(s.Window().geometry().topLeft(),
+             WindowPlace::FitInto(QRect(QPoint(40, 50), s.Window().size()), screen).topLeft());
 
     s.Window().resize(s.Window().minimumSize() + QSize(30, 20));
     s.Window().move(10, 20);
@@ -145,7 +147,8 @@ class WindowMemoryTest : public QObject {
     const CSettings settings;
     QCOMPARE(settings.GetInt(CSettings::kNormal, "MainWndW", 0), s.Window().minimumSize().width() + 30);
     QCOMPARE(settings.GetInt(CSettings::kNormal, "MainWndH", 0), s.Window().minimumSize().height() + 20);
-    QCOMPARE(settings.GetInt(CSettings::kNormal, "MainWndX", 0), s.Window().pos().x());
+    QCOMPARE(settings.GetInt(CSettings::kNormal, "MainWndX", 0), s.Window().geometry().x());
+    QCOMPARE(settings.GetInt(CSettings::kNormal, "MainWndY", 0), s.Window().geometry().y());
     QCOMPARE(settings.GetInt(CSettings::kNormal, "MainWndMax", 1), 0);
   }
 

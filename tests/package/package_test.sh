@@ -125,6 +125,7 @@ mkdir "$work/files" && touch "$work/files/a.psw" "$work/files/b.txt"
 [ "$(complete_words export a.psw out --format "" | tr '\n' ' ')" = "tsv xml keepass-xml csv " ] || fail "export --format values"
 [ "$(complete_words import a.psw in --format c | tr '\n' ' ')" = "csv " ] || fail "import --format values"
 [[ $(dpkg-deb -f "$deb" Recommends) == *bash-completion* ]] || fail "the package does not recommend bash-completion"
+[[ $(dpkg-deb -f "$deb" Recommends) == *qt6-wayland* ]] || fail "the package does not recommend Qt's Wayland plugin"
 
 # quillet from the unpacked tree, on a display of its own, with nothing of the user's.
 # (The offscreen platform takes no input from outside, so a virtual X display it is.)

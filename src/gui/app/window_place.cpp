@@ -6,6 +6,8 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 #include "settings/settings.h"
 
@@ -31,16 +33,29 @@ bool WindowPlace::eventFilter(QObject* watched, QEvent* event) {
   return QObject::eventFilter(watched, event);
 }
 
-// The size of a maximized window is the one it returns to.
+namespace {
+
+// A Wayland compositor places its clients' windows and tells them nothing of where:
+// what the window would report there is not its place, and a kept place from another
+// session stays as it is.
+bool PositionKnown() { return !QGuiApplication::platformName().startsWith(QStringLiteral("wayland")); }
+
+}  // namespace
+
+// The place is the client area's, the part of the window below the window manager's
+// frame, saved and restored alike: the frame's size is not known before the window
+// first shows, so a restored frame position would land one title bar off. The size of
+// a maximized window is the one it returns to.
 void WindowPlace::Save() const {
   const bool maximized = window_->isMaximized();
   const QRect normal = maximized ? window_->normalGeometry() : window_->geometry();
-  const QPoint at = maximized ? normal.topLeft() : window_->pos();
-  CSettings().WriteInts(CSettings::kNormal, {{name_ + "X", at.x()},
-                                             {name_ + "Y", at.y()},
-                                             {name_ + "W", normal.width()},
-                                             {name_ + "H", normal.height()},
-                                             {name_ + "Max", maximized ? 1 : 0}});
+  std::vector<std::pair<std::string, int>> values = {
+      {name_ + "W", normal.width()}, {name_ + "H", normal.height()}, {name_ + "Max", maximized ? 1 : 0}};
+  if (PositionKnown()) {
+    values.emplace_back(name_ + "X", normal.x());
+    values.emplace_back(name_ + "Y", normal.y());
+  }
+  CSettings().WriteInts(CSettings::kNormal, values);
 }
 
 // Nothing kept: the window's own place. A window never comes back smaller than its
@@ -58,8 +73,7 @@ void WindowPlace::Restore() {
   if (screen == nullptr) screen = QGuiApplication::primaryScreen();
   if (screen == nullptr) return;
   const QRect place = FitInto(QRect(at, size), screen->availableGeometry());
-  if (keepSize_) window_->resize(place.size());
-  window_->move(place.topLeft());
+  window_->setGeometry(place);
   if (keepSize_ && settings.GetInt(CSettings::kNormal, name_ + "Max", 0) != 0) {
     window_->setWindowState(window_->windowState() | Qt::WindowMaximized);
   }
