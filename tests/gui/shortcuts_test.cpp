@@ -354,7 +354,9 @@ class ShortcutsTest : public QObject {
     QTRY_VERIFY(!f.s.Window().isVisible());
   }
 
-  // Every language's menus show the shortcuts beside their items.
+  // Every language's menus show the shortcuts beside their items. The key is the
+  // item's shortcut (which screen readers hear as its key binding), never a part of
+  // its text (which they read as its name); it runs nothing from the menu itself.
   void menusShowTheShortcuts_data() {
     QTest::addColumn<int>("language");
     QTest::newRow("English") << kEnglish;
@@ -371,7 +373,10 @@ class ShortcutsTest : public QObject {
       for (QAction* popup : s.Window().findChild<QMenuBar*>(QStringLiteral("130"))->actions()) {
         if (popup->menu() == nullptr) continue;
         for (QAction* item : popup->menu()->actions()) {
-          if (!item->isSeparator() && item->data().toInt() == command) return item->text().section(u'\t', 1);
+          if (item->isSeparator() || item->data().toInt() != command) continue;
+          if (item->text().contains(u'\t')) return QStringLiteral("<key in the text>");
+          if (item->shortcutContext() != Qt::WidgetShortcut) return QStringLiteral("<a key of the menu's own>");
+          return item->shortcut().toString(QKeySequence::NativeText);
         }
       }
       return QStringLiteral("<no item>");

@@ -160,7 +160,9 @@ void ResourceSetTest::builtInSetIsComplete() {
       61823, 61824, 61825, 61826, 61827, 61828, 61829, 61830, 61831, 61832, 61833, 61834, 61835, 61836, 61837, 61838,
       61839, 61840, 61841, 61842, 61850, 61851, 61852, 61853, 61854, 61855, 61856, 61857, 61858, 61859, 61860, 61861,
       61862, 61870, 61871, 61872, 61873, 61874, 61875, 61876, 61880, 61881, 61882, 61890, 61891, 61892, 61900, 61901,
-      61902, 61903};
+      61902, 61903,
+      // Names for screen readers.
+      62200, 62201, 62202, 62203, 62204, 62205, 62206, 62207, 62208, 62209, 62210};
   const std::vector<int> strings = set.StringIds();
   QCOMPARE(QList<int>(strings.begin(), strings.end()), QList<int>(expectedStrings.begin(), expectedStrings.end()));
   for (int id : expectedStrings) QVERIFY2(!set.String(id).isEmpty(), qPrintable(QString::number(id)));

@@ -93,6 +93,13 @@ inline constexpr int kGuardDumpable = 61901;      // start-up refused: still dum
 inline constexpr int kGuardTraced = 61902;        // start-up refused: traced by process %s
 inline constexpr int kGuardUnknown = 61903;       // start-up refused: cannot tell
 
+// What screen readers call the controls whose faces say too little or too much.
+inline constexpr int kKeyboardKeyName = 62200;  // %1: row, %2: key in the row, both from 1
+inline constexpr int kKeyboardSpaceName = 62201;
+inline constexpr int kKeyboardNewOrderName = 62202;
+inline constexpr int kFirstCopyFieldName = 62203;  // 62203 ... 62206: user name, password, URL, remark
+inline constexpr int kFirstHideFieldName = 62207;  // 62207 ... 62210: the same order
+
 // The items of the lock settings, naming the setting in force, and the title's note.
 inline constexpr int kClipboardClearAfter = 61870;  // %1: seconds
 inline constexpr int kClipboardClearOff = 61871;
