@@ -40,6 +40,10 @@ MENU_KEYS = {
     "新增帐户(Z)": "Ctrl+N",
     "修改(M)": "Ctrl+E",
     "上移(U)": "Ctrl+Up",
+    "复制帐号(B)": "Ctrl+B",
+    "复制密码(K)": "Ctrl+C",
+    "复制网址(J)": "Ctrl+U",
+    "打开网址(G)": "Ctrl+Shift+U",
     "查找(S)": "Ctrl+F",
 }
 KEYBOARD_KEYS = ["Tab", "空格", "重置顺序", "大小写切换", "后退", "删除", "头", "尾", "左", "右"] + [

@@ -392,6 +392,10 @@ class ShortcutsTest : public QObject {
         {command::kMoveDown, QKeySequence(Qt::CTRL | Qt::Key_Down)},
         {command::kFind, QKeySequence(Qt::CTRL | Qt::Key_F)},
         {command::kDelete, QKeySequence(Qt::Key_Delete)},  // a key of the tree's
+        {command::kCopyAccount, QKeySequence(Qt::CTRL | Qt::Key_B)},
+        {command::kCopyPassword, QKeySequence(Qt::CTRL | Qt::Key_C)},
+        {command::kCopyUrl, QKeySequence(Qt::CTRL | Qt::Key_U)},
+        {command::kOpenUrl, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_U)},
     };
     for (const auto& [command, keys] : expected) QCOMPARE(shortcutOf(command), keys.toString(QKeySequence::NativeText));
     QCOMPARE(shortcutOf(command::kFileNew), QString());

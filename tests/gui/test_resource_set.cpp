@@ -226,8 +226,9 @@ void ResourceSetTest::builtInMenusHaveTheirLayout() {
   QCOMPARE(general, (QList<int>{32784, 32809, -1, 32821, -1, 32820, -1, 57670, 32805, 57664}));
 
   QCOMPARE(Commands(bar[1].children), (QList<int>{57601, 57602, 61870, -1, 32777, -1, 32774}));
-  const QList<int> edit = {32778, 32779, -1,    32802, 32797, -1, 32795, 32796,
-                           -1,    32792, 32793, -1,    32846, -1, 32801, 32803};
+  // The copy and open items carry the numbers of the panel's buttons they press.
+  const QList<int> edit = {32778, 32779, -1, 32802, 32797, -1, 32795, 32796, -1,    1017, 1020,
+                           1026,  1028,  -1, 32792, 32793, -1, 32846, -1,    32801, 32803};
   QCOMPARE(Commands(bar[2].children), edit);
   QCOMPARE(Commands(bar[3].children), (QList<int>{32812, -1, 32844, -1, 32782, 32783, -1, 32772, -1, 32810, -1, 61871,
                                                   61872, 61873, -1, 32842, 32839, 32841}));
