@@ -99,6 +99,9 @@ inline constexpr int kKeyboardSpaceName = 62201;
 inline constexpr int kKeyboardNewOrderName = 62202;
 inline constexpr int kFirstCopyFieldName = 62203;  // 62203 ... 62206: user name, password, URL, remark
 inline constexpr int kFirstHideFieldName = 62207;  // 62207 ... 62210: the same order
+// The search bar's note when a search went once around the lists.
+inline constexpr int kSearchWrappedToStart = 62211;
+inline constexpr int kSearchWrappedToEnd = 62212;
 
 // The items of the lock settings, naming the setting in force, and the title's note.
 inline constexpr int kClipboardClearAfter = 61870;  // %1: seconds
