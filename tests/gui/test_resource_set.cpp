@@ -161,8 +161,9 @@ void ResourceSetTest::builtInSetIsComplete() {
       61839, 61840, 61841, 61842, 61850, 61851, 61852, 61853, 61854, 61855, 61856, 61857, 61858, 61859, 61860, 61861,
       61862, 61870, 61871, 61872, 61873, 61874, 61875, 61876, 61880, 61881, 61882, 61890, 61891, 61892, 61900, 61901,
       61902, 61903,
-      // Names for screen readers, the search's note on going once around.
-      62200, 62201, 62202, 62203, 62204, 62205, 62206, 62207, 62208, 62209, 62210, 62211, 62212};
+      // Names for screen readers, the search's note on going once around, the stop
+      // question as the program ends.
+      62200, 62201, 62202, 62203, 62204, 62205, 62206, 62207, 62208, 62209, 62210, 62211, 62212, 62213};
   const std::vector<int> strings = set.StringIds();
   QCOMPARE(QList<int>(strings.begin(), strings.end()), QList<int>(expectedStrings.begin(), expectedStrings.end()));
   for (int id : expectedStrings) QVERIFY2(!set.String(id).isEmpty(), qPrintable(QString::number(id)));

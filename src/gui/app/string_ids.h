@@ -75,6 +75,7 @@ inline constexpr int kReplaceDatabaseQuestion = 10066;
 inline constexpr int kClearHistoryQuestion = 10067;
 inline constexpr int kReplaceTargetQuestion = 10075;
 inline constexpr int kStopJobQuestion = 10121;
+inline constexpr int kStopJobAndQuitQuestion = 62213;  // the same, asked as the program ends
 inline constexpr int kDeleteCategoryAccounts = 61890;  // added to 10022: the accounts that go with it
 inline constexpr int kReopenAfterLanguage = 61892;     // after a language switch: the database open before
 
