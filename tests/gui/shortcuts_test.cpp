@@ -375,7 +375,9 @@ class ShortcutsTest : public QObject {
         for (QAction* item : popup->menu()->actions()) {
           if (item->isSeparator() || item->data().toInt() != command) continue;
           if (item->text().contains(u'\t')) return QStringLiteral("<key in the text>");
-          if (item->shortcutContext() != Qt::WidgetShortcut) return QStringLiteral("<a key of the menu's own>");
+          if (!item->shortcut().isEmpty() && item->shortcutContext() != Qt::WidgetShortcut) {
+            return QStringLiteral("<a key of the menu's own>");
+          }
           return item->shortcut().toString(QKeySequence::NativeText);
         }
       }
