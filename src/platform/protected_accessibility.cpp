@@ -202,11 +202,15 @@ class ProtectedButtonAccessible final : public QAccessibleWidget {
 
   CButtonPw* button() const { return static_cast<CButtonPw*>(widget()); }
 
-  // The caption is the secret: name and value are refused alike.
+  // The caption is the secret. The accessible name, when the button has one, says
+  // which key it is without its face (a key's place on the keyboard) and is always
+  // given; the caption itself is refused, as the name of a button without one and as
+  // the value.
   QString text(QAccessible::Text t) const override {
     if (t != QAccessible::Name && t != QAccessible::Value) return QAccessibleWidget::text(t);
+    if (t == QAccessible::Name && !button()->accessibleName().isEmpty()) return button()->accessibleName();
     if (!Allowed()) return {};
-    return button()->accessibleName().isEmpty() ? button()->text() : button()->accessibleName();
+    return button()->text();
   }
   void setText(QAccessible::Text t, const QString& text) override {
     if (t != QAccessible::Name && t != QAccessible::Value) return QAccessibleWidget::setText(t, text);

@@ -6,8 +6,8 @@ another program on the accessibility bus, checks:
 - the tree is named for what it holds, its hidden header reads the same (not a number),
   and its rows read as the tree shows them: the categories, then, once a category is
   clicked open, its account under it;
-- every showing button, check box, label and menu item reads a name, the text it shows
-  (menus without their mnemonic marks);
+- every showing label and menu item reads a name, the text it shows (menus without
+  their mnemonic marks); the copy buttons and hide boxes read the field they act on;
 - the protected detail edits read their labels and nothing else;
 - no secret of the account (user name, password, URL, remark) is among anything any
   object of the application gives: names, descriptions, texts, values.
@@ -24,7 +24,8 @@ TREE_NAME = "分类和帐户"
 CATEGORIES = ["工作", "家"]
 ACCOUNT = "邮箱"
 LABELS = ["帐号", "密码"]
-BUTTONS = ["网址", "备注", "复制", "复制", "复制", "复制"]
+BUTTONS = ["网址", "备注", "复制帐号", "复制密码", "复制网址", "复制备注"]
+HIDE_BOXES = ["隐藏帐号", "隐藏密码", "隐藏网址", "隐藏备注"]
 PROTECTED = ["帐号", "密码", "网址", "备注"]
 SECRET_PARTS = ["zhang.san", "Acc0unt-Pa55", "mail.example.com", "秘密"]
 
@@ -62,7 +63,7 @@ def main():
         fail("labels read %r" % names("label"))
     if names("push button") != sorted(BUTTONS):
         fail("buttons read %r" % names("push button"))
-    if names("check box") != ["隐藏"] * 4:
+    if names("check box") != sorted(HIDE_BOXES):
         fail("check boxes read %r" % names("check box"))
     menu_items = [n for n in walk(window) if n.getRoleName() == "menu item"]
     unnamed = [n for n in menu_items if not n.name or "&" in n.name]

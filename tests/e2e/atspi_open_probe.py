@@ -65,7 +65,7 @@ def main():
     print("no field of the account is readable")
 
     # Nothing can be set: each edit keeps the account's text, as its copy button shows.
-    copies = by_height([n for n in walk(window) if n.getRoleName() == "push button" and n.name == "复制"])
+    copies = by_height([n for n in walk(window) if n.getRoleName() == "push button" and n.name.startswith("复制")])
     if len(copies) != 4:
         fail("copy buttons found: %d" % len(copies))
     for (name, expected), copy in zip(FIELDS, copies):

@@ -3,7 +3,8 @@
 // fonts are those the application gets.
 //
 // Usage: quillet_dialog_picture RCC_DIR SET_NAME DIALOG OUTPUT.png
-//   DIALOG: increment (the password increment dialog with a database open)
+//   DIALOG: increment (the password increment dialog with a database open), remark
+//           (the remark editor, whose buttons must fit their captions)
 
 #include <QApplication>
 #include <QDir>
@@ -13,6 +14,7 @@
 #include <memory>
 
 #include "dialogs/dlg_pw_inc.h"
+#include "dialogs/dlg_remark.h"
 #include "protected_controls.h"
 #include "qt_ui_services.h"
 #include "resource_set.h"
@@ -37,6 +39,8 @@ int main(int argc, char** argv) {
   std::unique_ptr<QDialog> dialog;
   if (QString::fromLocal8Bit(argv[3]) == QLatin1String("increment")) {
     dialog = std::make_unique<CDlgPwInc>(*resources, ui, CDlgPwInc::Fields{5, true, true, true});
+  } else if (QString::fromLocal8Bit(argv[3]) == QLatin1String("remark")) {
+    dialog = std::make_unique<CDlgRemark>(*resources, ui, QStringLiteral("PIN 1234"), CDlgRemark::kEdit, nullptr);
   } else {
     std::fprintf(stderr, "unknown dialog %s\n", argv[3]);
     return 2;

@@ -107,7 +107,8 @@ class EditCommandsTest : public QObject {
 
  private slots:
   // 32778: a category typed in Chinese through the input method is appended at the
-  // root, not selected, and saved; a cancelled dialog changes nothing.
+  // root, selected (the next new account goes into it) and saved; a cancelled dialog
+  // changes nothing.
   void newCategory() {
     Fixture f;
     f.Select(f.Home()->child(0));
@@ -123,8 +124,13 @@ class EditCommandsTest : public QObject {
     QCOMPARE(title, f.s.Resources().String(10015));
     f.Agree(kStart + QStringLiteral(" 银行卡[]"));
     QCOMPARE(f.Db().Categories().back().sequence, 3);
-    QCOMPARE(f.s.Window().Tree().Selection(), f.Home()->child(0));
-    QVERIFY(f.BarEnabled(MainMenus::kBarDown) == false);
+    QCOMPARE(f.s.Window().Tree().Selection(), f.Category(2));
+    QVERIFY(!f.BarEnabled(MainMenus::kBarDown));
+    QVERIFY(f.BarEnabled(MainMenus::kBarUp));
+    QCOMPARE(f.Panel(CMainDlg::kPasswordEdit), QString());
+    OnNextModal(AnswerAccount(QStringLiteral("储蓄卡"), QStringLiteral("pw3")));
+    f.Run(command::kNewAccount);
+    f.Agree(kStart + QStringLiteral(" 银行卡[储蓄卡]"));
 
     // With no database open (a call past the greyed menu item) nothing is asked and
     // nothing is added to lists that no file would hold.

@@ -14,11 +14,13 @@
 #include <memory>
 
 #include "app/ansi_text.h"
+#include "app/language.h"
 #include "clipboard.h"
 #include "dialogs/dlg_account.h"
 #include "dialogs/dlg_class_name.h"
 #include "dialogs/dlg_history.h"
 #include "dialogs/dlg_remark.h"
+#include "main_window_session.h"
 #include "menus.h"
 #include "modal.h"
 #include "password_dialog.h"
@@ -229,6 +231,32 @@ class EditingDialogsTest : public QObject {
     });
     button->click();
     QCOMPARE(remark->Text(), QString());
+  }
+
+  // In every language each of the remark editor's buttons is as wide as its caption
+  // needs ("Keyboard" in English is longer than the template's column), in both modes.
+  void remarkButtonsShowTheirWholeCaption_data() {
+    QTest::addColumn<int>("language");
+    QTest::newRow("English") << kEnglish;
+    QTest::newRow("Simplified Chinese") << kSimplifiedChinese;
+    QTest::newRow("Traditional Chinese") << kTraditionalChinese;
+  }
+  void remarkButtonsShowTheirWholeCaption() {
+    QFETCH(int, language);
+    MainWindowSession::Options options;
+    options.languageSetting = language;
+    MainWindowSession s(options);
+    for (const CDlgRemark::Mode mode : {CDlgRemark::kEdit, CDlgRemark::kView}) {
+      CDlgRemark editor(s.Resources(), s.Ui(), QStringLiteral("text"), mode, nullptr);
+      editor.show();
+      const QRect editArea = Child<CREditPw>(&editor, CDlgRemark::kText)->geometry();
+      for (const QPushButton* button : editor.findChildren<QPushButton*>()) {
+        if (!button->isVisible()) continue;
+        QVERIFY2(button->width() >= button->sizeHint().width(), qPrintable(button->text()));
+        QVERIFY2(editor.rect().contains(button->geometry()), qPrintable(button->text()));
+        QVERIFY(!button->geometry().intersects(editArea));
+      }
+    }
   }
 
   // View mode: read-only, masked as one "*" per byte (five letters and two Chinese

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QFile>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTreeWidget>
@@ -20,8 +21,6 @@
 #include "main_window_session.h"
 #include "mainwnd/commands.h"
 #include "modal.h"
-#include "own_access.h"
-#include "protected_controls.h"
 #include "record_text.h"
 
 using namespace quillet;
@@ -46,14 +45,10 @@ W* ChildOf(QWidget* parent, int id) {
   return parent->findChild<W*>(QString::number(id));
 }
 
-QString PathIn(QWidget* dialog) {
-  OwnAccessScope own;
-  return ChildOf<CEditPw>(dialog, ExchangeDialog::kPath)->Text();
-}
+QString PathIn(QWidget* dialog) { return ChildOf<QLineEdit>(dialog, ExchangeDialog::kPath)->text(); }
 
 void SetPathIn(QWidget* dialog, const QString& path) {
-  OwnAccessScope own;
-  ChildOf<CEditPw>(dialog, ExchangeDialog::kPath)->SetText(path);
+  ChildOf<QLineEdit>(dialog, ExchangeDialog::kPath)->setText(path);
 }
 
 class ExchangeCommandsTest : public QObject {

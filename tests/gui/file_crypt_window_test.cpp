@@ -522,8 +522,9 @@ class FileCryptWindowTest : public QObject {
     }
   }
 
-  // Ending the program (Exit, the close box) while a job runs asks the same
-  // question: Cancel keeps the window and the job, OK stops the job and leaves.
+  // Ending the program (Exit, the close box) while a job runs asks whether to stop
+  // it, saying that the program then ends: Cancel keeps the window and the job, OK
+  // stops the job and leaves.
   void quittingDuringAJobAsksFirst() {
     QTemporaryDir dir;
     const QString source = dir.filePath(QStringLiteral("source"));
@@ -546,7 +547,10 @@ class FileCryptWindowTest : public QObject {
     s.Ui().okCancelAnswers << false << false << true;
     s.Window().OnCommand(command::kExit);
     s.Window().close();
-    QCOMPARE(s.Ui().MessageIds(), (QList<int>{CDlgFileCrypt::kStopJobString, CDlgFileCrypt::kStopJobString}));
+    QCOMPARE(s.Ui().MessageIds(),
+             (QList<int>{CDlgFileCrypt::kStopJobAndQuitString, CDlgFileCrypt::kStopJobAndQuitString}));
+    QVERIFY(s.Ui().messages[0].withCancel);
+    QCOMPARE(s.Ui().messages[0].text, s.Resources().String(CDlgFileCrypt::kStopJobAndQuitString));
     QVERIFY(s.Window().isVisible());
     QVERIFY(tool->IsBusy());
     s.Window().OnCommand(command::kExit);

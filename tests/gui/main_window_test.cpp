@@ -455,6 +455,31 @@ class MainWindowTest : public QObject {
     QCOMPARE(f.s.Window().Tree().Selection(), f.Home()->child(0));
     QVERIFY(states.at(command::kModify));
     QVERIFY(!states.at(command::kMoveUp) && !states.at(command::kMoveDown));
+
+    // An account's menu copies its fields and opens its URL, showing their keys, and
+    // its "复制密码" puts the password on the clipboard.
+    std::map<int, QString> keys;
+    OnNextPopup([&](QMenu* menu) {
+      states = ItemStates(menu);
+      for (QAction* action : menu->actions()) {
+        keys[action->data().toInt()] =
+            action->text().contains(u'\t') ? QStringLiteral("<key in the text>") : action->shortcut().toString();
+      }
+      for (QAction* action : menu->actions()) {
+        if (action->data().toInt() == command::kCopyPassword) action->trigger();
+      }
+    });
+    QCoreApplication::sendEvent(f.tree->viewport(), &onItem);
+    const std::pair<int, const char*> copyItems[] = {{command::kCopyAccount, "Ctrl+B"},
+                                                     {command::kCopyPassword, "Ctrl+C"},
+                                                     {command::kCopyUrl, "Ctrl+U"},
+                                                     {command::kOpenUrl, "Ctrl+Shift+U"}};
+    for (const auto& [command, key] : copyItems) {
+      QCOMPARE(keys.at(command), QString::fromLatin1(key));
+      QVERIFY(states.at(command));
+    }
+    QCOMPARE(keys.at(command::kModify), QStringLiteral("Ctrl+E"));
+    QTRY_COMPARE(QApplication::clipboard()->text(), QStringLiteral("秘密"));
   }
 
   // Anywhere on a row, the expander and the empty rest of the row included, a right

@@ -60,7 +60,7 @@ class Generator {
     return dialog->findChild<W*>(QString::number(id));
   }
   CEditPw* Password() const { return Control<CEditPw>(CDlgPwCreate::kPassword); }
-  CEditPw* Length() const { return Control<CEditPw>(CDlgPwCreate::kLength); }
+  QLineEdit* Length() const { return Control<QLineEdit>(CDlgPwCreate::kLength); }
   QCheckBox* Box(int id) const { return Control<QCheckBox>(id); }
   void Click(int id) const { Control<QPushButton>(id)->click(); }
   QToolButton* Arrow(const char* name) const {
@@ -94,7 +94,7 @@ class PasswordGeneratorTest : public QObject {
     QVERIFY(g.Box(CDlgPwCreate::kUppercase)->isChecked());
     QVERIFY(!g.Box(CDlgPwCreate::kOther)->isChecked());
     QVERIFY(!g.Box(CDlgPwCreate::kHide)->isChecked());
-    QCOMPARE(g.Length()->Text(), QStringLiteral("16"));
+    QCOMPARE(g.Length()->text(), QStringLiteral("16"));
     const QString password = g.Password()->Text();
     QCOMPARE(password.size(), 16);
     QVERIFY2(AllFrom(password, QLatin1String(kDigits) + QLatin1String(kLetters)), qPrintable(password));
@@ -130,10 +130,10 @@ class PasswordGeneratorTest : public QObject {
     for (int id : {CDlgPwCreate::kDigits, CDlgPwCreate::kLowercase, CDlgPwCreate::kUppercase, CDlgPwCreate::kOther}) {
       g.Box(id)->setChecked(ticked.contains(id));
     }
-    g.Length()->SetText(typed);
+    g.Length()->setText(typed);
     for (int round = 0; round < 20; ++round) {
       g.Click(CDlgPwCreate::kGenerate);
-      QCOMPARE(g.Length()->Text(), shown);
+      QCOMPARE(g.Length()->text(), shown);
       const QString password = g.Password()->Text();
       QCOMPARE(password.size(), shown.toInt());
       QVERIFY2(AllFrom(password, allowed), qPrintable(password));
@@ -151,7 +151,7 @@ class PasswordGeneratorTest : public QObject {
       s.SetLength(99);
     });
     QCOMPARE(g.Password()->Text(), QString());
-    QCOMPARE(g.Length()->Text(), QStringLiteral("99"));  // clamped only when a password is made
+    QCOMPARE(g.Length()->text(), QStringLiteral("99"));  // clamped only when a password is made
     QVERIFY(g.ui.messages.isEmpty());
     g.Click(CDlgPwCreate::kGenerate);
     QCOMPARE(g.ui.MessageIds(), QList<int>{10025});
@@ -179,12 +179,12 @@ class PasswordGeneratorTest : public QObject {
     QFETCH(QString, expected);
     Generator g;
     const QString password = g.Password()->Text();
-    g.Length()->SetText(start);
+    g.Length()->setText(start);
     g.Arrow(up ? "up" : "down")->click();
-    QCOMPARE(g.Length()->Text(), expected);
-    g.Length()->SetText(start);
+    QCOMPARE(g.Length()->text(), expected);
+    g.Length()->setText(start);
     QTest::keyClick(g.Length(), up ? Qt::Key_Up : Qt::Key_Down);
-    QCOMPARE(g.Length()->Text(), expected);
+    QCOMPARE(g.Length()->text(), expected);
     QCOMPARE(g.Password()->Text(), password);
   }
 
@@ -241,7 +241,7 @@ class PasswordGeneratorTest : public QObject {
     g.Box(CDlgPwCreate::kHide)->click();
     g.Box(CDlgPwCreate::kDigits)->click();
     g.Box(CDlgPwCreate::kOther)->click();
-    g.Length()->SetText(length);
+    g.Length()->setText(length);
     QApplication::clipboard()->clear();
     const QString password = g.Password()->Text();
 
@@ -281,7 +281,7 @@ class PasswordGeneratorTest : public QObject {
       QVERIFY(each != nullptr && each->isChecked());
       QCOMPARE(each->text(), QStringLiteral("每类至少一个"));
       g.Box(CDlgPwCreate::kOther)->setChecked(true);
-      g.Length()->SetText(QStringLiteral("4"));
+      g.Length()->setText(QStringLiteral("4"));
       for (int round = 0; round < 200; ++round) {
         g.Click(CDlgPwCreate::kGenerate);
         const QString password = g.Password()->Text();

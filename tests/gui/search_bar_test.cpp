@@ -4,10 +4,12 @@
 
 #include <QLineEdit>
 #include <QPushButton>
+#include <QToolTip>
 #include <QTreeWidget>
 #include <QtTest>
 
 #include "app/ansi_text.h"
+#include "app/string_ids.h"
 #include "dialogs/dlg_search.h"
 #include "html_view.h"
 #include "main_window_session.h"
@@ -129,38 +131,47 @@ class SearchBarTest : public QObject {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("found");  // empty: 10074
     QTest::addColumn<int>("focus");
+    QTest::addColumn<int>("note");  // the bar's note after going once around; 0: none
 
     const int start = CDlgSearch::kFromStart;
     const int previous = CDlgSearch::kPrevious;
     const int next = CDlgSearch::kNext;
+    const int toStart = string_id::kSearchWrappedToStart;
+    const int toEnd = string_id::kSearchWrappedToEnd;
     QTest::newRow("capitals find a lower-case URL") << "" << start << "MAIL.EXAMPLE"
-                                                    << "mail" << int(CMainDlg::kUrlEdit);
+                                                    << "mail" << int(CMainDlg::kUrlEdit) << 0;
     QTest::newRow("name before password") << "" << next << "WIFI"
-                                          << "wifi" << int(CMainDlg::kTree);
+                                          << "wifi" << int(CMainDlg::kTree) << 0;
     QTest::newRow("from the start ignores the selection") << "nas" << start << "a"
-                                                          << "mail" << int(CMainDlg::kTree);
+                                                          << "mail" << int(CMainDlg::kTree) << 0;
     QTest::newRow("previous without selection: last account") << "" << previous << ".local"
-                                                              << "nas" << int(CMainDlg::kUrlEdit);
-    QTest::newRow("next after the last account") << "nas" << next << "a"
-                                                 << "" << 0;
-    QTest::newRow("previous before the first account") << "mail" << previous << "a"
-                                                       << "" << 0;
-    QTest::newRow("the selection itself is not examined") << "mail" << next << "mail"
-                                                          << "" << 0;
+                                                              << "nas" << int(CMainDlg::kUrlEdit) << 0;
+    QTest::newRow("next after the last account: once around") << "nas" << next << "a"
+                                                              << "mail" << int(CMainDlg::kTree) << toStart;
+    QTest::newRow("previous before the first account: once around") << "mail" << previous << "a"
+                                                                    << "nas" << int(CMainDlg::kTree) << toEnd;
+    QTest::newRow("the only match above the selection") << "wifi" << next << "8888"
+                                                        << "bank" << int(CMainDlg::kAccountEdit) << toStart;
+    QTest::newRow("the only match below the selection, backwards") << "bank" << previous << "router"
+                                                                   << "wifi" << int(CMainDlg::kUrlEdit) << toEnd;
+    QTest::newRow("the selection itself is examined last") << "mail" << next << "mail"
+                                                           << "mail" << int(CMainDlg::kTree) << toStart;
+    QTest::newRow("no account holds it") << "bank" << next << "zzz"
+                                         << "" << 0 << 0;
     QTest::newRow("category: its first account first") << "Home" << next << "local"
-                                                       << "wifi" << int(CMainDlg::kUrlEdit);
+                                                       << "wifi" << int(CMainDlg::kUrlEdit) << 0;
     QTest::newRow("category: its last account first backwards") << "Home" << previous << "local"
-                                                                << "nas" << int(CMainDlg::kUrlEdit);
+                                                                << "nas" << int(CMainDlg::kUrlEdit) << 0;
     QTest::newRow("backwards over an empty category") << "wifi" << previous << "NOTE"
-                                                      << "bank" << int(CMainDlg::kRemarkEdit);
+                                                      << "bank" << int(CMainDlg::kRemarkEdit) << 0;
     QTest::newRow("Chinese text in a remark") << "bank" << previous << "备注"
-                                              << "mail" << int(CMainDlg::kRemarkEdit);
+                                              << "mail" << int(CMainDlg::kRemarkEdit) << 0;
     QTest::newRow("account field") << "" << start << "ADMIN"
-                                   << "nas" << int(CMainDlg::kAccountEdit);
+                                   << "nas" << int(CMainDlg::kAccountEdit) << 0;
     QTest::newRow("password field") << "" << start << "秘密"
-                                    << "nas" << int(CMainDlg::kPasswordEdit);
+                                    << "nas" << int(CMainDlg::kPasswordEdit) << 0;
     QTest::newRow("category names are not searched") << "" << start << "工作"
-                                                     << "" << 0;
+                                                     << "" << 0 << 0;
   }
   void searchFromSelection() {
     QFETCH(QString, selected);
@@ -168,6 +179,7 @@ class SearchBarTest : public QObject {
     QFETCH(QString, text);
     QFETCH(QString, found);
     QFETCH(int, focus);
+    QFETCH(int, note);
     Fixture f;
     f.Select(selected);
     f.Search(text, button);
@@ -182,6 +194,7 @@ class SearchBarTest : public QObject {
     QVERIFY(item->isSelected());
     QVERIFY(item->parent()->isExpanded());
     QCOMPARE(f.Focused(), QString::number(focus));
+    QCOMPARE(f.Bar()->SearchText()->accessibleDescription(), note != 0 ? f.s.Resources().String(note) : QString());
     // The selection rule filled the detail panel.
     QVERIFY(!f.s.Control<CEditPw>(CMainDlg::kAccountEdit)->Text().isEmpty());
   }
@@ -199,9 +212,18 @@ class SearchBarTest : public QObject {
     QCOMPARE(hits, (QStringList{"mail", "bank", "wifi", "nas"}));
     QVERIFY(f.s.Ui().messages.isEmpty());
     QVERIFY(!f.Item("工作")->isExpanded());  // only the found account's category is open
+    // Past the last hit it goes once around to the first, and the bar says so under
+    // the text; the next search takes the note away again.
     f.Search(QStringLiteral("a"), CDlgSearch::kNext);
-    QCOMPARE(f.s.Ui().MessageIds(), QList<int>{SearchCommands::kSearchFinished});
-    QCOMPARE(f.Selected(), QStringLiteral("nas"));
+    QVERIFY(f.s.Ui().messages.isEmpty());
+    QCOMPARE(f.Selected(), QStringLiteral("mail"));
+    const QString note = f.s.Resources().String(string_id::kSearchWrappedToStart);
+    QTRY_VERIFY(QToolTip::isVisible());
+    QCOMPARE(QToolTip::text(), note);
+    QCOMPARE(f.Bar()->SearchText()->accessibleDescription(), note);
+    f.Search(QStringLiteral("a"), CDlgSearch::kNext);
+    QCOMPARE(f.Selected(), QStringLiteral("bank"));
+    QCOMPARE(f.Bar()->SearchText()->accessibleDescription(), QString());
   }
 
   // An empty text asks for one and puts the focus in the search text, whichever

@@ -354,7 +354,9 @@ class ShortcutsTest : public QObject {
     QTRY_VERIFY(!f.s.Window().isVisible());
   }
 
-  // Every language's menus show the shortcuts beside their items.
+  // Every language's menus show the shortcuts beside their items. The key is the
+  // item's shortcut (which screen readers hear as its key binding), never a part of
+  // its text (which they read as its name); it runs nothing from the menu itself.
   void menusShowTheShortcuts_data() {
     QTest::addColumn<int>("language");
     QTest::newRow("English") << kEnglish;
@@ -371,7 +373,12 @@ class ShortcutsTest : public QObject {
       for (QAction* popup : s.Window().findChild<QMenuBar*>(QStringLiteral("130"))->actions()) {
         if (popup->menu() == nullptr) continue;
         for (QAction* item : popup->menu()->actions()) {
-          if (!item->isSeparator() && item->data().toInt() == command) return item->text().section(u'\t', 1);
+          if (item->isSeparator() || item->data().toInt() != command) continue;
+          if (item->text().contains(u'\t')) return QStringLiteral("<key in the text>");
+          if (!item->shortcut().isEmpty() && item->shortcutContext() != Qt::WidgetShortcut) {
+            return QStringLiteral("<a key of the menu's own>");
+          }
+          return item->shortcut().toString(QKeySequence::NativeText);
         }
       }
       return QStringLiteral("<no item>");
@@ -387,6 +394,10 @@ class ShortcutsTest : public QObject {
         {command::kMoveDown, QKeySequence(Qt::CTRL | Qt::Key_Down)},
         {command::kFind, QKeySequence(Qt::CTRL | Qt::Key_F)},
         {command::kDelete, QKeySequence(Qt::Key_Delete)},  // a key of the tree's
+        {command::kCopyAccount, QKeySequence(Qt::CTRL | Qt::Key_B)},
+        {command::kCopyPassword, QKeySequence(Qt::CTRL | Qt::Key_C)},
+        {command::kCopyUrl, QKeySequence(Qt::CTRL | Qt::Key_U)},
+        {command::kOpenUrl, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_U)},
     };
     for (const auto& [command, keys] : expected) QCOMPARE(shortcutOf(command), keys.toString(QKeySequence::NativeText));
     QCOMPARE(shortcutOf(command::kFileNew), QString());

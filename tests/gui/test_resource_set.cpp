@@ -160,7 +160,11 @@ void ResourceSetTest::builtInSetIsComplete() {
       61823, 61824, 61825, 61826, 61827, 61828, 61829, 61830, 61831, 61832, 61833, 61834, 61835, 61836, 61837, 61838,
       61839, 61840, 61841, 61842, 61850, 61851, 61852, 61853, 61854, 61855, 61856, 61857, 61858, 61859, 61860, 61861,
       61862, 61870, 61871, 61872, 61873, 61874, 61875, 61876, 61880, 61881, 61882, 61890, 61891, 61892, 61900, 61901,
-      61902, 61903, 62000, 62302, 62303, 62304, 62305, 62306};
+      61902, 61903, 62000,
+      // Names for screen readers, the search's note on going once around, the stop
+      // question as the program ends.
+      62200, 62201, 62202, 62203, 62204, 62205, 62206, 62207, 62208, 62209, 62210, 62211, 62212, 62213, 62302, 62303,
+      62304, 62305, 62306};
   const std::vector<int> strings = set.StringIds();
   QCOMPARE(QList<int>(strings.begin(), strings.end()), QList<int>(expectedStrings.begin(), expectedStrings.end()));
   for (int id : expectedStrings) QVERIFY2(!set.String(id).isEmpty(), qPrintable(QString::number(id)));
@@ -224,8 +228,9 @@ void ResourceSetTest::builtInMenusHaveTheirLayout() {
   QCOMPARE(general, (QList<int>{32784, 32809, -1, 32821, -1, 32820, -1, 57670, 32805, 57664}));
 
   QCOMPARE(Commands(bar[1].children), (QList<int>{57601, 57602, 61870, -1, 32777, -1, 32774}));
-  const QList<int> edit = {62300, 62301, -1,    32778, 32779, -1,    32802, 32797, -1,   32795,
-                           32796, -1,    32792, 32793, -1,    32846, -1,    32801, 32803};
+  // The copy and open items carry the numbers of the panel's buttons they press.
+  const QList<int> edit = {62300, 62301, -1,   32778, 32779, -1,    32802, 32797, -1,    32795, 32796, -1,
+                           1017,  1020,  1026, 1028,  -1,    32792, 32793, -1,    32846, -1,    32801, 32803};
   QCOMPARE(Commands(bar[2].children), edit);
   QCOMPARE(Commands(bar[3].children), (QList<int>{32812, -1, 32844, -1, 32782, 32783, -1, 32772, -1, 32810, -1, 61871,
                                                   61872, 61873, -1, 32842, 32839, 32841}));

@@ -75,6 +75,7 @@ inline constexpr int kReplaceDatabaseQuestion = 10066;
 inline constexpr int kClearHistoryQuestion = 10067;
 inline constexpr int kReplaceTargetQuestion = 10075;
 inline constexpr int kStopJobQuestion = 10121;
+inline constexpr int kStopJobAndQuitQuestion = 62213;  // the same, asked as the program ends
 inline constexpr int kDeleteCategoryAccounts = 61890;  // added to 10022: the accounts that go with it
 inline constexpr int kReopenAfterLanguage = 61892;     // after a language switch: the database open before
 
@@ -92,6 +93,16 @@ inline constexpr int kTreeName = 61900;           // the tree, for screen reader
 inline constexpr int kGuardDumpable = 61901;      // start-up refused: still dumpable
 inline constexpr int kGuardTraced = 61902;        // start-up refused: traced by process %s
 inline constexpr int kGuardUnknown = 61903;       // start-up refused: cannot tell
+
+// What screen readers call the controls whose faces say too little or too much.
+inline constexpr int kKeyboardKeyName = 62200;  // %1: row, %2: key in the row, both from 1
+inline constexpr int kKeyboardSpaceName = 62201;
+inline constexpr int kKeyboardNewOrderName = 62202;
+inline constexpr int kFirstCopyFieldName = 62203;  // 62203 ... 62206: user name, password, URL, remark
+inline constexpr int kFirstHideFieldName = 62207;  // 62207 ... 62210: the same order
+// The search bar's note when a search went once around the lists.
+inline constexpr int kSearchWrappedToStart = 62211;
+inline constexpr int kSearchWrappedToEnd = 62212;
 
 // The items of the lock settings, naming the setting in force, and the title's note.
 inline constexpr int kClipboardClearAfter = 61870;  // %1: seconds

@@ -7,6 +7,7 @@
 #include <QScreen>
 #include <QTextEdit>
 
+#include "app/string_ids.h"
 #include "dialogs/dialog_template.h"
 #include "own_access.h"
 #include "protected_controls.h"
@@ -102,9 +103,13 @@ CDlgKeyboard::CDlgKeyboard(const ResourceSet& resources, QWidget* home) : QDialo
 
   // Keys take no focus: the keyboard answers Esc and Enter itself, and a click leaves
   // no focus frame on a face.
+  // Every key has a name for screen readers: the face of the keys whose face is no
+  // secret, the place in its row of a character key (whose face would give away the
+  // shuffled order).
   auto key = [&](int id, const QString& face, int x, int y, int w, int h) {
     auto* button = tpl.Place(new CButtonPw(this), id, x, y, w, h);
     button->SetText(face);
+    button->setAccessibleName(face);
     button->setFocusPolicy(Qt::NoFocus);
     button->setAutoDefault(false);
     return button;
@@ -115,6 +120,7 @@ CDlgKeyboard::CDlgKeyboard(const ResourceSet& resources, QWidget* home) : QDialo
     for (std::size_t i = 0; i < ids.size(); ++i) {
       CButtonPw* button = key(ids[i], {}, kRowLeft[static_cast<std::size_t>(row)] + kKeyPitch * static_cast<int>(i),
                               kRowTop[static_cast<std::size_t>(row)], kKeySize, kKeySize);
+      button->setAccessibleName(resources.String(string_id::kKeyboardKeyName).arg(row + 1).arg(i + 1));
       rows_[static_cast<std::size_t>(row)].push_back(button);
       connect(button, &QPushButton::clicked, this, [this, button] { OnCharacterKey(button); });
     }
@@ -122,6 +128,7 @@ CDlgKeyboard::CDlgKeyboard(const ResourceSet& resources, QWidget* home) : QDialo
 
   connect(key(kTab, tpl.Text(kTab), 7, 25, 24, kKeySize), &QPushButton::clicked, this, &CDlgKeyboard::OnTab);
   CButtonPw* space = key(kSpace, tpl.Text(kSpace), 57, 79, 170, kKeySize);
+  space->setAccessibleName(resources.String(string_id::kKeyboardSpaceName));
   connect(space, &QPushButton::clicked, this, [this, space] { OnCharacterKey(space); });
   connect(key(kCaps, tpl.Text(kCaps), 7, 79, 48, kKeySize), &QPushButton::clicked, this, &CDlgKeyboard::OnCaps);
 
@@ -141,6 +148,7 @@ CDlgKeyboard::CDlgKeyboard(const ResourceSet& resources, QWidget* home) : QDialo
   }
 
   CButtonPw* newOrder = key(kNewOrder, tpl.Text(kNewOrder), 300, 7, 24, 88);
+  newOrder->setAccessibleName(resources.String(string_id::kKeyboardNewOrderName));  // not its face, one word a line
   newOrder->setDefault(true);
   connect(newOrder, &QPushButton::clicked, this, &CDlgKeyboard::OnNewOrder);
 

@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 #include <QToolButton>
@@ -45,11 +46,13 @@ CDlgPwCreate::CDlgPwCreate(const ResourceSet& resources, UiServices& ui, QWidget
     l->setObjectName(QString());
     return l;
   };
-  label(QStringLiteral("static:1"), 9);
+  // Screen readers call each edit by its label. The length is no secret: unlike the
+  // password, other programs may read it.
   passwordEdit_ = tpl.Place(new CEditPw(this), kPassword, 43, 7, 162, 13);
+  passwordEdit_->setAccessibleName(label(QStringLiteral("static:1"), 9)->text());
 
-  label(QStringLiteral("static:2"), 27);
-  lengthEdit_ = tpl.Place(new CEditPw(this), kLength, 43, 25, 24, 13);
+  lengthEdit_ = tpl.Place(new QLineEdit(this), kLength, 43, 25, 24, 13);
+  lengthEdit_->setAccessibleName(label(QStringLiteral("static:2"), 27)->text());
   lengthEdit_->setAlignment(Qt::AlignCenter);
   lengthEdit_->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), lengthEdit_));
   lengthEdit_->installEventFilter(this);  // the arrow keys step the length
@@ -124,9 +127,9 @@ CDlgPwCreate::CDlgPwCreate(const ResourceSet& resources, UiServices& ui, QWidget
   byDefault->setFocus();
 }
 
-int CDlgPwCreate::LengthInEdit() const { return text::LeadingInteger(lengthEdit_->Text().toStdString()); }
+int CDlgPwCreate::LengthInEdit() const { return text::LeadingInteger(lengthEdit_->text().toStdString()); }
 
-void CDlgPwCreate::ShowLength(int length) { lengthEdit_->SetText(QString::number(length)); }
+void CDlgPwCreate::ShowLength(int length) { lengthEdit_->setText(QString::number(length)); }
 
 void CDlgPwCreate::OnGenerate() {
   const passwords::CharacterClasses classes{digits_ != 0, lowercase_ != 0, uppercase_ != 0, other_ != 0};
@@ -187,7 +190,7 @@ bool CDlgPwCreate::SaveOptions() {
   uppercase_ = uppercaseBox_->isChecked() ? 1 : 0;
   other_ = otherBox_->isChecked() ? 1 : 0;
   eachClass_ = eachClassBox_->isChecked() ? 1 : 0;
-  const std::optional<int> length = text::WholeInteger(lengthEdit_->Text().toStdString());
+  const std::optional<int> length = text::WholeInteger(lengthEdit_->text().toStdString());
   if (!length) {
     ShowString(ui_, this, res_, string_id::kEnterInteger);
     lengthEdit_->setFocus();

@@ -13,6 +13,7 @@
 #include "resource_set.h"
 
 class QCheckBox;
+class QLineEdit;
 class QToolButton;
 
 namespace quillet {
@@ -80,7 +81,7 @@ class CDlgPwCreate : public QDialog {
   QList<CEditPw*> useTargets_;  // in the dialog the generator stacks on, which outlives it
 
   CEditPw* passwordEdit_ = nullptr;
-  CEditPw* lengthEdit_ = nullptr;
+  QLineEdit* lengthEdit_ = nullptr;
   QCheckBox* hideBox_ = nullptr;
   QCheckBox* digitsBox_ = nullptr;
   QCheckBox* lowercaseBox_ = nullptr;

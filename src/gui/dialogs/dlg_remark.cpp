@@ -1,5 +1,7 @@
 #include "dialogs/dlg_remark.h"
 
+#include <algorithm>
+
 #include <QMenu>
 #include <QPushButton>
 
@@ -64,6 +66,15 @@ CDlgRemark::CDlgRemark(const ResourceSet& resources, UiServices& ui, const QStri
   } else {
     connect(pasteOrMask_, &QPushButton::clicked, this, [this] { OnCommand(kPaste); });
     setWindowTitle(resources.String(string_id::kEditRemarkTitle));
+  }
+  // A caption wider than the column ("Keyboard") widens the column and the dialog
+  // with it, rather than being cut.
+  const QList<QPushButton*> column = {copy, pasteOrMask_, keyboard, ok, cancel};
+  int widest = copy->width();
+  for (const QPushButton* b : column) widest = std::max(widest, b->sizeHint().width());
+  if (const int extra = widest - copy->width(); extra > 0) {
+    for (QPushButton* b : column) b->resize(widest, b->height());
+    setFixedSize(width() + extra, height());
   }
   edit_->setFocus();
 }

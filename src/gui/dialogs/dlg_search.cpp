@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QToolTip>
 
 #include "dialogs/dialog_template.h"
 #include "ui_services.h"
@@ -37,6 +38,14 @@ CDlgSearch::CDlgSearch(const ResourceSet& resources, UiServices& ui, Search sear
   connect(button(kHide, 130, 19), &QPushButton::clicked, this, std::move(hide));
   // "从头查找" is the bar's default button: Enter in the search text presses it.
   connect(text_, &QLineEdit::returnPressed, this, [this] { OnSearch(SearchMode::kFromStart); });
+}
+
+// The bar has no room of its own for a line more: the note is a tip under the text.
+void CDlgSearch::ShowNote(const QString& note) {
+  text_->setAccessibleDescription(note);
+  if (note.isEmpty()) return;
+  constexpr int kNoteMilliseconds = 5000;
+  QToolTip::showText(text_->mapToGlobal(QPoint(0, text_->height())), note, text_, QRect(), kNoteMilliseconds);
 }
 
 void CDlgSearch::OnSearch(SearchMode mode) {

@@ -39,6 +39,9 @@ class CDlgSearch : public QFrame {
   CDlgSearch(const ResourceSet& resources, UiServices& ui, Search search, std::function<void()> hide, QWidget* parent);
 
   QLineEdit* SearchText() const { return text_; }
+  // A short note under the search text for a few seconds, which screen readers read
+  // as the text's description until the next note; empty: none.
+  void ShowNote(const QString& note);
 
  private:
   void OnSearch(SearchMode mode);

@@ -5,14 +5,13 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QGroupBox>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStandardPaths>
 
 #include "app/file_paths.h"
 #include "dialogs/dialog_template.h"
-#include "own_access.h"
-#include "protected_controls.h"
 
 namespace quillet {
 
@@ -80,7 +79,8 @@ void ExchangeDialog::BuildCommon(const DialogTemplate& tpl, int formatY, const Q
 
   const int fileY = formatY + 40;
   AddGroup(tpl, fileKey, fileY, 44);
-  pathEdit_ = tpl.Place(new CEditPw(this), kPath, 14, fileY + 11, 147, 13);
+  // The path is no secret: screen readers read it under the group's title.
+  pathEdit_ = tpl.Place(new QLineEdit(this), kPath, 14, fileY + 11, 147, 13);
   pathEdit_->setAccessibleName(res_.ControlText(dialogId, fileKey));
   auto* browse = tpl.Place(new QPushButton(tpl.Text(kBrowse), this), kBrowse, 111, fileY + 26, 50, 14);
   browse->setAutoDefault(false);
@@ -97,15 +97,9 @@ void ExchangeDialog::BuildCommon(const DialogTemplate& tpl, int formatY, const Q
   SetPath(DefaultFolder() + DefaultFileName(kTabFormat));
 }
 
-void ExchangeDialog::SetPath(const QString& path) {
-  OwnAccessScope own;
-  pathEdit_->SetText(path);
-}
+void ExchangeDialog::SetPath(const QString& path) { pathEdit_->setText(path); }
 
-QString ExchangeDialog::CurrentPath() const {
-  OwnAccessScope own;
-  return pathEdit_->Text();
-}
+QString ExchangeDialog::CurrentPath() const { return pathEdit_->text(); }
 
 QString ExchangeDialog::FormatName(const ResourceSet& resources, int dialogId, Format format) {
   return resources.ControlText(dialogId, QString::number(kFormatButtons[format].id));

@@ -1,11 +1,10 @@
 #pragma once
 // What the export and import dialogs share: the format group ("TAB分隔" / "XML" /
-// "KeePass XML" / "CSV"), the file group with its protected path edit and "浏览",
+// "KeePass XML" / "CSV"), the file group with its path edit and "浏览",
 // dropped files, OK and Cancel. The path starts as the default file ("Output.txt" in
 // the default folder); choosing a format keeps whatever path is there and only gives
 // a default name ("Output.txt", "Output.xml", "Output.csv") the format's extension.
-// The path is written and read under the own-access flag only, and never while
-// another window is open.
+// A path is no secret: the edit is a plain one, which screen readers read.
 
 #include <QDialog>
 
@@ -14,10 +13,10 @@
 #include "resource_set.h"
 
 class QButtonGroup;
+class QLineEdit;
 
 namespace quillet {
 
-class CEditPw;
 class DialogTemplate;
 
 class ExchangeDialog : public QDialog {
@@ -92,7 +91,7 @@ class ExchangeDialog : public QDialog {
   QString path_;
   Format format_ = kTabFormat;
   QButtonGroup* formats_ = nullptr;
-  CEditPw* pathEdit_ = nullptr;
+  QLineEdit* pathEdit_ = nullptr;
 };
 
 }  // namespace quillet

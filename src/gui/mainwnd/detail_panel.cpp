@@ -5,6 +5,7 @@
 #include <QPushButton>
 
 #include "app/ansi_text.h"
+#include "app/string_ids.h"
 #include "clipboard.h"
 #include "dialogs/dialog_template.h"
 #include "dialogs/dlg_remark.h"
@@ -87,6 +88,15 @@ DetailPanel::DetailPanel(const WindowContext& context, const DialogTemplate& tpl
       {accountHide, accountEdit_}, {passwordHide, passwordEdit_}, {remarkHide, remarkEdit_}, {urlHide, urlEdit_}};
   for (const auto& [box, edit] : masks) {
     connect(box, &QCheckBox::toggled, this, [this, edit = edit] { OnToggleMask(edit); });
+  }
+  // The four copy buttons and the four hide boxes show the same face each; a screen
+  // reader hears which field each one acts on.
+  const std::pair<QPushButton*, QCheckBox*> fieldControls[] = {
+      {accountCopy, accountHide}, {passwordCopy, passwordHide}, {urlCopy, urlHide}, {remarkCopy, remarkHide}};
+  for (int field = 0; field < 4; ++field) {
+    const auto& [copy, hide] = fieldControls[field];
+    copy->setAccessibleName(context_.res.String(string_id::kFirstCopyFieldName + field));
+    hide->setAccessibleName(context_.res.String(string_id::kFirstHideFieldName + field));
   }
   connect(urlButton, &QPushButton::clicked, this, &DetailPanel::OnOpenUrl);
   connect(remarkButton, &QPushButton::clicked, this, &DetailPanel::OnViewRemark);

@@ -101,7 +101,8 @@ void EditCommands::OnNewCategory() {
   if (dialog.exec() != QDialog::Accepted) return;
   const ListSizes before = SizesOf(document_.Database());
   const Added<CategoryRecord> added = document_.Saving([&](PswDatabase& db) { return db.AddCategory(dialog.Name()); });
-  tree_.AddCategoryItem(*added.record);
+  // The new category is selected, so that the next new account goes into it.
+  tree_.Select(tree_.AddCategoryItem(*added.record));
   tree_.SelectionMoved();
   document_.Settle(added.message, repeatable::AddCategory(SecureString(dialog.Name())),
                    edit_steps::Appended(before, document_.Database()));

@@ -25,6 +25,7 @@
 #include "mainwnd/file_follower.h"
 #include "mainwnd/lock_commands.h"
 #include "mainwnd/main_menus.h"
+#include "mainwnd/main_window_accessible.h"
 #include "mainwnd/option_commands.h"
 #include "mainwnd/password_commands.h"
 #include "mainwnd/search_commands.h"
@@ -39,6 +40,7 @@ namespace quillet {
 
 CMainDlg::CMainDlg(const ResourceSet& resources, UiServices& ui, QWidget* parent)
     : QDialog(parent), context_{resources, ui, *this} {
+  InstallMainWindowAccessible();
   CreateControls();
   OnInitDialog();
 }

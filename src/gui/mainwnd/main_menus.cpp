@@ -34,7 +34,8 @@ QMenu* MainMenus::CreatePopup(const MenuItem& popup, QWidget* parent) {
       menu->addSeparator();
       continue;
     }
-    QAction* action = menu->addAction(WithShortcut(item.id, item.text));
+    QAction* action = menu->addAction(QString());
+    SetItemText(action, item.id, item.text);
     action->setObjectName(QString::number(item.id));
     action->setData(item.id);
     action->setEnabled(!item.grayed);
@@ -44,10 +45,18 @@ QMenu* MainMenus::CreatePopup(const MenuItem& popup, QWidget* parent) {
   return menu;
 }
 
-// A popup shows the text after the tab in its column of shortcuts.
-QString MainMenus::WithShortcut(int command, const QString& text) const {
-  const QString keys = commands_.ShortcutText(command);
-  return keys.isEmpty() ? text : text + QLatin1Char('\t') + keys;
+// The item's key is the action's shortcut, not a part of its text: the popup shows
+// it in its column of keys, and screen readers hear it as the item's key binding
+// apart from its name. The window's own shortcuts run the commands under their
+// enabling rules; the action's takes a context that leaves the keys to them (it
+// matches only while the menu bar itself has the focus).
+void MainMenus::SetItemText(QAction* action, int command, const QString& text) const {
+  action->setText(text);
+  const auto shortcuts = commands_.Shortcuts().find(command);
+  if (shortcuts == commands_.Shortcuts().end() || shortcuts->second.empty()) return;
+  action->setShortcut(shortcuts->second.front().keys);
+  action->setShortcutContext(Qt::WidgetShortcut);
+  action->setShortcutVisibleInContextMenu(true);
 }
 
 // Items whose command has no rule keep their state.
@@ -98,7 +107,7 @@ void MainMenus::GreyActiveLanguage() {
 
 void MainMenus::SetCommandText(int command, const QString& text) {
   texts_[command] = text;
-  if (QAction* item = BarPopupAction(kBarView, command)) item->setText(WithShortcut(command, text));
+  if (QAction* item = BarPopupAction(kBarView, command)) SetItemText(item, command, text);
 }
 
 void MainMenus::PopUpContextMenu(int index, const QPoint& globalPosition) {
@@ -108,7 +117,7 @@ void MainMenus::PopUpContextMenu(int index, const QPoint& globalPosition) {
   menu->setObjectName(QStringLiteral("135:%1").arg(index));
   for (QAction* action : menu->actions()) {
     const auto text = texts_.find(action->data().toInt());
-    if (text != texts_.end()) action->setText(WithShortcut(text->first, text->second));
+    if (text != texts_.end()) SetItemText(action, text->first, text->second);
   }
   menu->exec(globalPosition);
   delete menu;

@@ -58,8 +58,8 @@ class MainMenus : public QObject {
 
  private:
   QMenu* CreatePopup(const MenuItem& popup, QWidget* parent);
-  // The text of an item of `command` in a popup, with the command's shortcut.
-  QString WithShortcut(int command, const QString& text) const;
+  // Gives an item of `command` in a popup its text and the command's first shortcut.
+  void SetItemText(QAction* action, int command, const QString& text) const;
   void ApplyEnablingRules(QMenu* menu) const;
   QAction* BarAction(int position) const;
   QAction* BarPopupAction(int popup, int command) const;

@@ -81,8 +81,16 @@ void SearchCommands::FindAccount(const QString& text, SearchMode mode) {
     category = CategoryRecordOf(CategoryItemOf(selection));
     if (IsAccountItem(selection)) account = AccountOf(selection);
   }
-  const std::optional<SearchHit> hit =
+  bar_->ShowNote({});
+  std::optional<SearchHit> hit =
       needle ? document_.Database().FindAccount(*needle, mode, category, account) : std::optional<SearchHit>();
+  // "上一个" and "下一个" (F3, Shift+F3) go once around: from the other end of the
+  // lists up to the selection, which itself is looked at last. The bar says so.
+  bool wrapped = false;
+  if (!hit && needle && mode != SearchMode::kFromStart && category != nullptr) {
+    hit = document_.Database().FindAccount(*needle, mode);
+    wrapped = hit.has_value();
+  }
   if (!hit) {
     context_.Tell(kSearchFinished);
     return;
@@ -98,6 +106,10 @@ void SearchCommands::FindAccount(const QString& text, SearchMode mode) {
     tree_.Widget()->scrollToItem(item);
   } else {
     tree_.Select(item);
+  }
+  if (wrapped) {
+    bar_->ShowNote(context_.res.String(mode == SearchMode::kNext ? string_id::kSearchWrappedToStart
+                                                                 : string_id::kSearchWrappedToEnd));
   }
 }
 

@@ -38,8 +38,9 @@ class SearchCommands {
   bool SearchBarShown() const { return shown_; }
   CDlgSearch* SearchBar() const { return bar_; }
   // Finds the next account, from the selection in the mode's direction, whose fields
-  // hold `text`, selects it and focuses the control of the matching field; 10074
-  // when there is none.
+  // hold `text`, selects it and focuses the control of the matching field. Forwards
+  // and backwards the search goes once around the lists, and the bar notes it; 10074
+  // when no account holds the text.
   void FindAccount(const QString& text, SearchMode mode);
   // F3 and Shift+F3: the bar's text searched again forwards or backwards.
   void FindAgain(SearchMode mode);

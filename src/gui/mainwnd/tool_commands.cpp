@@ -25,7 +25,7 @@ void ToolCommands::OnFileTool() {
 
 CDlgFileCrypt* ToolCommands::FileTool() const { return fileTool_.data(); }
 
-bool ToolCommands::MayEnd() { return fileTool_ == nullptr || fileTool_->MayEnd(); }
+bool ToolCommands::MayEnd() { return fileTool_ == nullptr || fileTool_->MayEnd(true); }
 
 void ToolCommands::OnMd5() {
   CDlgMd5 dialog(context_.res, context_.ui, &chooser_, &context_.window);

@@ -22,7 +22,8 @@ class ToolCommands {
   // next ones with its fields as they were; gone once it is closed.
   void OnFileTool();
   CDlgFileCrypt* FileTool() const;
-  // Whether the window may end: no file job runs, or the user agreed to stop it.
+  // Whether the window may end: no file job runs, or the user agreed to stop it
+  // (asked as the program ends).
   bool MayEnd();
   // The MD5 tool, run modally.
   void OnMd5();

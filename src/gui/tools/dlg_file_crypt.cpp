@@ -218,10 +218,11 @@ void CDlgFileCrypt::ShowResult(int code) {
 
 // ---- Closing ------------------------------------------------------------------------
 
-bool CDlgFileCrypt::AskToStop() {
+bool CDlgFileCrypt::AskToStop(bool quitting) {
   asking_ = true;
   job_->Hold();
-  const bool stop = ui_.AskOkCancel(this, kStopJobString, res_.String(kStopJobString));
+  const int question = quitting ? kStopJobAndQuitString : kStopJobString;
+  const bool stop = ui_.AskOkCancel(this, question, res_.String(question));
   if (stop) job_->Stop();
   job_->Release();
   asking_ = false;
@@ -249,7 +250,7 @@ void CDlgFileCrypt::closeEvent(QCloseEvent* event) {
   }
 }
 
-bool CDlgFileCrypt::MayEnd() { return !IsBusy() || AskToStop(); }
+bool CDlgFileCrypt::MayEnd(bool quitting) { return !IsBusy() || AskToStop(quitting); }
 
 void CDlgFileCrypt::reject() {
   if (MayEnd()) QDialog::reject();

@@ -48,8 +48,9 @@ class CDlgFileCrypt : public QDialog {
   };
 
   // Strings of the questions this window asks.
-  static constexpr int kReplaceTargetString = string_id::kReplaceTargetQuestion;  // the target exists: replace it?
-  static constexpr int kStopJobString = string_id::kStopJobQuestion;              // a job runs: stop it?
+  static constexpr int kReplaceTargetString = string_id::kReplaceTargetQuestion;    // the target exists: replace it?
+  static constexpr int kStopJobString = string_id::kStopJobQuestion;                // a job runs: stop it?
+  static constexpr int kStopJobAndQuitString = string_id::kStopJobAndQuitQuestion;  // the same as the program ends
 
   // "浏览" asks `chooser`; without one it does nothing.
   CDlgFileCrypt(const ResourceSet& resources, UiServices& ui, FileChooser* chooser = nullptr,
@@ -69,7 +70,8 @@ class CDlgFileCrypt : public QDialog {
   bool IsBusy() const;
   // Whether the tool may go away now: true when no job runs, or when the user
   // agrees to stop the running one (which is then stopping); false to keep it.
-  bool MayEnd();
+  // With `quitting`, the question says that the program ends too.
+  bool MayEnd(bool quitting = false);
 
   // Files dropped at `position` (client coordinates): two or more fill A and B with
   // the first two; one goes into the edit on its side of the line halfway between
@@ -100,7 +102,7 @@ class CDlgFileCrypt : public QDialog {
   // The question whether to stop the running job, with the job held meanwhile;
   // OK stops it, Cancel lets it go on. True to stop. A job that ended before it
   // could be held shows its result once the question is answered.
-  bool AskToStop();
+  bool AskToStop(bool quitting = false);
   void OnJobFinished(int code);
   void ShowResult(int code);
   void SetBusy(bool busy);
