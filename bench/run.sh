@@ -446,10 +446,10 @@ section_keepass() {
   ours_export() { printf '%s\n' "$key" | "$cli" --password-stdin export "$WORK/kp.psw" "$WORK/kp.xml" --format keepass-xml --force; }
   ours_import() {
     rm -f "$WORK/in.psw"
-    printf '%s\n%s\n' "$key" "$key" | "$cli" --password-stdin new "$WORK/in.psw" &&
+    printf '%s\n%s\n' "$key" "$key" | "$cli" --password-stdin new --format 1 "$WORK/in.psw" &&
       printf '%s\n' "$key" | "$cli" --password-stdin import "$WORK/in.psw" "$WORK/kp.xml"
   }
-  ours_new() { rm -f "$WORK/in.psw"; printf '%s\n%s\n' "$key" "$key" | "$cli" --password-stdin new "$WORK/in.psw"; }
+  ours_new() { rm -f "$WORK/in.psw"; printf '%s\n%s\n' "$key" "$key" | "$cli" --password-stdin new --format 1 "$WORK/in.psw"; }
   peer_import() {
     rm -f "$WORK/kp.kdbx"
     printf '%s\n%s\n' "$key" "$key" | HOME="$home" QT_QPA_PLATFORM=offscreen "$peer" import -q -p -t 100 "$WORK/kp.xml" "$WORK/kp.kdbx"
