@@ -15,7 +15,7 @@ trap 'rm -rf "$work"' EXIT
 printf '[Normal]\nLanguageId=1\nShowWarn=0\n' > "$work/vexil.ini"
 db="$work/vault.psw"
 pw='Open-Sesame-42'
-printf '%s\n' "$pw" | "$cli" --password-stdin new --format 1 "$db"
+printf '%s\n' "$pw" | "$cli" --password-stdin new "$db"
 printf '%s\n' "$pw" | "$cli" --password-stdin add-category "$db" 工作
 printf '%s\n%s\n' "$pw" 'Acc0unt-Pa55' |
   "$cli" --password-stdin add-account "$db" 工作 邮箱 --user zhang.san --ask-password

@@ -24,7 +24,7 @@ if [ "${1:-}" != --inside ]; then
   trap 'rm -rf "$work"' EXIT
   trap 'exit 1' INT TERM HUP
   printf '[Normal]\nLanguageId=1\nShowWarn=1\n' > "$work/vexil.ini"
-  printf '你好\n' | "$cli" --password-stdin new --format 1 "$work/vault.psw" > /dev/null
+  printf '你好\n' | "$cli" --password-stdin new "$work/vault.psw" > /dev/null
   printf '你好\n' | "$cli" --password-stdin add-category "$work/vault.psw" 工作 > /dev/null
   export WORK="$work" QUILLET_EXE="$quillet"
   exec timeout -k 5 75 xvfb-run -a -s "-screen 0 1024x768x24" dbus-run-session -- bash "$0" --inside

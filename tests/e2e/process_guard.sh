@@ -76,14 +76,14 @@ start "$(command -v sleep)" 30
 # quillet-cli waiting for the database password.
 mkfifo "$work/input"
 exec 3<> "$work/input"
-INPUT="$work/input" start "$cli" --password-stdin new --format 1 "$work/vault.psw"
+INPUT="$work/input" start "$cli" --password-stdin new "$work/vault.psw"
 check quillet-cli
 
 # Traced from its start (a debugger that attached before the guard took hold),
 # quillet-cli says so and refuses before it reads any password.
 if command -v strace > /dev/null; then
   status=0
-  out=$(printf 'pw\npw\n' | timeout 30 strace -o /dev/null "$cli" --password-stdin new --format 1 "$work/traced.psw" 2>&1) || status=$?
+  out=$(printf 'pw\npw\n' | timeout 30 strace -o /dev/null "$cli" --password-stdin new "$work/traced.psw" 2>&1) || status=$?
   [ "$status" -eq 1 ] || fail "traced quillet-cli exited with $status: $out"
   grep -q "is tracing this process" <<< "$out" || fail "traced quillet-cli said: $out"
   [ ! -e "$work/traced.psw" ] || fail "traced quillet-cli made a database"

@@ -82,7 +82,7 @@ fi
 # quillet-cli from the unpacked tree, on a database of the temporary folder.
 cli="$root/usr/bin/quillet-cli"
 db="$work/vault.psw"
-printf 'Pa55-word\n' | "$cli" --password-stdin new --format 1 "$db"
+printf 'Pa55-word\n' | "$cli" --password-stdin new "$db"
 printf 'Pa55-word\n' | "$cli" --password-stdin add-category "$db" Mail
 printf 'Pa55-word\n' | "$cli" --password-stdin add-category "$db" "邮箱"
 [ "$(printf 'Pa55-word\n' | "$cli" --password-stdin ls "$db")" = "Mail
