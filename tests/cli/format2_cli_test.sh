@@ -147,6 +147,20 @@ test_key_cost() {
   expect_err "is in format 1"
 }
 
+# Entries of a KeePass file that format 1 refuses for length (a generated 40-character
+# password, a long URL and user name, a passphrase) all go into format 2.
+test_import_takes_long_entries() {
+  local sample
+  sample="$(dirname "$0")/format2_long_entries.xml"
+  q "$PW"$'\n' import "$WORK/v1.psw" "$sample" --format keepass-xml
+  expect 0
+  expect_out "not taken: 2"
+  q "$PW"$'\n' import "$WORK/v2.psw" "$sample" --format keepass-xml
+  expect 0
+  expect_out "added: 3"
+  expect_out "not taken: 0"
+}
+
 expect_out() {
   case "$OUT" in *"$1"*) ;; *) fail "${FUNCNAME[1]}:${BASH_LINENO[0]}: stdout lacks '$1': $OUT" ;; esac
 }
@@ -156,4 +170,5 @@ test_wrong_password_and_damage
 test_limits_follow_the_format
 test_upgrade_and_downgrade
 test_key_cost
+test_import_takes_long_entries
 finish format2_cli
