@@ -8,8 +8,7 @@
 #include <memory>
 
 #include "database_session.h"
-#include "fs/atomic_file.h"
-#include "fs/read_file.h"
+#include "database/kept_copy.h"
 
 namespace quillet::cli {
 namespace {
@@ -20,32 +19,14 @@ constexpr const char* kWeakFormat =
 
 std::string FormatName(DatabaseFormat format) { return format == DatabaseFormat::kFormat2 ? "2" : "1"; }
 
-// "b.format1.psw" beside "b.psw", or the first "b.format1-N.psw" that does not exist.
-std::string NameBeside(const std::string& path, const std::string& tag) {
-  const std::size_t slash = path.find_last_of('/');
-  const std::size_t dot = path.find_last_of('.');
-  const bool hasExtension = dot != std::string::npos && (slash == std::string::npos || dot > slash + 1);
-  const std::string stem = hasExtension ? path.substr(0, dot) : path;
-  const std::string extension = hasExtension ? path.substr(dot) : std::string();
-  std::string candidate = stem + "." + tag + extension;
-  for (int n = 2; FileExists(candidate) && n < 1000; ++n)
-    candidate = stem + "." + tag + "-" + std::to_string(n) + extension;
-  return candidate;
-}
-
 // Copies the file at `path` byte for byte to `copy` (owner only); false after a message.
 bool CopyAside(const std::string& path, const std::string& copy) {
-  fs::FileText file;
-  file = fs::ReadFileText(path);
-  if (file.error != 0) {
-    Fail("cannot read " + path + SystemReason(file.error) + "; nothing was changed");
-    return false;
-  }
-  if (!fs::WriteFileAtomically(copy, file.text.data(), file.text.size(), fs::kPrivateFileMode)) {
-    Fail("cannot write the copy " + copy + SystemReason(errno) + "; nothing was changed");
-    return false;
-  }
-  return true;
+  bool readFailed = false;
+  const int error = KeepCopy(path, copy, readFailed);
+  if (error == 0) return true;
+  Fail((readFailed ? "cannot read " + path : "cannot write the copy " + copy) + SystemReason(error) +
+       "; nothing was changed");
+  return false;
 }
 
 void RegisterInfo(CLI::App& app, CliContext& context) {
@@ -102,7 +83,7 @@ void RegisterUpgrade(CLI::App& app, CliContext& context) {
       context.exitStatus = kExitFailure;
       return;
     }
-    const std::string backup = NameBeside(path, "format1");
+    const std::string backup = KeptCopyPath(path, "format1");
     bool already = false;
     context.exitStatus = ChangeDatabase(context, path, *key, [&](PswDatabase& db) -> std::optional<int> {
       if (db.Format() == DatabaseFormat::kFormat2) {
@@ -139,7 +120,7 @@ void RegisterDowngrade(CLI::App& app, CliContext& context) {
       context.exitStatus = kExitFailure;
       return;
     }
-    const std::string backup = NameBeside(path, "format2");
+    const std::string backup = KeptCopyPath(path, "format2");
     bool already = false;
     context.exitStatus = ChangeDatabase(context, path, *key, [&](PswDatabase& db) -> std::optional<int> {
       if (db.Format() == DatabaseFormat::kFormat1) {
