@@ -15,6 +15,7 @@
 
 #include <string>
 
+#include "mainwnd/format_upgrade_offer.h"
 #include "mainwnd/window_context.h"
 #include "secure/wipe.h"
 
@@ -97,6 +98,7 @@ class FileCommands : public QObject {
   MainMenus& menus_;
   SearchCommands& search_;
   ClipboardClearer& clearer_;
+  FormatUpgradeOffer upgradeOffer_{context_, document_};
   QWidget* helpPanel_;
   QString pendingFilePath_;
   QString lockedPath_;
