@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "database/psw_serializer.h"
+#include "database/vault_body_reading.h"
 #include "fs/atomic_file.h"
 
 namespace quillet::vault {
@@ -227,9 +228,20 @@ int LoadFile(std::string_view keyText, const std::string& path, DerivedKey& key,
   const int decrypted =
       DecryptStream(keyText, static_cast<std::size_t>(st.st_size), read, makeRoom, key, plain, length);
   if (status != nullptr) *status = st;
-  const int result = Decode(decrypted, plain, length, info, categories, arena.Texts());
-  // The plain body is wiped and its room holds records next.
-  if (room != nullptr) arena.Recycle(room, roomSize);
+  if (decrypted != kFileOk) {
+    if (room != nullptr) arena.Recycle(room, roomSize);
+    return decrypted;
+  }
+  // The body read is handed back to the arena, wiped, while the records are made: they
+  // fill its pages.
+  std::uint8_t* handedBack = room;
+  const int result = DecodeRecordsDiscarding(plain, length, info, categories, arena.Texts(),
+                                             [&arena, &handedBack](std::uint8_t* bytes, std::size_t n) {
+                                               arena.Recycle(bytes, n);
+                                               handedBack = bytes + n;
+                                             });
+  // Nothing of the body outlives the reading: the rest (all of a small one) is wiped too.
+  arena.Recycle(handedBack, static_cast<std::size_t>(room + roomSize - handedBack));
   return result;
 }
 

@@ -1,11 +1,14 @@
 #include "database/vault_records.h"
 
 #include <sodium.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstring>
 #include <new>
 #include <string_view>
+
+#include "database/vault_body_reading.h"
 
 namespace quillet::vault {
 namespace {
@@ -245,8 +248,47 @@ int EncodeRecords(const DatabaseInfo& info, const CategoryList& categories, psw_
   return kNoMemory;
 }
 
+namespace {
+
+// Hands back the pages of the body before `position`, a megabyte or more at a time.
+class HandBack {
+ public:
+  HandBack(std::uint8_t* block, const psw_image::ReadBytesHandler* handler) : block_(block), handler_(handler) {}
+  void Before(const std::uint8_t* position) {
+    static const auto kPage = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+    constexpr std::size_t kStep = std::size_t{1} << 20;
+    if (handler_ == nullptr) return;
+    const std::size_t end = static_cast<std::size_t>(position - block_) / kPage * kPage;
+    if (end < done_ + kStep) return;
+    (*handler_)(block_ + done_, end - done_);
+    done_ = end;
+  }
+
+ private:
+  std::uint8_t* block_;
+  const psw_image::ReadBytesHandler* handler_;
+  std::size_t done_ = 0;
+};
+
+int Decode(const std::uint8_t* data, std::size_t size, DatabaseInfo& info, CategoryList& categories,
+           const TextAllocator& texts, HandBack handBack);
+
+}  // namespace
+
 int DecodeRecords(const std::uint8_t* data, std::size_t size, DatabaseInfo& info, CategoryList& categories,
                   const TextAllocator& texts) {
+  return Decode(data, size, info, categories, texts, HandBack(nullptr, nullptr));
+}
+
+int DecodeRecordsDiscarding(std::uint8_t* data, std::size_t size, DatabaseInfo& info, CategoryList& categories,
+                            const TextAllocator& texts, const psw_image::ReadBytesHandler& handBack) {
+  return Decode(data, size, info, categories, texts, HandBack(data, &handBack));
+}
+
+namespace {
+
+int Decode(const std::uint8_t* data, std::size_t size, DatabaseInfo& info, CategoryList& categories,
+           const TextAllocator& texts, HandBack handBack) {
   categories.clear();
   info = DatabaseInfo();
   static constexpr RecordField kCategoryFields[] = {RecordField::kCategoryName};
@@ -262,6 +304,7 @@ int DecodeRecords(const std::uint8_t* data, std::size_t size, DatabaseInfo& info
     bool first = true;
     while (!c.AtEnd()) {
       const std::uint8_t* start = c.Position();
+      handBack.Before(start);
       std::uint64_t tag = 0;
       std::string_view payload;
       if (!c.Item(tag, payload)) return bad();
@@ -312,5 +355,7 @@ int DecodeRecords(const std::uint8_t* data, std::size_t size, DatabaseInfo& info
     return kNoMemory;
   }
 }
+
+}  // namespace
 
 }  // namespace quillet::vault
