@@ -6,11 +6,13 @@
 //              the peak memory of a process that opens N accounts in that format
 //              (run once per process: the peak is the process's own)
 // Figures go to standard output as "name value" lines, for the script to compare.
+// Times are the process's CPU time (user and system), so that other work on the
+// machine does not count against either format.
 
 #include <sys/resource.h>
+#include <time.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -26,9 +28,17 @@
 namespace {
 
 using namespace quillet;
-using Clock = std::chrono::steady_clock;
+// The process's CPU time, as a clock.
+struct Clock {
+  using time_point = double;
+  static double now() {
+    timespec t{};
+    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+  }
+};
 
-double Seconds(Clock::time_point since) { return std::chrono::duration<double>(Clock::now() - since).count(); }
+double Seconds(Clock::time_point since) { return Clock::now() - since; }
 
 template <class F>
 double Median(int rounds, F f) {

@@ -482,8 +482,8 @@ section_keepass() {
   echo "  (the peer's import includes its shortest key derivation, about 100 ms)"
 }
 
-# The two database formats: what a password guess costs against each (one core, the
-# ratio is the figure: goal at least 1e5), opening 100 000 accounts in each against
+# The two database formats, in CPU time: what a password guess costs against each (one
+# core, the ratio is the figure: goal at least 1e5), opening 100 000 accounts in each against
 # the second format's key derivation alone (goal: format 2 <= derivation + 1.5 x
 # format 1), and the peak memory of an open against the file and the derivation's
 # 64 MiB.
