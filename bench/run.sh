@@ -10,14 +10,14 @@
 # BENCH_REPETITIONS (default 3; our figures are the median),
 # OPENSSL_SECONDS (default 3, the length of each openssl speed run),
 # BENCH_WINDOW_MIB and BENCH_WINDOW_ROUNDS (the file tool window's job: 1024 MiB, 3 rounds),
-# BENCH_ROUNDS (rounds of the open and keepass sections, 5 and 3).
+# BENCH_ROUNDS (rounds of the open, keepass and format2 sections, 5, 3 and 5).
 
 set -u
 
 BUILD_DIR=${1:?usage: bench/run.sh BUILD_DIR}
 REPETITIONS=${BENCH_REPETITIONS:-3}
 OPENSSL_SECONDS=${OPENSSL_SECONDS:-3}
-read -r -a SECTIONS <<<"${BENCH_SECTIONS:-cipher database window_edits import file_tools file_tool_window open keepass}"
+read -r -a SECTIONS <<<"${BENCH_SECTIONS:-cipher database window_edits import file_tools file_tool_window open keepass format2}"
 
 WORK=$(mktemp -d)
 trap 'rm -rf "$WORK"' EXIT
@@ -451,10 +451,10 @@ section_keepass() {
   ours_export() { printf '%s\n' "$key" | "$cli" --password-stdin export "$WORK/kp.psw" "$WORK/kp.xml" --format keepass-xml --force; }
   ours_import() {
     rm -f "$WORK/in.psw"
-    printf '%s\n%s\n' "$key" "$key" | "$cli" --password-stdin new "$WORK/in.psw" &&
+    printf '%s\n%s\n' "$key" "$key" | "$cli" --password-stdin new --format 1 "$WORK/in.psw" &&
       printf '%s\n' "$key" | "$cli" --password-stdin import "$WORK/in.psw" "$WORK/kp.xml"
   }
-  ours_new() { rm -f "$WORK/in.psw"; printf '%s\n%s\n' "$key" "$key" | "$cli" --password-stdin new "$WORK/in.psw"; }
+  ours_new() { rm -f "$WORK/in.psw"; printf '%s\n%s\n' "$key" "$key" | "$cli" --password-stdin new --format 1 "$WORK/in.psw"; }
   peer_import() {
     rm -f "$WORK/kp.kdbx"
     printf '%s\n%s\n' "$key" "$key" | HOME="$home" QT_QPA_PLATFORM=offscreen "$peer" import -q -p -t 100 "$WORK/kp.xml" "$WORK/kp.kdbx"
@@ -485,6 +485,43 @@ section_keepass() {
   compare_row2 "import, peak memory (MB)" "$(awk -v k="${peak[import]:-0}" 'BEGIN { printf "%.0f", k / 1024 }')" \
     "$(awk -v k="${peak[peer_import]:-}" 'BEGIN { if (k != "") printf "%.0f", k / 1024 }')"
   echo "  (the peer's import includes its shortest key derivation, about 100 ms)"
+}
+
+# The two database formats, in CPU time: what a password guess costs against each (one
+# core, the ratio is the figure: goal at least 1e5), opening 100 000 accounts in each against
+# the second format's key derivation alone (goal: format 2 <= derivation + 1.5 x
+# format 1), and the peak memory of an open against the file and the derivation's
+# 64 MiB.
+section_format2() {
+  local exe="$BUILD_DIR/bin/bench_format2" rounds=${BENCH_ROUNDS:-5}
+  if [ ! -x "$exe" ]; then
+    echo "bench_format2 is not built"
+    return 0
+  fi
+  # One core, as an attacker's guessing loop would use per core.
+  local pin=()
+  command -v taskset >/dev/null 2>&1 && pin=(taskset -c 0)
+  "${pin[@]}" "$exe" guesses >"$WORK/guesses" || return 1
+  "${pin[@]}" "$exe" open 100000 "$rounds" >"$WORK/format-open" || return 1
+  "$exe" peak 1 100000 >"$WORK/peak1" || return 1
+  "$exe" peak 2 100000 >"$WORK/peak2" || return 1
+  awk '
+    FILENAME ~ /guesses$/ || FILENAME ~ /format-open$/ { v[$1] = $2; next }
+    FILENAME ~ /peak1$/ { p1[$1] = $2; next }
+    FILENAME ~ /peak2$/ { p2[$1] = $2; next }
+    END {
+      printf "  guesses per second, one core:   format 1 %12.0f   format 2 %8.2f   ratio %.2g (goal >= 1e5: %s)\n",
+        v["guesses_per_second_format1"], v["guesses_per_second_format2"], v["guess_cost_ratio"],
+        (v["guess_cost_ratio"] >= 1e5 ? "met" : "NOT met")
+      printf "  open 100 000 accounts (median): format 1 %.3f s   format 2 %.3f s   derivation alone %.3f s\n",
+        v["open_seconds_format1"], v["open_seconds_format2"], v["derivation_seconds"]
+      printf "  format 2 open against derivation + 1.5 x format 1 = %.3f s: %s\n", v["goal_seconds_format2"],
+        (v["open_seconds_format2"] <= v["goal_seconds_format2"] ? "met" : "NOT met")
+      printf "  files: format 1 %.1f MB, format 2 %.1f MB\n", v["file_bytes_format1"] / 1e6, v["file_bytes_format2"] / 1e6
+      printf "  peak memory of the open: format 1 %.0f MB (%.1f x its file), format 2 %.0f MB (%.1f x its file; the derivation takes 67 MB of it)\n",
+        p1["peak_kib"] * 1024 / 1e6, p1["peak_kib"] * 1024 / p1["file_bytes"],
+        p2["peak_kib"] * 1024 / 1e6, p2["peak_kib"] * 1024 / p2["file_bytes"]
+    }' "$WORK/guesses" "$WORK/format-open" "$WORK/peak1" "$WORK/peak2"
 }
 
 # ---------------------------------------------------------------------------

@@ -15,6 +15,8 @@ packages=(
   qt6-translations-l10n dpkg-dev appstream lintian man-db bsdextrautils
   ibus ibus-libpinyin
   libzxcvbn-dev
+  libsodium-dev
+  python3-nacl  # tests only: the independent reader of the second database format
   keepassxc
   python3-jieba  # build data only: its word frequencies become the Chinese word table
   clang-format

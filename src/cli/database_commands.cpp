@@ -1,5 +1,6 @@
 // The database commands that create, read and re-key a database: new, ls, show,
-// find, passwd. The commands that change records are in database_edit_commands.cpp.
+// find, passwd. The format commands (info, upgrade, downgrade) are in format_commands.cpp. The commands that change
+// records are in database_edit_commands.cpp.
 
 #include <CLI/CLI.hpp>
 #include <iostream>
@@ -29,12 +30,25 @@ void RegisterNew(CLI::App& app, CliContext& context) {
   struct Options {
     std::string database;
     bool force = false;
+    int format = 2;
+    KeyCostOptions cost;
   };
   auto o = std::make_shared<Options>();
   CLI::App* cmd =
       AddDatabaseCommand(app, "new", "Create an empty database, asking for its password twice", o->database);
   cmd->add_flag("--force", o->force, "Replace the file if it exists (its content is lost)");
+  cmd->add_option("--format", o->format,
+                  "2 (default): memory-hard key, authenticated, long texts; 1: the original format, whose key is "
+                  "the password's bytes")
+      ->check(CLI::IsMember({1, 2}));
+  o->cost.Add(cmd);
   cmd->callback([o, &context] {
+    std::optional<vault::KdfParams> cost = o->cost.Cost(vault::kDefaultKdf);
+    if (!cost || (o->format == 1 && o->cost.Given())) {
+      if (cost) Fail("--kdf-memory and --kdf-passes are for format 2");
+      context.exitStatus = kExitFailure;
+      return;
+    }
     const auto exists = [&] {
       if (!FileExists(o->database) || o->force) return false;
       Fail(o->database + " already exists; use --force to replace it");
@@ -67,7 +81,9 @@ void RegisterNew(CLI::App& app, CliContext& context) {
       return;
     }
     PswDatabase db;
-    context.exitStatus = SaveOutcome(db.Create(o->database, *key), o->database);
+    db.SetNewKeyCost(*cost);
+    const DatabaseFormat format = o->format == 1 ? DatabaseFormat::kFormat1 : DatabaseFormat::kFormat2;
+    context.exitStatus = SaveOutcome(db.Create(o->database, *key, format), o->database);
   });
 }
 
@@ -176,18 +192,41 @@ void RegisterFind(CLI::App& app, CliContext& context) {
 void RegisterPasswd(CLI::App& app, CliContext& context) {
   struct Options {
     std::string database;
+    KeyCostOptions cost;
   };
   auto o = std::make_shared<Options>();
-  CLI::App* cmd =
-      AddDatabaseCommand(app, "passwd", "Change the database's password (the whole file is rewritten)", o->database);
+  CLI::App* cmd = AddDatabaseCommand(
+      app, "passwd",
+      "Change the database's password (the whole file is rewritten); with --kdf-memory or --kdf-passes, change "
+      "the cost of a format-2 key instead and keep the password",
+      o->database);
+  o->cost.Add(cmd);
   cmd->callback([o, &context] {
     context.exitStatus = kExitFailure;
     const auto oldKey = ReadPasswordOf(context, o->database);
     if (!oldKey) return;
+    std::optional<vault::KdfParams> cost;
     {
       // The current password is checked before the new one is asked for.
       PswDatabase db;
       if (OpenDatabase(db, o->database, *oldKey) != kExitOk) return;
+      if (o->cost.Given()) {
+        if (db.Format() != DatabaseFormat::kFormat2) {
+          Fail(o->database + " is in format 1, whose key has no cost to set; quillet-cli upgrade moves it to format 2");
+          return;
+        }
+        if (!(cost = o->cost.Cost(db.KeyCost()))) return;
+      }
+    }
+    if (cost) {
+      context.exitStatus = ChangeDatabase(context, o->database, *oldKey, [&](PswDatabase& db) -> std::optional<int> {
+        if (db.Format() != DatabaseFormat::kFormat2) return std::nullopt;
+        return db.ChangeKeyCost(*cost);
+      });
+      if (context.exitStatus == kExitOk)
+        std::cerr << "Key cost of " << o->database << ": " << cost->memoryKiB / 1024.0 << " MiB, " << cost->passes
+                  << " passes\n";
+      return;
     }
     const auto key = ReadDatabasePassword(context, "New password for " + o->database, true);
     if (!key) return;
@@ -206,6 +245,7 @@ void RegisterDatabaseCommands(CLI::App& app, CliContext& context) {
   RegisterEditCommands(app, context);
   RegisterFind(app, context);
   RegisterPasswd(app, context);
+  RegisterFormatCommands(app, context);
 }
 
 }  // namespace quillet::cli

@@ -29,7 +29,7 @@ std::optional<std::string> FromTerminal(const std::string& utf8, const std::stri
 std::string ToTerminal(std::string_view ansi) { return text::AnsiToUtf8Lossy(ansi); }
 
 bool CheckText(RecordField field, std::string_view ansi) {
-  if (const auto problem = CheckRecordText(field, ansi)) {
+  if (const auto problem = CheckRecordText(field, ansi, kFormat2Limits)) {
     Fail(DescribeTextProblem(*problem));
     return false;
   }
@@ -80,6 +80,8 @@ std::string DescribeFailure(int message, const std::string& path, bool saving) {
       return "the lock file " + fs::LockFileOf(path) +
              " is not a plain file of yours (someone else may have put it there); nothing was " +
              (saving ? "written" : "done") + " (remove it, or move the database to a folder of your own)";
+    case database_message::kWrongPasswordOrChanged:
+      return "the password is wrong, or " + path + " was changed or damaged";
   }
   return "the database operation failed";
 }
@@ -109,7 +111,20 @@ int ReportBusy(const CliContext& context, const std::string& path) {
 
 int ChangeDatabase(const CliContext& context, const std::string& path, const SecureString& key,
                    const DatabaseChange& change) {
-  const ChangeOutcome outcome = ChangeDatabaseFile(path, key, change, context.LockWait());
+  // Texts were checked against the widest limits before the file was read; the
+  // open database's format decides.
+  const DatabaseChange checked = [&](PswDatabase& db) -> std::optional<int> {
+    try {
+      return change(db);
+    } catch (const TextRefused& refused) {
+      std::string message = std::string(refused.what()) + "; nothing was changed";
+      if (db.Format() == DatabaseFormat::kFormat1 && refused.problem().kind == TextProblem::kTooLong)
+        message += " (" + path + " is in format 1; quillet-cli upgrade moves it to format 2, which takes longer texts)";
+      Fail(message);
+      return std::nullopt;
+    }
+  };
+  const ChangeOutcome outcome = ChangeDatabaseFile(path, key, checked, context.LockWait());
   if (outcome.retried && outcome.status != ChangeStatus::kKeptChanging) {
     std::cerr << "quillet-cli: another program changed " << path
               << " during the command; it was read again and the command made on that version\n";
@@ -159,6 +174,33 @@ const AccountRecord* FindAccount(const CategoryRecord& category, const std::stri
     Fail("no account named \"" + name + "\" in category \"" + ToTerminal(category.name) + "\"");
   }
   return account;
+}
+
+void KeyCostOptions::Add(CLI::App* cmd) {
+  memoryOption = cmd->add_option("--kdf-memory", memoryMiB,
+                                 "Format 2: the memory the key derivation (Argon2id) takes, in MiB (at least 19; "
+                                 "default 64)");
+  passesOption =
+      cmd->add_option("--kdf-passes", passes, "Format 2: the key derivation's passes (at least 2; default 3)");
+}
+
+bool KeyCostOptions::Given() const { return memoryOption->count() + passesOption->count() != 0; }
+
+std::optional<vault::KdfParams> KeyCostOptions::Cost(const vault::KdfParams& base) const {
+  vault::KdfParams cost = base;
+  if (memoryOption->count() != 0) cost.memoryKiB = memoryMiB > 4096 ? 4096 * 1024 + 1 : memoryMiB * 1024;
+  if (passesOption->count() != 0) cost.passes = passes;
+  switch (vault::CheckKdf(cost)) {
+    case vault::KdfCheck::kOk:
+      return cost;
+    case vault::KdfCheck::kBelowFloor:
+      Fail("the key derivation takes at least 19 MiB and 2 passes; nothing was changed");
+      return std::nullopt;
+    case vault::KdfCheck::kAboveCeiling:
+      Fail("the key derivation takes at most 4096 MiB and 100 passes; nothing was changed");
+      return std::nullopt;
+  }
+  return std::nullopt;
 }
 
 CLI::App* AddDatabaseCommand(CLI::App& app, const std::string& name, const std::string& description,

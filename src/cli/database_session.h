@@ -14,7 +14,8 @@
 
 namespace CLI {
 class App;
-}
+class Option;
+}  // namespace CLI
 
 namespace quillet::cli {
 
@@ -27,7 +28,8 @@ std::string ToTerminal(std::string_view ansi);
 // Whether anything exists at `path`.
 bool FileExists(const std::string& path);
 
-// Checks one text for a record field; on a problem prints it and returns false.
+// Checks one text for a record field against the widest limits (the database's own
+// are checked once it is open); on a problem prints it and returns false.
 bool CheckText(RecordField field, std::string_view ansi);
 
 // Reads the database password (or, with `isNew`, a new one: typed twice on the
@@ -76,5 +78,21 @@ CLI::App* AddDatabaseCommand(CLI::App& app, const std::string& name, const std::
 // The commands that change records: add-category, add-account, edit, rename, rm,
 // move-up, move-down.
 void RegisterEditCommands(CLI::App& app, CliContext& context);
+// The commands about the file format: info, upgrade, downgrade.
+void RegisterFormatCommands(CLI::App& app, CliContext& context);
+
+// --kdf-memory MIB and --kdf-passes N: the cost of a second-format key.
+struct KeyCostOptions {
+  unsigned memoryMiB = 0;
+  unsigned passes = 0;
+  CLI::Option* memoryOption = nullptr;
+  CLI::Option* passesOption = nullptr;
+
+  void Add(CLI::App* cmd);
+  bool Given() const;
+  // The cost asked for, on top of `base`; nullopt after a message when it is below
+  // the floor (19 MiB, 2 passes) or above the ceiling.
+  std::optional<vault::KdfParams> Cost(const vault::KdfParams& base) const;
+};
 
 }  // namespace quillet::cli

@@ -148,6 +148,8 @@ void RegisterImport(CLI::App& app, CliContext& context) {
     } else {
       folders.fileCategory = exchange::CategoryNamedAfter(o->file);
     }
+    // Texts are taken up to the limits of the database's format, known from the file.
+    folders.limits = LimitsOf(FormatOfFile(o->database));
     // The file is read before the password is asked for, so that a wrong file costs nothing.
     exchange::ParsedFile file;
     switch (exchange::ReadImportFile(o->file, format, folders, file)) {

@@ -79,6 +79,18 @@ bool QtUiServices::AskOkCancel(QWidget* parent, int, const QString& text, Defaul
   return Show(parent, text, true, false, defaultButton == DefaultButton::kCancel);
 }
 
+int QtUiServices::AskChoice(QWidget* parent, int, const QString& text, const QStringList& buttons, int escape) {
+  QMessageBox box(QMessageBox::Question, caption_, text, QMessageBox::NoButton, parent);
+  QList<QPushButton*> pushed;
+  for (const QString& name : buttons) pushed.append(box.addButton(name, QMessageBox::ActionRole));
+  if (pushed.isEmpty()) return escape;
+  box.setDefaultButton(pushed.front());
+  if (escape >= 0 && escape < pushed.size()) box.setEscapeButton(pushed[escape]);
+  box.exec();
+  const int chosen = static_cast<int>(pushed.indexOf(static_cast<QPushButton*>(box.clickedButton())));
+  return chosen < 0 ? escape : chosen;
+}
+
 QString QtUiServices::SelectFile(QWidget* parent, const FileRequest& request) {
   ExistingFolderFileDialog dialog(parent, request, [this, &dialog](const QString& folder) {
     // The file dialog's own text, in the language of the framework's translations.

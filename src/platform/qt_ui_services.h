@@ -14,6 +14,7 @@ class QtUiServices final : public UiServices {
   QtUiServices(QString caption, QString okText, QString cancelText);
 
   void MessageBox(QWidget* parent, int stringId, const QString& text) override;
+  int AskChoice(QWidget* parent, int stringId, const QString& text, const QStringList& buttons, int escape) override;
   bool AskOkCancel(QWidget* parent, int stringId, const QString& text,
                    DefaultButton defaultButton = DefaultButton::kOk) override;
   QString SelectFile(QWidget* parent, const FileRequest& request) override;

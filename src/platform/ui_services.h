@@ -6,6 +6,7 @@
 // and answers from a queue.
 
 #include <QString>
+#include <QStringList>
 
 class QWidget;
 
@@ -33,6 +34,9 @@ class UiServices {
   // A message box with OK and Cancel; true when the user chose OK.
   virtual bool AskOkCancel(QWidget* parent, int stringId, const QString& text,
                            DefaultButton defaultButton = DefaultButton::kOk) = 0;
+  // A question with the buttons named in `buttons`, the first of them the default:
+  // the index of the one chosen; `escape` when the box was closed otherwise.
+  virtual int AskChoice(QWidget* parent, int stringId, const QString& text, const QStringList& buttons, int escape) = 0;
 
   // The file dialog, in its save form when `request.save` is set (an existing file is
   // not questioned there: the caller asks before replacing it). A name that does not

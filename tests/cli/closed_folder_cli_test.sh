@@ -36,7 +36,7 @@ said() { grep -qF -- "$1" "$WORK/err" || fail "$2: said '$(cat "$WORK/err")', no
 DIR=$WORK/closed
 mkdir -m 0755 "$DIR"
 DB=$DIR/db.psw
-printf 'pw\npw\n' | QUILLET_SETTINGS_DIR="$SETTINGS" "$CLI" --password-stdin new "$DB" 2> /dev/null
+printf 'pw\npw\n' | QUILLET_SETTINGS_DIR="$SETTINGS" "$CLI" --password-stdin new --format 1 "$DB" 2> /dev/null
 printf 'pw\n' | QUILLET_SETTINGS_DIR="$SETTINGS" "$CLI" --password-stdin add-category "$DB" Bank
 printf 'an earlier export\n' > "$DIR/out.txt" && chmod 0644 "$DIR/out.txt"
 head -c 5000 /dev/urandom > "$DIR/plain"
@@ -61,7 +61,7 @@ said "cannot create a file in $DIR (Permission denied); choose another folder ($
 cmp -s "$DIR/target" "$WORK/target.before" || fail "a file job changed its target"
 
 # A new database: not created, and not called "unchanged".
-as_nobody $'pw\npw\n' new "$DIR/new.psw"
+as_nobody $'pw\npw\n' new --format 1 "$DIR/new.psw"
 said "cannot create a file in $DIR (Permission denied); choose another folder (nothing was written)" new
 [ ! -e "$DIR/new.psw" ] || fail "new made a file"
 

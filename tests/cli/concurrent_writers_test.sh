@@ -47,7 +47,7 @@ setup=$WORK/setup.txt
     if [ "${kind[w]}" = move ]; then printf 'M%d\r\n\tx\t\t\t\t\r\n\ty\t\t\t\t\r\n' "$w"; fi
   done
 } >"$setup"
-printf '%s\n%s\n' "$PW" "$PW" | "$CLI" --password-stdin new "$DB" 2>/dev/null || fail "cannot create the database"
+printf '%s\n%s\n' "$PW" "$PW" | "$CLI" --password-stdin new --format 1 "$DB" 2>/dev/null || fail "cannot create the database"
 printf '%s\n' "$PW" | "$CLI" --password-stdin import "$DB" "$setup" >/dev/null 2>&1 || fail "cannot set up the database"
 
 # Writer w's change.

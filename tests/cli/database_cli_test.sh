@@ -31,11 +31,11 @@ snapshot() { cp "$DB" "$WORK/snapshot"; }
 unchanged() { cmp -s "$DB" "$WORK/snapshot" || fail "${FUNCNAME[1]}:${BASH_LINENO[0]}: the file was written"; }
 
 test_create() {
-  q "$PW"$'\n' new "$DB"
+  q "$PW"$'\n' new --format 1 "$DB"
   expect 0 ""
   [ "$(stat -c %a "$DB")" = 600 ] || fail "a new database is not private: $(stat -c %a "$DB")"
   snapshot
-  q "$PW"$'\n' new "$DB"
+  q "$PW"$'\n' new --format 1 "$DB"
   expect 1
   expect_err "already exists"
   unchanged
@@ -272,20 +272,20 @@ test_passwords() {
   # A password in Chinese. The key takes 32 bytes of GB18030 (a Chinese character
   # counts two): a longer password, or one with a zero byte, would open with a part of
   # it alone, so it is refused before any file is made.
-  q '密码口令'$'\n' new "$WORK/zh.psw"
+  q '密码口令'$'\n' new --format 1 "$WORK/zh.psw"
   expect 0
   expect_err "Strength: "
 
   # Chinese words rate as words, not as bytes.
-  q '我的密码'$'\n' new "$WORK/zh-weak.psw"
+  q '我的密码'$'\n' new --format 1 "$WORK/zh-weak.psw"
   expect 0
   expect_err "Strength: weak"
 
   # The estimate of a new password follows it on standard error, and never the password.
-  q 'password'$'\n' new "$WORK/weak.psw"
+  q 'password'$'\n' new --format 1 "$WORK/weak.psw"
   expect 0 ""
   expect_err "Strength: weak ("
-  q 'Zq7#mW2x!pL9vR4k'$'\n' new "$WORK/strong.psw"
+  q 'Zq7#mW2x!pL9vR4k'$'\n' new --format 1 "$WORK/strong.psw"
   expect 0 ""
   expect_err "Strength: strong ("
   case "$ERR" in *Zq7*) fail "the new password shows in the strength line" ;; esac
@@ -307,7 +307,7 @@ test_passwords() {
   local password status
   while IFS='|' read -r password status; do
     rm -f "$WORK/long.psw"
-    q "$password"$'\n' new "$WORK/long.psw"
+    q "$password"$'\n' new --format 1 "$WORK/long.psw"
     expect "$status"
     if [ "$status" = 1 ]; then
       expect_err "longer than 32 bytes"
@@ -321,12 +321,12 @@ $(printf 'p%.0s' {1..32})|0
 $(printf 'p%.0s' {1..33})|1
 TABLE
   # The 16-character password opens only as a whole.
-  q "$(printf '密%.0s' {1..16})"$'\n' new "$WORK/long.psw"
+  q "$(printf '密%.0s' {1..16})"$'\n' new --format 1 "$WORK/long.psw"
   q "$(printf '密%.0s' {1..15})"$'\n' ls "$WORK/long.psw"
   expect 1
   expect_err "wrong password"
   # A zero byte read from standard input.
-  printf 'ab\0cd\n' | "$CLI" --password-stdin new "$WORK/zero.psw" >"$WORK/out" 2>"$WORK/err"
+  printf 'ab\0cd\n' | "$CLI" --password-stdin new --format 1 "$WORK/zero.psw" >"$WORK/out" 2>"$WORK/err"
   STATUS=$?
   ERR=$(cat "$WORK/err")
   expect 1
@@ -378,8 +378,8 @@ test_made_in_one_second() {
   for attempt in 1 2 3; do
     rm -f "$WORK/one.psw" "$WORK/two.psw"
     start=$(date +%s)
-    printf '%s\n' "$PW" | "$CLI" --password-stdin new "$WORK/one.psw" 2>/dev/null &
-    printf '%s\n' "$PW" | "$CLI" --password-stdin new "$WORK/two.psw" 2>/dev/null &
+    printf '%s\n' "$PW" | "$CLI" --password-stdin new --format 1 "$WORK/one.psw" 2>/dev/null &
+    printf '%s\n' "$PW" | "$CLI" --password-stdin new --format 1 "$WORK/two.psw" 2>/dev/null &
     wait
     [ "$(date +%s)" = "$start" ] && break
   done

@@ -52,7 +52,7 @@ end_holder() {  # end_holder SIGNAL
   holder=""
 }
 
-q "$PW"$'\n'"$PW"$'\n' new "$DB"
+q "$PW"$'\n'"$PW"$'\n' new --format 1 "$DB"
 expect 0
 q "$PW"$'\n' add-category "$DB" Web
 expect 0

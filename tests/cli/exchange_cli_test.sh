@@ -28,7 +28,7 @@ snapshot() { cp "$DB" "$WORK/snapshot"; }
 unchanged() { cmp -s "$DB" "$WORK/snapshot" || fail "${FUNCNAME[1]}:${BASH_LINENO[0]}: the database was written"; }
 
 setup() {
-  q new "$DB"
+  q new --format 1 "$DB"
   expect 0
   q add-category "$DB" Empty
   q add-category "$DB" 邮箱

@@ -44,7 +44,7 @@ laughs() {  # laughs ROOT_OPEN ROOT_CLOSE VALUE: a document whose one text is VA
   printf '%s%s%s\n' "$1" "$3" "$2"
 }
 
-q new "$DB"
+q new --format 1 "$DB"
 [ "$STATUS" = 0 ] || fail "new: $(cat "$WORK/err")"
 
 test_entities_are_text() {

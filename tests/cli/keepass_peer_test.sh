@@ -85,7 +85,7 @@ same_tree() {  # same_tree WHAT EXPECTED_DUMP ACTUAL_DUMP
 
 test_quillet_to_peer() {
   local db="$WORK/ours.psw"
-  q new "$db"
+  q new --format 1 "$db"
   q add-category "$db" 邮箱
   ACCOUNT_PW='p,"<&>中' q add-account "$db" 邮箱 home --user 'me, "I"' --url 'http://m.example/?a=1&b=2' \
     --remark $'第一行\nsecond, "quoted" line\n  indented' --ask-password
@@ -138,7 +138,7 @@ test_peer_to_quillet() {
   for format in xml csv; do
     k export -f "$format" "$kdbx"
     mv "$WORK/kout" "$WORK/theirs.$format"
-    q new "$WORK/from-$format.psw"
+    q new --format 1 "$WORK/from-$format.psw"
     q import "$WORK/from-$format.psw" "$WORK/theirs.$format"
     [ "$(head -4 "$WORK/out")" = $'added: 4\nskipped as identical: 0\nadded with "_NEW": 0\nnot taken: 0' ] ||
       fail "the peer's $format export: $OUT"

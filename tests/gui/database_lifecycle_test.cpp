@@ -17,6 +17,7 @@
 #include <QtTest>
 
 #include "app/string_ids.h"
+#include "database/database_format.h"
 #include "database/password_database.h"
 #include "database/psw_serializer.h"
 #include "dialogs/database_password_prompt.h"
@@ -230,7 +231,8 @@ class DatabaseLifecycleTest : public QObject {
     QCOMPARE(CategoriesIn(existing, kNewPassword), QStringList());
     int message = 0;
     CategoriesIn(existing, "first", &message);
-    QCOMPARE(message, 10072);
+    // The new file is of the second format: the old password is refused with its message.
+    QCOMPARE(message, static_cast<int>(database_message::kWrongPasswordOrChanged));
 
     // Cancelled at the question and then at the file dialog: the file is untouched.
     f.s.Ui().fileAnswers << existing;
@@ -258,6 +260,73 @@ class DatabaseLifecycleTest : public QObject {
     f.VerifyOpen(path);
     QCOMPARE(f.tree->topLevelItemCount(), 0);
     QVERIFY(f.s.Ui().messages.isEmpty());
+  }
+
+  // 新建文件 makes the second format; opening a first-format file offers the move
+  // once a run: "not now" leaves it, "never" remembers the file, "upgrade" rewrites
+  // it keeping the old file beside it, named in the message.
+  void newFilesAreOfTheSecondFormat() {
+    Fixture f;
+    const QString path = f.Path("new.psw");
+    f.s.Ui().fileAnswers.enqueue(path);
+    f.RunWithPassword(command::kFileNew, AnswerPassword("pw"));
+    f.VerifyOpen(path);
+    QCOMPARE(FormatOfFile(QFile::encodeName(path).toStdString()), DatabaseFormat::kFormat2);
+    QVERIFY(f.s.Ui().choices.isEmpty());
+  }
+
+  void aFirstFormatFileIsOfferedItsUpgrade_data() {
+    QTest::addColumn<int>("answer");
+    QTest::newRow("upgrade") << 0;
+    QTest::newRow("not now") << 1;
+    QTest::newRow("never for this file") << 2;
+  }
+  void aFirstFormatFileIsOfferedItsUpgrade() {
+    QFETCH(int, answer);
+    Fixture f;
+    const QString path = f.Path("old.psw");
+    const std::string file = QFile::encodeName(path).toStdString();
+    {
+      PswDatabase db;
+      QCOMPARE(db.Create(file, SecureString("pw")), 0);
+      db.AddCategory("Web");
+    }
+    QFile oldFile(path);
+    QVERIFY(oldFile.open(QIODevice::ReadOnly));
+    const QByteArray oldBytes = oldFile.readAll();
+    oldFile.close();
+    const QString kept = f.Path("old.format1.psw");
+
+    f.s.Ui().choiceAnswers.enqueue(answer);
+    f.Open(path, QStringLiteral("pw"));
+    f.VerifyOpen(path);
+    QCOMPARE(f.s.Ui().choices.size(), 1);
+    QCOMPARE(f.s.Ui().choices.front().stringId, 62503);
+    QVERIFY(f.s.Ui().choices.front().text.contains(kept));
+    QCOMPARE(f.TreeLabels(), QStringList{"Web"});
+
+    const DatabaseFormat now = FormatOfFile(file);
+    QCOMPARE(now, answer == 0 ? DatabaseFormat::kFormat2 : DatabaseFormat::kFormat1);
+    QCOMPARE(QFile::exists(kept), answer == 0);
+    if (answer == 0) {
+      QCOMPARE(f.s.Ui().MessageIds(), QList<int>{62507});
+      QVERIFY(f.s.Ui().messages.front().text.contains(kept));
+      QFile copy(kept);
+      QVERIFY(copy.open(QIODevice::ReadOnly));
+      QCOMPARE(copy.readAll(), oldBytes);
+      QCOMPARE(f.W().Document().Database().Format(), DatabaseFormat::kFormat2);
+    } else {
+      QVERIFY(f.s.Ui().messages.isEmpty());
+      QCOMPARE(f.W().Document().Database().Format(), DatabaseFormat::kFormat1);
+    }
+    const std::string never = CSettings().ReadEncrypted(CSettings::kNormal, "NeverUpgrade", "");
+    QCOMPARE(never == file, answer == 2);
+
+    // Once a run: opening the file again asks nothing.
+    f.W().OnCommand(command::kFileClose);
+    f.Open(path, QStringLiteral("pw"));
+    f.VerifyOpen(path);
+    QCOMPARE(f.s.Ui().choices.size(), 1);
   }
 
   void openingShowsTheTreeAndFailingClosesEverything() {

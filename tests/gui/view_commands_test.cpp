@@ -148,8 +148,15 @@ class ViewCommandsTest : public QObject {
     QCOMPARE(s.Window().Document().Database().Create(QFile::encodeName(path).toStdString(), SecureString("pw")), 0);
     s.Window().OnCommand(command::kFileName);
     QCOMPARE(s.Ui().messages.size(), 2);
-    QCOMPARE(s.Ui().messages.back().text, path);
+    // The path, and the file's format with what it protects against.
+    QCOMPARE(s.Ui().messages.back().text, path + QLatin1Char('\n') + s.Resources().String(62502));
     QVERIFY(!s.Ui().messages.back().withCancel);
+
+    PswDatabase& db = s.Window().Document().Database();
+    db.SetNewKeyCost(vault::kKdfFloor);
+    QCOMPARE(db.Create(QFile::encodeName(path).toStdString(), SecureString("pw"), DatabaseFormat::kFormat2), 0);
+    s.Window().OnCommand(command::kFileName);
+    QCOMPARE(s.Ui().messages.back().text, path + QLatin1Char('\n') + s.Resources().String(62501).arg(19).arg(2));
   }
 
   // What was on the clipboard is gone; 1 to 32 letters and digits stand in both forms,

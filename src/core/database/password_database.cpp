@@ -55,6 +55,11 @@ void ThrowIfRefused(const std::optional<TextProblem>& problem) {
   if (problem) throw TextRefused(*problem);
 }
 
+bool SameTexts(const AccountTexts& a, const AccountTexts& b) {
+  return a.name == b.name && a.account == b.account && a.password == b.password && a.url == b.url &&
+         a.remark == b.remark;
+}
+
 // The five texts of an account record, as the base they are.
 AccountTexts& TextsOf(AccountRecord& record) { return record; }
 
@@ -120,6 +125,8 @@ int MessageForResult(int result) noexcept {
       return database_message::kNoMemory;
     case CPswSerializer::kBadData:
       return database_message::kBadData;
+    case CPswSerializer::kNotAuthentic:
+      return database_message::kWrongPasswordOrChanged;
     default:
       return database_message::kCipherFailed;
   }
@@ -183,7 +190,11 @@ int PswDatabase::SaveDatabase() {
   fs::FileIdentity written;
   const bool recordIdentity = saveGuard_ != SaveGuard::kNone;
   try {
-    result = CPswSerializer::Save(keyText_, path_, categories_, recordIdentity ? &written : nullptr);
+    if (format_ == DatabaseFormat::kFormat2) {
+      result = SaveFormat2(recordIdentity ? &written : nullptr);
+    } else {
+      result = CPswSerializer::Save(keyText_, path_, categories_, recordIdentity ? &written : nullptr);
+    }
   } catch (const std::bad_alloc&) {
   }
   // After a failed save the file is the version it was (or, written in place, one
@@ -193,6 +204,19 @@ int PswDatabase::SaveDatabase() {
     fileKeyText_ = keyText_;
   }
   return MessageForResult(result);
+}
+
+int PswDatabase::SaveFormat2(fs::FileIdentity* written) {
+  if (!vaultKey_) vaultKey_ = std::make_unique<vault::DerivedKey>();
+  const vault::KdfParams cost = KeyCost();
+  // The key is derived again only for a new password or cost: a new salt then.
+  if (!vaultKey_->Fits(keyText_) || vaultKey_->Kdf() != cost) {
+    if (const int derived = vaultKey_->DeriveNew(keyText_, cost); derived != vault::kFileOk) return derived;
+  }
+  vault::StampMissing(info_, categories_, vault::NowMilliseconds());
+  const int result = vault::SaveFile(*vaultKey_, info_, categories_, path_, written);
+  if (result == vault::kFileOk) keyCost_ = cost;
+  return result;
 }
 
 int PswDatabase::LoadDatabase() {
@@ -215,7 +239,15 @@ int PswDatabase::LoadWith(const SecureString& keyText) {
     }
   }
   struct stat status {};
-  const int result = CPswSerializer::Load(keyText, path_, read, *arena, &status);
+  const DatabaseFormat format = FormatOfFile(path_);
+  vault::DatabaseInfo info;
+  int result = CPswSerializer::kNoMemory;
+  if (format == DatabaseFormat::kFormat2) {
+    if (!vaultKey_) vaultKey_ = std::make_unique<vault::DerivedKey>();
+    result = vault::LoadFile(keyText, path_, *vaultKey_, info, read, *arena, &status);
+  } else {
+    result = CPswSerializer::Load(keyText, path_, read, *arena, &status);
+  }
   std::optional<fs::FileIdentity> identity = IdentityRead(seen, status);
   // With bad data the lists hold what was read before the failing check: records
   // that a wrong key may have made out of noise. They are dropped, never offered.
@@ -223,6 +255,14 @@ int PswDatabase::LoadWith(const SecureString& keyText) {
   DropRecords();
   categories_ = std::move(read);  // nodes, their source and all
   arena_ = std::move(arena);
+  format_ = format;
+  info_ = std::move(info);
+  if (format == DatabaseFormat::kFormat2) {
+    keyCost_ = vaultKey_->Kdf();
+  } else {
+    keyCost_.reset();
+    vaultKey_.reset();
+  }
   identity_ = std::move(identity);
   if (&keyText != &fileKeyText_) fileKeyText_ = keyText;
   return database_message::kNone;
@@ -235,14 +275,16 @@ int PswDatabase::Reload() {
   // The file is read with the key text of the version last read or written: a
   // re-key whose save did not get through has not reached it.
   const int message = LoadWith(identity_ ? fileKeyText_ : keyText_);
-  const bool undecipherable = message == database_message::kBadData || message == database_message::kCipherFailed;
+  const bool undecipherable = message == database_message::kBadData || message == database_message::kCipherFailed ||
+                              message == database_message::kWrongPasswordOrChanged;
   return undecipherable ? database_message::kNoLongerOpens : message;
 }
 
-int PswDatabase::Create(std::string path, SecureString keyText) {
+int PswDatabase::Create(std::string path, SecureString keyText, DatabaseFormat format) {
   Close();
   path_ = std::move(path);
   keyText_ = std::move(keyText);
+  format_ = format;
   return SaveDatabase();
 }
 
@@ -262,6 +304,10 @@ void PswDatabase::Close() noexcept {
   WipeString(keyText_);
   WipeString(fileKeyText_);
   identity_.reset();
+  format_ = DatabaseFormat::kFormat1;
+  vaultKey_.reset();
+  keyCost_.reset();
+  info_ = vault::DatabaseInfo();
   // A large database leaves hundreds of thousands of small freed blocks behind; give
   // the pages back to the system rather than keep them for the life of the process.
   if (hadRecords) ::malloc_trim(0);
@@ -271,6 +317,45 @@ int PswDatabase::ChangePassword(SecureString newKeyText) {
   if (!IsOpen()) return database_message::kNoDatabaseOpen;
   keyText_ = std::move(newKeyText);
   return SaveDatabase();
+}
+
+void PswDatabase::SetNewKeyCost(const vault::KdfParams& cost) {
+  if (vault::CheckKdf(cost) != vault::KdfCheck::kOk) throw std::invalid_argument("key cost out of range");
+  newKeyCost_ = cost;
+}
+
+int PswDatabase::ChangeKeyCost(const vault::KdfParams& cost) {
+  if (!IsOpen()) return database_message::kNoDatabaseOpen;
+  if (format_ != DatabaseFormat::kFormat2 || vault::CheckKdf(cost) != vault::KdfCheck::kOk)
+    throw std::invalid_argument("no key cost for this database");
+  const std::optional<vault::KdfParams> before = keyCost_;
+  keyCost_ = cost;
+  const int message = SaveDatabase();
+  if (message != database_message::kNone) keyCost_ = before;
+  return message;
+}
+
+int PswDatabase::ChangeFormat(DatabaseFormat format) {
+  if (!IsOpen()) return database_message::kNoDatabaseOpen;
+  if (format == format_) return database_message::kNone;
+  if (!RecordsOver(LimitsOf(format)).empty()) throw std::invalid_argument("records over the format's limits");
+  const DatabaseFormat before = format_;
+  format_ = format;
+  if (format == DatabaseFormat::kFormat2) keyCost_.reset();  // a new key of the cost for new keys
+  const int message = SaveDatabase();
+  if (message != database_message::kNone) format_ = before;
+  return message;
+}
+
+std::vector<OverLimit> PswDatabase::RecordsOver(const RecordLimits& limits) const {
+  std::vector<OverLimit> over;
+  for (const CategoryRecord& c : categories_) {
+    if (CheckCategoryName(c.name, limits)) over.push_back({&c, nullptr, RecordField::kCategoryName});
+    for (const AccountRecord& a : c.accounts) {
+      if (const auto problem = CheckAccountTexts(a, limits)) over.push_back({&c, &a, problem->field});
+    }
+  }
+  return over;
 }
 
 void PswDatabase::DropRecords() noexcept {
@@ -291,7 +376,7 @@ TextAllocator PswDatabase::RecordTexts() {
 // ---- Editing -----------------------------------------------------------------------
 
 Added<CategoryRecord> PswDatabase::AddCategory(std::string_view name) {
-  ThrowIfRefused(CheckCategoryName(name));
+  ThrowIfRefused(CheckCategoryName(name, Limits()));
   const std::int32_t sequence = NextSequence(categories_);
   CategoryRecord& category = categories_.emplace_back(RecordTexts());
   category.sequence = sequence;
@@ -301,7 +386,7 @@ Added<CategoryRecord> PswDatabase::AddCategory(std::string_view name) {
 
 Added<AccountRecord> PswDatabase::AddAccount(const CategoryRecord& category, const AccountTexts& texts) {
   CategoryRecord& target = *LocateIn(categories_, category);
-  ThrowIfRefused(CheckAccountTexts(texts));
+  ThrowIfRefused(CheckAccountTexts(texts, Limits()));
   AccountRecord record(RecordTexts());
   TextsOf(record) = texts;
   record.sequence = NextSequence(target.accounts);
@@ -311,7 +396,8 @@ Added<AccountRecord> PswDatabase::AddAccount(const CategoryRecord& category, con
 
 int PswDatabase::RenameCategory(const CategoryRecord& category, std::string_view name) {
   CategoryRecord& target = *LocateIn(categories_, category);
-  ThrowIfRefused(CheckCategoryName(name));
+  ThrowIfRefused(CheckCategoryName(name, Limits()));
+  if (target.name != name) target.stamp.changed = vault::NowMilliseconds();
   target.name.assign(name);
   return SaveDatabase();
 }
@@ -319,8 +405,9 @@ int PswDatabase::RenameCategory(const CategoryRecord& category, std::string_view
 int PswDatabase::EditAccount(const CategoryRecord& category, const AccountRecord& account, const AccountTexts& texts) {
   CategoryRecord& owner = *LocateIn(categories_, category);
   AccountRecord& target = *LocateIn(owner.accounts, account);
-  ThrowIfRefused(CheckAccountTexts(texts));
+  ThrowIfRefused(CheckAccountTexts(texts, Limits()));
   RecordHistory(owner, target);
+  if (!SameTexts(target, texts)) target.stamp.changed = vault::NowMilliseconds();
   TextsOf(target) = texts;
   return SaveDatabase();
 }

@@ -34,9 +34,12 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "database/database_format.h"
 #include "database/record_arena.h"
 #include "database/records.h"
+#include "database/vault_file.h"
 #include "fs/file_identity.h"
 #include "fs/file_lock.h"
 #include "secure/wipe.h"
@@ -68,6 +71,9 @@ inline constexpr int kNoLongerOpens = 61842;
 // With a save guard: nothing was written or read, because the file's lock file is not
 // a plain file of this user's (a pipe or a link put there, another user's file).
 inline constexpr int kLockRefused = 62000;
+// The second format: the password is wrong, or the file was changed or damaged
+// (authentication cannot tell these apart).
+inline constexpr int kWrongPasswordOrChanged = 62500;
 }  // namespace database_message
 
 // The message for a result of CPswSerializer::Save or Load.
@@ -103,6 +109,14 @@ enum class SaveGuard {
   // The same, each save taking the write lock itself while it checks and writes (a
   // program that keeps the database open, between changes).
   kLockedUnchangedFile,
+};
+
+// A record whose texts are over a format's limits: its category, and the account
+// (null for the category's own name) with the first field over them.
+struct OverLimit {
+  const CategoryRecord* category = nullptr;
+  const AccountRecord* account = nullptr;
+  RecordField field = RecordField::kCategoryName;
 };
 
 // A record an operation made, and the message of the save that followed.
@@ -157,6 +171,15 @@ class PswDatabase {
   // a reader that never writes need not pay); none while nothing is open, and after
   // Create until its first save succeeds.
   const std::optional<fs::FileIdentity>& DiskIdentity() const noexcept { return identity_; }
+  // The open file's format (as read, or as made by Create or ChangeFormat); every
+  // save keeps it. Its limits are those every text entering the lists is checked by.
+  DatabaseFormat Format() const noexcept { return format_; }
+  const RecordLimits& Limits() const noexcept { return LimitsOf(format_); }
+  // Second format: the cost of the open file's key, and the database's id and time.
+  vault::KdfParams KeyCost() const noexcept { return keyCost_.value_or(newKeyCost_); }
+  const vault::DatabaseInfo& Info() const noexcept { return info_; }
+  // The records over `limits`, in list order.
+  std::vector<OverLimit> RecordsOver(const RecordLimits& limits) const;
 
   // How saves treat a file that another program may have written (kNone by default);
   // `lockWait` bounds the wait for the write lock with kLockedUnchangedFile. Kept
@@ -191,7 +214,8 @@ class PswDatabase {
   // Closes what is open, then makes `path` the open database with an empty list and
   // writes it at once (replacing a file of that name). The database stays open even
   // when that first save fails (its message is returned); the next change tries again.
-  int Create(std::string path, SecureString keyText);
+  // New databases are of `format`.
+  int Create(std::string path, SecureString keyText, DatabaseFormat format = DatabaseFormat::kFormat1);
   // Closes what is open, then opens `path` with `keyText`. On failure nothing is open
   // afterwards; a wrong password gives 10072.
   int Open(std::string path, SecureString keyText);
@@ -202,6 +226,19 @@ class PswDatabase {
   // key text stays in use; the next change writes the file under it. (The password
   // increment re-keys through this too, with a key text from ApplyIncrement.)
   int ChangePassword(SecureString newKeyText);
+  // The cost of the second format's keys made from now on (Create, ChangeFormat);
+  // kept across Close. Checked against the floor and ceiling by the caller
+  // (vault::CheckKdf); std::invalid_argument otherwise.
+  void SetNewKeyCost(const vault::KdfParams& cost);
+  // Writes the open second-format database under a key of `cost` (a fresh salt).
+  // 10012 when no database is open; std::invalid_argument for a first-format one or
+  // a cost outside the floor and ceiling. After a failed save the cost stays for the next one.
+  int ChangeKeyCost(const vault::KdfParams& cost);
+  // Writes the open database in `format` from now on. To the first format every text
+  // must be within its limits (RecordsOver; std::invalid_argument otherwise); ids,
+  // times and fields of a later version are not kept there. When the save fails the
+  // database stays in its format and the file as it was.
+  int ChangeFormat(DatabaseFormat format);
 
   // ---- Editing (each saves at once; each returns the save's message) --------------
 
@@ -283,6 +320,9 @@ class PswDatabase {
   int LockForGuard(fs::FileLock& lock) const;
   // Reads the current file with `keyText` (LoadDatabase, Reload).
   int LoadWith(const SecureString& keyText);
+  // Writes the lists as a second-format file, deriving a key first when the key text
+  // or the cost changed; a result of CPswSerializer's.
+  int SaveFormat2(fs::FileIdentity* written);
 
   // The allocator for the texts of new records in the lists: the arena's.
   TextAllocator RecordTexts();
@@ -301,6 +341,13 @@ class PswDatabase {
   SecureString fileKeyText_;  // the key text of that version of the file
   SaveGuard saveGuard_ = SaveGuard::kNone;
   std::chrono::milliseconds lockWait_ = fs::kDefaultLockWait;
+  DatabaseFormat format_ = DatabaseFormat::kFormat1;
+  // Second format: the key of the key text, kept between saves (deriving it costs a
+  // noticeable moment), the cost of the open file's key, and the cost of new keys.
+  std::unique_ptr<vault::DerivedKey> vaultKey_;
+  std::optional<vault::KdfParams> keyCost_;
+  vault::KdfParams newKeyCost_ = vault::kDefaultKdf;
+  vault::DatabaseInfo info_;
 };
 
 }  // namespace quillet

@@ -18,6 +18,9 @@ class CPswSerializer {
  public:
   // Result codes.
   enum : int { kOk = 0, kCipherFailed = 1, kFileFailed = 2, kNoMemory = 3, kBadData = 4 };
+  // Of the second format's reader alone: the password is wrong, or the file was
+  // changed or damaged (database/vault_file.h).
+  static constexpr int kNotAuthentic = 5;
 
   virtual ~CPswSerializer() = default;
 

@@ -6,6 +6,7 @@
 // Chinese character counting two. All record texts are SecureStrings, wiped when
 // they are released.
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <list>
@@ -27,6 +28,39 @@ inline constexpr std::size_t kMaxAccountLength = 32;
 inline constexpr std::size_t kMaxPasswordLength = 32;
 inline constexpr std::size_t kMaxUrlLength = 128;
 inline constexpr std::size_t kMaxRemarkLength = 768;
+
+// Limits of the record texts in bytes, which differ between the two database file
+// formats: the first format's (above) and the second's, which stores texts by a
+// length of any size and caps them generously.
+struct RecordLimits {
+  std::size_t categoryName;
+  std::size_t name;
+  std::size_t account;
+  std::size_t password;
+  std::size_t url;
+  std::size_t remark;
+};
+inline constexpr RecordLimits kFormat1Limits{kMaxCategoryNameLength, kMaxAccountNameLength, kMaxAccountLength,
+                                             kMaxPasswordLength,     kMaxUrlLength,         kMaxRemarkLength};
+inline constexpr RecordLimits kFormat2Limits{256, 256, 256, 1024, 8 * 1024, 64 * 1024};
+
+// What identifies a record across saves and copies of a file (second format): a
+// random 128-bit id, and when the record was made and last changed, in milliseconds
+// since 1970-01-01 UTC. An id of zeros means none yet: the first save in the second
+// format gives the record one, with both times set to that moment. The first format
+// keeps none of this.
+using RecordId = std::array<std::uint8_t, 16>;
+struct RecordStamp {
+  RecordId id{};
+  std::int64_t created = 0;
+  std::int64_t changed = 0;
+
+  bool HasId() const noexcept {
+    for (const std::uint8_t b : id)
+      if (b != 0) return true;
+    return false;
+  }
+};
 
 // The item that shows a record in the view (a tree item). The view sets it; the core
 // copies it where the record's place moves and never looks at it otherwise.
@@ -68,12 +102,17 @@ struct AccountRecord : AccountTexts {
   AccountRecord() = default;
   explicit AccountRecord(const TextAllocator& texts)
       : AccountTexts{SecureString(texts), SecureString(texts), SecureString(texts), SecureString(texts),
-                     SecureString(texts)} {}
+                     SecureString(texts)},
+        kept(texts) {}
 
   // 1-based number within its category: a record appended to a list gets the tail's
   // number plus one (1 in an empty list); deletes and moves renumber nothing, loading
   // numbers 1, 2, 3 ... in file order. Not stored in the file.
   std::int32_t sequence = 0;
+  RecordStamp stamp;
+  // Fields of the second format that this version does not know, as the file held
+  // them: kept with the record and written back unchanged.
+  SecureString kept;
   // The view's item for this record. Mutable because it is no part of the data: the
   // view sets it on records it only reads.
   mutable ViewHandle treeItem = nullptr;
@@ -89,11 +128,14 @@ struct HistoryEntry : AccountRecord {
 
 struct CategoryRecord {
   CategoryRecord() = default;
-  explicit CategoryRecord(const TextAllocator& texts) : name(texts), accounts(ListAllocator<AccountRecord>(texts)) {}
+  explicit CategoryRecord(const TextAllocator& texts)
+      : name(texts), accounts(ListAllocator<AccountRecord>(texts)), kept(texts) {}
 
   std::int32_t sequence = 0;  // numbered like accounts, within the category list
-  SecureString name;          // 1 ... 32 bytes
+  SecureString name;          // 1 ... 32 bytes (first format)
   AccountList accounts;
+  RecordStamp stamp;  // as an account's
+  SecureString kept;  // as an account's
   mutable ViewHandle treeItem = nullptr;
 };
 
@@ -104,22 +146,24 @@ enum class RecordField { kCategoryName, kName, kAccount, kPassword, kUrl, kRemar
 
 // English name of a field ("category name", "name", "account", "password", "URL", "remark").
 const char* FieldName(RecordField field) noexcept;
-// Its limit in bytes.
-std::size_t FieldLimit(RecordField field) noexcept;
+// Its limit in bytes (the first format's unless other limits are given).
+std::size_t FieldLimit(RecordField field, const RecordLimits& limits = kFormat1Limits) noexcept;
 
 // Why a text cannot enter the lists.
 struct TextProblem {
   enum Kind { kEmpty, kTooLong, kZeroByte };
   RecordField field;
   Kind kind;
+  std::size_t limit = 0;  // for kTooLong: the limit the text is over
 };
 
 // Checks texts before they enter the lists: names must not be empty, no text may be
 // longer than its limit or hold a zero byte. nullopt when the texts are fine; else
-// the first problem in field order.
-std::optional<TextProblem> CheckRecordText(RecordField field, std::string_view text);
-std::optional<TextProblem> CheckCategoryName(std::string_view name);
-std::optional<TextProblem> CheckAccountTexts(const AccountTexts& texts);
+// the first problem in field order. The limits are those of the database's format.
+std::optional<TextProblem> CheckRecordText(RecordField field, std::string_view text,
+                                           const RecordLimits& limits = kFormat1Limits);
+std::optional<TextProblem> CheckCategoryName(std::string_view name, const RecordLimits& limits = kFormat1Limits);
+std::optional<TextProblem> CheckAccountTexts(const AccountTexts& texts, const RecordLimits& limits = kFormat1Limits);
 
 // A sentence in English about the problem, e.g. "the name is longer than 32 bytes".
 std::string DescribeTextProblem(const TextProblem& problem);

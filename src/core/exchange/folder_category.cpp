@@ -9,7 +9,7 @@ std::optional<SecureString> CategoryForFolder(std::string_view utf8Folder, const
   if (!rule.useFolders || utf8Folder.empty()) return rule.fileCategory;
   auto ansi = text::Utf8ToAnsiSecret(utf8Folder);
   if (!ansi) return std::nullopt;
-  if (ansi->size() > kMaxCategoryNameLength) {
+  if (ansi->size() > rule.limits.categoryName) {
     ++out.folderTooLong;
     return rule.fileCategory;
   }

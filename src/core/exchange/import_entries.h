@@ -41,6 +41,8 @@ struct FolderRule {
   SecureString fileCategory;
   // False: every account goes to `fileCategory`, whatever its folder.
   bool useFolders = true;
+  // The limits of the database the accounts go to (its format's).
+  RecordLimits limits = kFormat1Limits;
 };
 
 // How reading a file ended.

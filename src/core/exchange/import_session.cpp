@@ -77,8 +77,8 @@ MergeResult ImportSession::MergeAccount(std::string_view category, const Account
     NotTaken(NotTakenReason::kNoCategory);
     return MergeResult::kNotTaken;
   }
-  std::optional<TextProblem> problem = CheckCategoryName(category);
-  if (!problem) problem = CheckAccountTexts(texts);
+  std::optional<TextProblem> problem = CheckCategoryName(category, db_.Limits());
+  if (!problem) problem = CheckAccountTexts(texts, db_.Limits());
   if (problem) {
     NotTaken(ReasonFor(*problem));
     return MergeResult::kNotTaken;
@@ -99,7 +99,7 @@ MergeResult ImportSession::MergeAccount(std::string_view category, const Account
     }
     name += kSuffix;
     suffixed = true;
-    if (name.size() > kMaxAccountNameLength) {
+    if (name.size() > db_.Limits().name) {
       NotTaken(NotTakenReason::kSuffixTooLong);
       return MergeResult::kNotTaken;
     }

@@ -22,11 +22,11 @@ constexpr std::string_view kNullUuid = "AAAAAAAAAAAAAAAAAAAAAA==";
 // A group path of more UTF-8 bytes than this is longer than a category name in the
 // code page too (no character takes less than 2/3 of its UTF-8 bytes there), so
 // paths are not built beyond it: a deeply nested file costs no more memory for them.
-constexpr std::size_t kPathLimit = 2 * kMaxCategoryNameLength;
+std::size_t PathLimit(const RecordLimits& limits) { return 2 * limits.categoryName; }
 
 // A text of more UTF-8 bytes than this is longer than the longest field (the remark)
 // in the code page too, so it is never copied.
-constexpr std::size_t kTextLimit = kMaxRemarkLength * 3 / 2;
+std::size_t TextLimit(const RecordLimits& limits) { return limits.remark * 3 / 2; }
 
 // The length of all the text inside an element.
 std::size_t TextSize(pugi::xml_node element) {
@@ -145,7 +145,7 @@ class Reader {
  private:
   void AppendToPath(pugi::xml_node name, bool separator) {
     if (pathTooLong_) return;
-    if (path_.size() + TextSize(name) + 1 > kPathLimit) {
+    if (path_.size() + TextSize(name) + 1 > PathLimit(rule_.limits)) {
       pathTooLong_ = true;
       return;
     }
@@ -182,14 +182,14 @@ class Reader {
       const pugi::xml_node valueNode = string.child("Value");
       const std::size_t keySize = TextSize(string.child("Key"));
       const std::size_t valueSize = TextSize(valueNode);
-      if (keySize > kTextLimit || valueSize > kTextLimit) {
+      if (keySize > TextLimit(rule_.limits) || valueSize > TextLimit(rule_.limits)) {
         ++out_.tooLong;
         return;
       }
       SecureString key = TextOf(string.child("Key"));
       std::size_t k = 0;
       while (k < std::size(kTextKeys) && (seen[k] || kTextKeys[k] != std::string_view(key))) ++k;
-      if (k == std::size(kTextKeys) && extra.size() + keySize + valueSize > kTextLimit) {
+      if (k == std::size(kTextKeys) && extra.size() + keySize + valueSize > TextLimit(rule_.limits)) {
         ++out_.tooLong;  // the remark could not hold the extra strings
         return;
       }

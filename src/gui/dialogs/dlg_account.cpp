@@ -18,8 +18,9 @@
 namespace quillet {
 
 CDlgAccount::CDlgAccount(const ResourceSet& resources, UiServices& ui, const QString& caption,
-                         const AccountHideFlags& hide, const AccountTexts& initial, QWidget* parent)
-    : QDialog(parent), res_(resources), ui_(ui), hide_(hide) {
+                         const AccountHideFlags& hide, const AccountTexts& initial, QWidget* parent,
+                         const RecordLimits& limits)
+    : QDialog(parent), res_(resources), ui_(ui), hide_(hide), remarkLimit_(limits.remark) {
   const DialogTemplate tpl(resources, kId);
   tpl.ApplyTo(this);
   setFixedSize(tpl.ClientSize());
@@ -47,12 +48,12 @@ CDlgAccount::CDlgAccount(const ResourceSet& resources, UiServices& ui, const QSt
     f.limit = limit;
   };
 
-  row(kNameField, kName, kNameHide, 6, kMaxAccountNameLength, initial.name, hide.name, label(1, 6));
-  row(kAccountField, kAccount, kAccountHide, 23, kMaxAccountLength, initial.account, hide.account, label(2, 23));
-  row(kPasswordField, kPassword, kPasswordHide, 40, kMaxPasswordLength, initial.password, hide.password, label(3, 40));
-  row(kUrlField, kUrl, kUrlHide, 57, kMaxUrlLength, initial.url, hide.url, label(4, 57));
+  row(kNameField, kName, kNameHide, 6, limits.name, initial.name, hide.name, label(1, 6));
+  row(kAccountField, kAccount, kAccountHide, 23, limits.account, initial.account, hide.account, label(2, 23));
+  row(kPasswordField, kPassword, kPasswordHide, 40, limits.password, initial.password, hide.password, label(3, 40));
+  row(kUrlField, kUrl, kUrlHide, 57, limits.url, initial.url, hide.url, label(4, 57));
   QPushButton* remarkButton = tpl.PlaceButton(this, kRemarkButton, 5, 73, 29, 14);
-  row(kRemarkField, kRemark, kRemarkHide, 74, kMaxRemarkLength, initial.remark, hide.remark, tpl.Text(kRemarkButton));
+  row(kRemarkField, kRemark, kRemarkHide, 74, limits.remark, initial.remark, hide.remark, tpl.Text(kRemarkButton));
 
   auto button = [&](int id, int x) { return tpl.PlaceButton(this, id, x, 98, 37, 14); };
   // The password generator and the on-screen keyboard open from these two.
@@ -104,7 +105,7 @@ void CDlgAccount::ApplyMasking() {
 
 void CDlgAccount::OnRemark() {
   CEditPw* edit = fields_[kRemarkField].edit;
-  CDlgRemark editor(res_, ui_, edit->Text(), CDlgRemark::kEdit, this);
+  CDlgRemark editor(res_, ui_, edit->Text(), CDlgRemark::kEdit, this, remarkLimit_);
   if (editor.exec() != QDialog::Accepted) return;
   edit->SetText(editor.Text());
 }

@@ -54,7 +54,7 @@ class CDlgAccount : public QDialog {
 
   // An empty caption keeps the template's ("帐户资料").
   CDlgAccount(const ResourceSet& resources, UiServices& ui, const QString& caption, const AccountHideFlags& hide,
-              const AccountTexts& initial, QWidget* parent = nullptr);
+              const AccountTexts& initial, QWidget* parent = nullptr, const RecordLimits& limits = kFormat1Limits);
 
   // After "确定": the five texts as code-page bytes, and the state of the boxes.
   const AccountTexts& Texts() const { return texts_; }
@@ -78,6 +78,7 @@ class CDlgAccount : public QDialog {
   std::array<Field, 5> fields_;
   AccountTexts texts_;
   AccountHideFlags hide_;
+  std::size_t remarkLimit_ = kMaxRemarkLength;
 };
 
 }  // namespace quillet

@@ -17,14 +17,14 @@
 namespace quillet {
 
 CDlgClassName::CDlgClassName(const ResourceSet& resources, UiServices& ui, const QString& caption,
-                             const SecureString& name, QWidget* parent)
-    : QDialog(parent), res_(resources), ui_(ui) {
+                             const SecureString& name, QWidget* parent, std::size_t limit)
+    : QDialog(parent), res_(resources), ui_(ui), limit_(limit) {
   const DialogTemplate tpl(resources, kId);
   tpl.ApplyTo(this);
   setFixedSize(tpl.ClientSize());
 
   edit_ = tpl.Place(new CEditPw(this), kName, 16, 15, 141, 13);
-  edit_->SetByteLimit(kMaxCategoryNameLength);
+  edit_->SetByteLimit(limit_);
   edit_->setAccessibleName(tpl.Text(kPrompt));
   auto* prompt = tpl.Place(new QLabel(tpl.Text(kPrompt), this), kPrompt, 16, 2, 141, 10);
   prompt->setAlignment(Qt::AlignCenter);
@@ -55,8 +55,8 @@ void CDlgClassName::OnOk() {
     edit_->setFocus();
     return;
   }
-  if (CodePageLength(typed) > kMaxCategoryNameLength) {
-    ui_.MessageBox(this, kTooManyCharactersString, TooManyCharactersMessage(res_, kMaxCategoryNameLength));
+  if (CodePageLength(typed) > limit_) {
+    ui_.MessageBox(this, kTooManyCharactersString, TooManyCharactersMessage(res_, limit_));
     edit_->setFocus();
     return;
   }

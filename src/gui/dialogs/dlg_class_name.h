@@ -5,6 +5,7 @@
 
 #include <QDialog>
 
+#include "database/records.h"
 #include "resource_set.h"
 #include "secure/wipe.h"
 
@@ -26,7 +27,7 @@ class CDlgClassName : public QDialog {
 
   // An empty caption gives string 10015 "请输入新类的名称".
   CDlgClassName(const ResourceSet& resources, UiServices& ui, const QString& caption, const SecureString& name,
-                QWidget* parent = nullptr);
+                QWidget* parent = nullptr, std::size_t limit = kMaxCategoryNameLength);
 
   // After "确定": the name as code-page bytes, never empty.
   const SecureString& Name() const { return name_; }
@@ -36,6 +37,7 @@ class CDlgClassName : public QDialog {
 
   const ResourceSet& res_;
   UiServices& ui_;
+  std::size_t limit_;
   CEditPw* edit_ = nullptr;
   SecureString name_;
 };

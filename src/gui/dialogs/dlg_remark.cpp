@@ -25,8 +25,9 @@ QString FromEditor(QString text) { return text.replace(QLatin1Char('\n'), QStrin
 
 }  // namespace
 
-CDlgRemark::CDlgRemark(const ResourceSet& resources, UiServices& ui, const QString& text, Mode mode, QWidget* parent)
-    : QDialog(parent), res_(resources), ui_(ui), mode_(mode), text_(text) {
+CDlgRemark::CDlgRemark(const ResourceSet& resources, UiServices& ui, const QString& text, Mode mode, QWidget* parent,
+                       std::size_t limit)
+    : QDialog(parent), res_(resources), ui_(ui), mode_(mode), text_(text), limit_(limit) {
   const DialogTemplate tpl(resources, kId);
   tpl.ApplyTo(this);
   setFixedSize(tpl.ClientSize());
@@ -34,7 +35,7 @@ CDlgRemark::CDlgRemark(const ResourceSet& resources, UiServices& ui, const QStri
   edit_ = tpl.Place(new CREditPw(this), kText, 4, 4, 251, 90);
   edit_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   edit_->setAccessibleName(tpl.Caption());
-  edit_->SetByteLimit(kMaxRemarkLength);
+  edit_->SetByteLimit(limit_);
   edit_->SetText(ToEditor(text));
   edit_->setContextMenuPolicy(Qt::CustomContextMenu);
   connect(edit_, &QWidget::customContextMenuRequested, this, &CDlgRemark::OnContextMenu);
@@ -107,8 +108,8 @@ void CDlgRemark::OnCopy() {
 
 void CDlgRemark::OnOk() {
   const QString typed = FromEditor(WithoutZeros(edit_->Text()));
-  if (CodePageLength(typed) > kMaxRemarkLength) {
-    ui_.MessageBox(this, kTooManyCharactersString, TooManyCharactersMessage(res_, kMaxRemarkLength));
+  if (CodePageLength(typed) > limit_) {
+    ui_.MessageBox(this, kTooManyCharactersString, TooManyCharactersMessage(res_, limit_));
     edit_->setFocus();
     return;
   }

@@ -12,6 +12,7 @@
 
 #include <QDialog>
 
+#include "database/records.h"
 #include "resource_set.h"
 
 class QPushButton;
@@ -49,7 +50,9 @@ class CDlgRemark : public QDialog {
   // The index of "RICHEDIT" among the context popups of menu 135.
   static constexpr int kContextPopup = 3;
 
-  CDlgRemark(const ResourceSet& resources, UiServices& ui, const QString& text, Mode mode, QWidget* parent = nullptr);
+  // `limit`: the longest remark in bytes, the open database's.
+  CDlgRemark(const ResourceSet& resources, UiServices& ui, const QString& text, Mode mode, QWidget* parent = nullptr,
+             std::size_t limit = kMaxRemarkLength);
 
   // After "确定" in edit mode: the remark.
   const QString& Text() const { return text_; }
@@ -72,6 +75,7 @@ class CDlgRemark : public QDialog {
   UiServices& ui_;
   Mode mode_;
   QString text_;
+  std::size_t limit_;
   CREditPw* edit_ = nullptr;
   QPushButton* pasteOrMask_ = nullptr;
 };

@@ -81,7 +81,8 @@ int DatabaseDocument::Open(std::string path, SecureString keyText) {
 void DatabaseDocument::Create(std::string path, SecureString keyText) {
   unsaved_.Clear();
   steps_.Clear();
-  ShowMessage(Saving([&](PswDatabase& db) { return db.Create(std::move(path), std::move(keyText)); }));
+  ShowMessage(Saving(
+      [&](PswDatabase& db) { return db.Create(std::move(path), std::move(keyText), DatabaseFormat::kFormat2); }));
   PathChanged();
 }
 

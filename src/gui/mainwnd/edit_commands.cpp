@@ -97,7 +97,7 @@ void EditCommands::OnNewCategory() {
     return;
   }
   CDlgClassName dialog(context_.res, context_.ui, context_.res.String(string_id::kNewCategoryName), {},
-                       &context_.window);
+                       &context_.window, document_.Database().Limits().categoryName);
   if (dialog.exec() != QDialog::Accepted) return;
   const ListSizes before = SizesOf(document_.Database());
   const Added<CategoryRecord> added = document_.Saving([&](PswDatabase& db) { return db.AddCategory(dialog.Name()); });
@@ -114,7 +114,7 @@ void EditCommands::OnNewAccount() {
     return;
   }
   CDlgAccount dialog(context_.res, context_.ui, context_.res.String(string_id::kNewAccountTitle), hideFlags_, {},
-                     &context_.window);
+                     &context_.window, document_.Database().Limits());
   if (dialog.exec() != QDialog::Accepted) return;
   hideFlags_ = dialog.HideFlags();
   const TreeController::Chosen<CategoryRecord> category = tree_.SelectedCategory();
@@ -145,7 +145,7 @@ void EditCommands::OnRenameCategory() {
   const TreeController::Chosen<CategoryRecord> chosen = tree_.SelectedCategory();
   if (!chosen) return context_.Tell(chosen.refusal);
   CDlgClassName dialog(context_.res, context_.ui, context_.res.String(string_id::kRenameCategoryTitle),
-                       chosen.record->name, &context_.window);
+                       chosen.record->name, &context_.window, document_.Database().Limits().categoryName);
   if (dialog.exec() != QDialog::Accepted) return;
   const CategoryPlace place = PlaceOf(document_.Database(), *chosen.record);
   const int message =
@@ -161,7 +161,7 @@ void EditCommands::OnEditAccount() {
   const TreeController::Chosen<AccountRecord> chosen = tree_.SelectedAccount();
   if (!chosen) return context_.Tell(chosen.refusal);
   CDlgAccount dialog(context_.res, context_.ui, context_.res.String(string_id::kEditAccountTitle), hideFlags_,
-                     *chosen.record, &context_.window);
+                     *chosen.record, &context_.window, document_.Database().Limits());
   if (dialog.exec() != QDialog::Accepted) return;
   hideFlags_ = dialog.HideFlags();
   const AccountPlace place = PlaceOf(document_.Database(), *chosen.category, *chosen.record);

@@ -104,7 +104,8 @@ void ExchangeCommands::OnImport() {
   // Tables and KeePass files file accounts by their folders, or under the file's name.
   const std::string path = ToFileSystem(dialog.Path());
   const exchange::ReadStatus status = exchange::ReadImportFile(
-      path, kFormats[dialog.ChosenFormat()], exchange::FolderRule{exchange::CategoryNamedAfter(path)}, file);
+      path, kFormats[dialog.ChosenFormat()],
+      exchange::FolderRule{exchange::CategoryNamedAfter(path), true, document_.Database().Limits()}, file);
   int failure = 0;
   switch (status) {
     case exchange::ReadStatus::kOk:

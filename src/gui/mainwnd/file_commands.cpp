@@ -126,6 +126,7 @@ int FileCommands::Load(std::string path, SecureString keyText) {
   ShowOpenState(true);
   lockedPath_.clear();
   CSettings().AddRecentFile(opened);
+  upgradeOffer_.AfterOpen();
   return message;
 }
 

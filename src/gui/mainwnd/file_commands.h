@@ -17,6 +17,7 @@
 #include <string>
 #include <utility>
 
+#include "mainwnd/format_upgrade_offer.h"
 #include "mainwnd/window_context.h"
 #include "secure/wipe.h"
 
@@ -102,6 +103,7 @@ class FileCommands : public QObject {
   MainMenus& menus_;
   SearchCommands& search_;
   ClipboardClearer& clearer_;
+  FormatUpgradeOffer upgradeOffer_{context_, document_};
   QWidget* helpPanel_;
   QString pendingFilePath_;
   QString lockedPath_;

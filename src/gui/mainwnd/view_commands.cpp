@@ -107,7 +107,16 @@ void ViewCommands::OnFileName() {
     context_.Tell(database_message::kNoDatabaseOpen);
     return;
   }
-  context_.Tell(0, document_.FilePath());
+  // The file's format, and what it protects against.
+  const PswDatabase& db = document_.Database();
+  QString format;
+  if (db.Format() == DatabaseFormat::kFormat2) {
+    const vault::KdfParams cost = db.KeyCost();
+    format = context_.res.String(62501).arg(cost.memoryKiB / 1024).arg(cost.passes);
+  } else {
+    format = context_.res.String(62502);
+  }
+  context_.Tell(0, document_.FilePath() + QLatin1Char('\n') + format);
 }
 
 // Keeping the window above the others: the flag flips, the window follows without

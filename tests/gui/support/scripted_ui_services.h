@@ -50,6 +50,15 @@ class ScriptedUiServices final : public UiServices {
     }
     return okCancelAnswers.dequeue();
   }
+  // Questions with named buttons, and the answers (button indexes) to give them; an
+  // unscripted one is answered as if closed, so that tests of other things need not
+  // script an offer that happens to come up.
+  QList<Message> choices;
+  QQueue<int> choiceAnswers;
+  int AskChoice(QWidget*, int stringId, const QString& text, const QStringList&, int escape) override {
+    choices.append({stringId, text, true});
+    return choiceAnswers.isEmpty() ? escape : choiceAnswers.dequeue();
+  }
   QString SelectFile(QWidget*, const FileRequest& request) override {
     fileRequests.append(request);
     return fileAnswers.isEmpty() ? QString() : fileAnswers.dequeue();
