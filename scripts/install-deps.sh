@@ -18,6 +18,8 @@ packages=(
   keepassxc
   python3-jieba  # build data only: its word frequencies become the Chinese word table
   clang-format
+  libsodium-dev nlohmann-json3-dev  # the browser messages: crypto_box and JSON
+  firefox-esr webext-keepassxc-browser nodejs  # the browser test: the real extension in Firefox (npm comes with nodejs)
 )
 
 missing=()
