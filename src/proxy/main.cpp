@@ -3,9 +3,13 @@
 // local socket and the window's answers back, checking the framing both ways. While no
 // window runs (or the one at the socket is not this user's) it answers every message
 // itself with "database not opened", and tries the socket again at the next message.
+// With "StartWindow=1" in the settings' section "Browser", the first message that finds
+// no window also starts one (the quillet beside this program), once per run.
 // It never reads what the messages hold beyond their action, and logs nothing of them.
 
+#include <fcntl.h>
 #include <poll.h>
+#include <spawn.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -19,6 +23,8 @@
 #include "browser/browser_session.h"
 #include "browser/host_socket.h"
 #include "browser/native_frame.h"
+#include "settings/module_path.h"
+#include "settings/settings.h"
 
 namespace {
 
@@ -57,15 +63,42 @@ int ConnectToWindow() {
   return fd;
 }
 
+// Starts the window in a session of its own, its output discarded; the browser's
+// pipes stay ours.
+void StartWindow() {
+  if (quillet::CSettings().GetInt("Browser", "StartWindow", 0) != 1) return;
+  const std::string program = quillet::CModulePath::GetDirectory() + "quillet";
+  posix_spawn_file_actions_t files;
+  posix_spawnattr_t attributes;
+  posix_spawn_file_actions_init(&files);
+  for (const int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
+    posix_spawn_file_actions_addopen(&files, fd, "/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY, 0);
+  }
+  posix_spawnattr_init(&attributes);
+  sigset_t defaults;
+  sigemptyset(&defaults);
+  sigaddset(&defaults, SIGCHLD);
+  sigaddset(&defaults, SIGPIPE);
+  posix_spawnattr_setsigdefault(&attributes, &defaults);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGDEF);
+  char* const argv[] = {const_cast<char*>(program.c_str()), nullptr};
+  pid_t pid = 0;
+  posix_spawn(&pid, program.c_str(), &files, &attributes, argv, environ);
+  posix_spawn_file_actions_destroy(&files);
+  posix_spawnattr_destroy(&attributes);
+}
+
 }  // namespace
 
 int main() {
   std::signal(SIGPIPE, SIG_IGN);
+  std::signal(SIGCHLD, SIG_IGN);  // a window it started is nobody's to wait for
   FrameReader fromBrowser;
   FrameReader fromWindow;
   int window = ConnectToWindow();
   char buffer[65536];
   std::string body;
+  bool startedWindow = false;
 
   const auto dropWindow = [&] {
     if (window >= 0) ::close(window);
@@ -104,6 +137,10 @@ int main() {
       while ((result = fromBrowser.Next(body)) == FrameReader::Result::kFrame) {
         if (window < 0) window = ConnectToWindow();
         if (window >= 0 && !WriteAll(window, *quillet::browser::EncodeFrame(body))) dropWindow();
+        if (window < 0 && !startedWindow) {
+          startedWindow = true;
+          StartWindow();
+        }
         if (window < 0 && !WriteAll(STDOUT_FILENO, *quillet::browser::EncodeFrame(
                                                        quillet::browser::BrowserSession::NoWindowAnswer(body)))) {
           return 0;
