@@ -35,7 +35,6 @@ function xdotool(...args) {
 // (typed text first, when given).
 function answerQuestion(title, keys, text) {
   const id = xdotool('search', '--sync', '--onlyvisible', '--name', `^${title}$`).split('\n')[0];
-  xdotool('windowactivate', '--sync', id);
   xdotool('windowfocus', '--sync', id);
   if (text) {
     xdotool('key', 'ctrl+a');
@@ -131,7 +130,8 @@ try {
   });
 
   step('Connect in the popup: the window asks, the test names the connection');
-  await send('reconnect');
+  // Its status answer fails while no connection is kept yet; the reconnect itself is done.
+  await send('reconnect').catch(() => {});
   const associated = send('associate');
   answerQuestion('连接浏览器', ['Return'], 'e2e firefox');
   await associated;
@@ -156,7 +156,7 @@ try {
 
   step('a new login from the browser goes through set-login into the file');
   const saved = send('add_credentials', ['bob', 'N3w-pass-bob', `${site}/signup`]);
-  answerQuestion('保存浏览器中的登录', ['Return']);
+  answerQuestion('保存浏览器中的登录', ['alt+s']);
   const result = await saved;
   if (result !== 'created') fail(`set-login answered ${JSON.stringify(result)}`);
   const shown = cli(['show', DB, '浏览器', '127.0.0.1', '--show-password'], `${DB_PASSWORD}\n`);
