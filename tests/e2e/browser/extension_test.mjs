@@ -28,7 +28,7 @@ function cli(args, input) {
 }
 
 function xdotool(...args) {
-  return execFileSync('xdotool', args, { encoding: 'utf8', timeout: 30000 }).trim();
+  return execFileSync('xdotool', args, { encoding: 'utf8', timeout: 60000 }).trim();
 }
 
 // Waits for the window's question titled `title` and answers it with `keys`
@@ -130,8 +130,16 @@ try {
   });
 
   step('Connect in the popup: the window asks, the test names the connection');
-  // Its status answer fails while no connection is kept yet; the reconnect itself is done.
-  await send('reconnect').catch(() => {});
+  // The extension gives the host half a second to answer its key exchange: on a busy
+  // machine a first try may miss. Its status answer to the reconnect fails while no
+  // connection is kept yet; the reconnect itself is done.
+  for (let attempt = 1; ; ++attempt) {
+    await send('reconnect').catch(() => {});
+    const reached = await send('get_status', [false, false]).catch(() => null);
+    if (reached && reached.keePassXCAvailable && !reached.databaseClosed) break;
+    if (attempt === 20) fail(`the extension does not reach the window: ${JSON.stringify(reached)}`);
+    await sleep(1000);
+  }
   const associated = send('associate');
   answerQuestion('连接浏览器', ['Return'], 'e2e firefox');
   await associated;
