@@ -160,7 +160,10 @@ void ResourceSetTest::builtInSetIsComplete() {
       61823, 61824, 61825, 61826, 61827, 61828, 61829, 61830, 61831, 61832, 61833, 61834, 61835, 61836, 61837, 61838,
       61839, 61840, 61841, 61842, 61850, 61851, 61852, 61853, 61854, 61855, 61856, 61857, 61858, 61859, 61860, 61861,
       61862, 61870, 61871, 61872, 61873, 61874, 61875, 61876, 61880, 61881, 61882, 61890, 61891, 61892, 61900, 61901,
-      61902, 61903};
+      61902, 61903,
+      // The browser host's items, questions and messages.
+      62600, 62601, 62603, 62604, 62605, 62606, 62607, 62608, 62609, 62610, 62611, 62612, 62613, 62614, 62615, 62616,
+      62617, 62618, 62619, 62620, 62621, 62622, 62623, 62624, 62625, 62626, 62627, 62628, 62629};
   const std::vector<int> strings = set.StringIds();
   QCOMPARE(QList<int>(strings.begin(), strings.end()), QList<int>(expectedStrings.begin(), expectedStrings.end()));
   for (int id : expectedStrings) QVERIFY2(!set.String(id).isEmpty(), qPrintable(QString::number(id)));
@@ -227,8 +230,8 @@ void ResourceSetTest::builtInMenusHaveTheirLayout() {
   const QList<int> edit = {32778, 32779, -1,    32802, 32797, -1, 32795, 32796,
                            -1,    32792, 32793, -1,    32846, -1, 32801, 32803};
   QCOMPARE(Commands(bar[2].children), edit);
-  QCOMPARE(Commands(bar[3].children), (QList<int>{32812, -1, 32844, -1, 32782, 32783, -1, 32772, -1, 32810, -1, 61871,
-                                                  61872, 61873, -1, 32842, 32839, 32841}));
+  QCOMPARE(Commands(bar[3].children), (QList<int>{32812, -1,    32844, -1, 32782, 32783, -1, 32772, -1,    32810, -1,
+                                                  61871, 61872, 61873, -1, 62600, 62601, -1, 32842, 32839, 32841}));
   for (int i = 0; i < 4; ++i) QVERIFY(bar[i].IsPopup());
   QCOMPARE(Commands(std::vector<MenuItem>(bar.begin() + 4, bar.end())),
            (QList<int>{0, 32784, 57601, 57602, 32795, 32796, 32799, 32817, 57665}));
