@@ -74,7 +74,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const auto server = FixedFromBase64<32>(answer.value("publicKey", ""));
   if (!server) std::abort();
   std::string box(size + crypto_box_MACBYTES, '\0');
-  (void)crypto_box_easy(reinterpret_cast<unsigned char*>(box.data()), data, size, nonce.data(), server->data(), sec);
+  if (crypto_box_easy(reinterpret_cast<unsigned char*>(box.data()), data, size, nonce.data(), server->data(), sec) !=
+      0) {
+    return 0;
+  }
   const auto parsed = nlohmann::json::parse(text, nullptr, false);
   const std::string action = parsed.is_object() && parsed.contains("action") && parsed["action"].is_string()
                                  ? parsed["action"].get<std::string>()

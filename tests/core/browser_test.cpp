@@ -222,8 +222,9 @@ class Extension {
     const Nonce nonce = RandomNonce();
     const std::string plain = inner.dump();
     std::vector<unsigned char> box(plain.size() + crypto_box_MACBYTES);
-    (void)crypto_box_easy(box.data(), reinterpret_cast<const unsigned char*>(plain.data()), plain.size(), nonce.data(),
-                          server_.data(), sealWith != nullptr ? sealWith : sec_);
+    const int sealed = crypto_box_easy(box.data(), reinterpret_cast<const unsigned char*>(plain.data()), plain.size(),
+                                       nonce.data(), server_.data(), sealWith != nullptr ? sealWith : sec_);
+    (void)sealed;  // a box for a key never exchanged fails, and the session must refuse it
     const json answer = json::parse(session_.Handle(json{
         {"action", inner["action"]},
         {"message", ToBase64(box.data(), box.size())},
