@@ -24,6 +24,8 @@ packages=(
   qt6-wayland  # the platform plugin of a Wayland session
   weston  # a real compositor for the tests under Wayland
   openbox  # a real window manager for the test of the window's place
+  nlohmann-json3-dev  # the browser messages: crypto_box and JSON
+  firefox-esr webext-keepassxc-browser nodejs  # the browser test: the real extension in Firefox (npm comes with nodejs)
 )
 
 missing=()

@@ -11,7 +11,9 @@
 # the on-screen keyboard and the
 # password generator (in scripts/screenshot_database.py), the "文件" and "编辑" menus
 # with their shortcuts (scripts/screenshot_menus.py), and the password increment
-# dialog, which no menu item opens, and the remark editor, drawn on their own.
+# dialog, which no menu item opens, and the remark editor, drawn on their own, as are the
+# browser's questions (connect, a site's first request, saving a login) and the list of
+# browser connections.
 # The sample database run also pictures the export and import dialogs and the message
 # an import ends with, the password prompt asked again after a wrong password, the
 # keyboard over the account dialog after the remark editor, the question about a weak
@@ -183,5 +185,12 @@ shoot_tools 1 ChineseSimRes zh-hans
 shoot_tools 0 EnglishRes en
 shoot_dialog ChineseSimRes increment zh-hans-increment
 shoot_dialog EnglishRes increment en-increment
+<<<<<<< HEAD
 shoot_dialog ChineseSimRes remark zh-hans-remark-editor
 shoot_dialog EnglishRes remark en-remark-editor
+=======
+for question in browser-connect browser-site browser-save browser-connections; do
+  shoot_dialog ChineseSimRes "$question" "zh-hans-$question"
+  shoot_dialog EnglishRes "$question" "en-$question"
+done
+>>>>>>> issue-35

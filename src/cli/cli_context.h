@@ -67,6 +67,7 @@ std::string SystemReason(int cause);
 void RegisterDatabaseCommands(CLI::App& app, CliContext& context);
 void RegisterFileCommands(CLI::App& app, CliContext& context);
 void RegisterGenerateCommand(CLI::App& app, CliContext& context);
+void RegisterBrowserCommand(CLI::App& app, CliContext& context);
 void RegisterExchangeCommands(CLI::App& app, CliContext& context);
 
 }  // namespace quillet::cli

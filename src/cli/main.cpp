@@ -36,6 +36,7 @@ int main(int argc, char** argv) {
   RegisterExchangeCommands(app, context);
   RegisterFileCommands(app, context);
   RegisterGenerateCommand(app, context);
+  RegisterBrowserCommand(app, context);
 
   try {
     app.parse(argc, argv);

@@ -164,7 +164,12 @@ void ResourceSetTest::builtInSetIsComplete() {
       // Names for screen readers, the search's note on going once around, the stop
       // question as the program ends.
       62200, 62201, 62202, 62203, 62204, 62205, 62206, 62207, 62208, 62209, 62210, 62211, 62212, 62213, 62302, 62303,
-      62304, 62305, 62306};
+      62304, 62305, 62306,
+      // The database formats: the one message of the second, the format named, the upgrade offer.
+      62500, 62501, 62502, 62503, 62504, 62505, 62506, 62507, 62508,
+      // The browser host's items, questions and messages.
+      62600, 62601, 62603, 62604, 62605, 62606, 62607, 62608, 62609, 62610, 62611, 62612, 62613, 62614, 62615, 62616,
+      62617, 62618, 62619, 62620, 62621, 62622, 62623, 62624, 62625, 62626, 62627, 62628, 62629};
   const std::vector<int> strings = set.StringIds();
   QCOMPARE(QList<int>(strings.begin(), strings.end()), QList<int>(expectedStrings.begin(), expectedStrings.end()));
   for (int id : expectedStrings) QVERIFY2(!set.String(id).isEmpty(), qPrintable(QString::number(id)));
@@ -232,8 +237,8 @@ void ResourceSetTest::builtInMenusHaveTheirLayout() {
   const QList<int> edit = {62300, 62301, -1,   32778, 32779, -1,    32802, 32797, -1,    32795, 32796, -1,
                            1017,  1020,  1026, 1028,  -1,    32792, 32793, -1,    32846, -1,    32801, 32803};
   QCOMPARE(Commands(bar[2].children), edit);
-  QCOMPARE(Commands(bar[3].children), (QList<int>{32812, -1, 32844, -1, 32782, 32783, -1, 32772, -1, 32810, -1, 61871,
-                                                  61872, 61873, -1, 32842, 32839, 32841}));
+  QCOMPARE(Commands(bar[3].children), (QList<int>{32812, -1,    32844, -1, 32782, 32783, -1, 32772, -1,    32810, -1,
+                                                  61871, 61872, 61873, -1, 62600, 62601, -1, 32842, 32839, 32841}));
   for (int i = 0; i < 4; ++i) QVERIFY(bar[i].IsPopup());
   QCOMPARE(Commands(std::vector<MenuItem>(bar.begin() + 4, bar.end())),
            (QList<int>{0, 32784, 57601, 57602, 32795, 32796, 32799, 32817, 57665}));

@@ -44,6 +44,7 @@ root="$work/root"
 dpkg-deb -x "$deb" "$root"
 expected="/usr/bin/quillet
 /usr/bin/quillet-cli
+/usr/bin/quillet-proxy
 /usr/lib/quillet/libquillet_network.so
 /usr/share/applications/quillet.desktop
 /usr/share/bash-completion/completions/quillet-cli

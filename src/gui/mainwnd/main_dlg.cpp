@@ -14,6 +14,7 @@
 #include "app/window_place.h"
 #include "dialogs/dialog_template.h"
 #include "html_view.h"
+#include "mainwnd/browser_commands.h"
 #include "mainwnd/command_shortcuts.h"
 #include "mainwnd/commands.h"
 #include "mainwnd/database_document.h"
@@ -112,6 +113,8 @@ void CMainDlg::CreateControls() {
   passwords_ = new PasswordCommands(context_, *document_);
   options_ = std::make_unique<OptionCommands>(context_, *document_, *chooser_);
   tools_ = std::make_unique<ToolCommands>(context_, *chooser_);
+  browser_ = new BrowserCommands(context_, *document_, *tree_, *menus_, [this] { files_->Lock(); });
+  browser_->Follow(*follower_);
 
   commands_.Add(command::kExit, [this] { reject(); });
   files_->Register(commands_);
@@ -125,6 +128,7 @@ void CMainDlg::CreateControls() {
   passwords_->Register(commands_);
   exchange_->Register(commands_);
   locks_->Register(commands_);
+  browser_->Register(commands_);
   panel_->Register(commands_);
   BindCommandShortcuts(commands_, this, treeWidget);
 }
@@ -139,6 +143,7 @@ void CMainDlg::OnInitDialog() {
 
   view_->Start();
   locks_->Start();
+  browser_->Start();
   layout_->Start();
 
   files_->ShowOpenState(false);

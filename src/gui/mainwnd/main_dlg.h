@@ -14,7 +14,7 @@
 //   app/file_chooser   the file dialog with the remembered folder and name
 //   *_commands         the command groups: file, edit, exchange, search, view,
 //                      passwords (with the keyboard), options, tools, locks (with
-//                      the clipboard clearer)
+//                      the clipboard clearer), browser (the browser extension's requests)
 //   web_panels         the two web panels, the vendor's pages, About
 
 #include <QDialog>
@@ -26,6 +26,7 @@
 
 namespace quillet {
 
+class BrowserCommands;
 class DatabaseDocument;
 class DetailPanel;
 class EditCommands;
@@ -102,6 +103,7 @@ class CMainDlg : public QDialog {
   OptionCommands& Options() { return *options_; }
   ToolCommands& Tools() { return *tools_; }
   LockCommands& Locks() { return *locks_; }
+  BrowserCommands& Browser() { return *browser_; }
 
  protected:
   void dragEnterEvent(QDragEnterEvent* event) override;
@@ -132,6 +134,7 @@ class CMainDlg : public QDialog {
   PasswordCommands* passwords_ = nullptr;
   std::unique_ptr<OptionCommands> options_;
   std::unique_ptr<ToolCommands> tools_;
+  BrowserCommands* browser_ = nullptr;
 };
 
 }  // namespace quillet
