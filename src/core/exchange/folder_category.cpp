@@ -16,4 +16,9 @@ std::optional<SecureString> CategoryForFolder(std::string_view utf8Folder, const
   return ansi;
 }
 
+SecureString ReportText(std::string_view utf8) {
+  if (auto ansi = text::Utf8ToAnsiSecret(utf8)) return std::move(*ansi);
+  return SecureString(utf8);
+}
+
 }  // namespace quillet::exchange

@@ -16,4 +16,8 @@ namespace quillet::exchange {
 // the name is not UTF-8.
 std::optional<SecureString> CategoryForFolder(std::string_view utf8Folder, const FolderRule& rule, ParsedFile& out);
 
+// A folder path or title of such a file for the import's report: in the code page as
+// far as it converts, else the bytes as they are.
+SecureString ReportText(std::string_view utf8);
+
 }  // namespace quillet::exchange
