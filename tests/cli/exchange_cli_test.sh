@@ -116,9 +116,11 @@ test_folders_become_categories() {
   local long=$(printf 'f%.0s' $(seq 33))
   printf 'name,login_password,folder\nsite,pw,Work\nbare,pw,\nfar,pw,%s\n' "$long" >"$WORK/bw.csv"
   q import "$DB" "$WORK/bw.csv"
-  expect 4 "$(counts 3 0 0 0)"$'\nput in the file\'s category, their folder name being longer than 32 bytes: 1'
+  expect 4 "$(counts 3 0 0 0)"$'\nfiled under their deepest groups after "…", the whole path being longer than 32 bytes: 1'
   q ls "$DB" bw
-  expect 0 $'bare\nfar'
+  expect 0 bare
+  q ls "$DB" "…$(printf 'f%.0s' $(seq 30))"
+  expect 0 far
   q ls "$DB" Work
   expect 0 site
   cat >"$WORK/keeper.xml" <<'XML'

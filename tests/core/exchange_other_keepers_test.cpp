@@ -53,7 +53,7 @@ TEST(CsvFolders, EachManagersFolderColumnNamesTheCategory) {
        Ansi("邮箱") + "|a|u|p||\n"},
       {"a named category takes every row", "folder,name\nWork,a\n,b\n", oneCategory, "Web|a||||\nWeb|b||||\n"},
       {"a folder name over the limit is not cut", "folder,name\n" + longFolder + ",a\n" + longFolder.substr(1) + ",b\n",
-       byFolder, "file|a||||\n" + longFolder.substr(1) + "|b||||\n", 1},
+       byFolder, "\xA1\xAD" + longFolder.substr(3) + "|a||||\n" + longFolder.substr(1) + "|b||||\n", 1},
       {"a table of folders alone is no table of accounts", "folder\nWork\n", byFolder, ""},
   };
   for (const auto& c : cases) {
@@ -255,9 +255,12 @@ TEST(KeePassImport, LongGroupPathsAndRemarksAreNeverCut) {
   ASSERT_EQ(ParseKeePassXml(xml, FolderRule{SecureString("file")}, file), ReadStatus::kOk);
   EXPECT_EQ(file.folderTooLong, 3u);
   ASSERT_EQ(file.entries.size(), 4u);
-  EXPECT_EQ(Str(file.entries[0].category), "file");
+  // A path too long keeps its deepest groups after a "…".
+  std::string deepest = "\xA1\xAD";
+  for (int i = 0; i < 15; ++i) deepest += "/g";
+  EXPECT_EQ(Str(file.entries[0].category), "\xA1\xAD" + std::string(30, 'c'));
   EXPECT_EQ(Str(file.entries[2].category), std::string(32, 'c'));
-  EXPECT_EQ(Str(file.entries[3].category), "file");
+  EXPECT_EQ(Str(file.entries[3].category), deepest);
   PswDatabase db;
   ImportSession session(db);
   session.MergeAll(file);
@@ -338,7 +341,7 @@ TEST(KeePassImport, EntitiesAreNeverExpandedNorFetched) {
 }
 
 // Groups nested far deeper than any path a category could hold: read without
-// recursion, and every entry lands in the file's category.
+// recursion, and every entry keeps the deepest groups that fit after a "…".
 TEST(KeePassImport, DeeplyNestedGroups) {
   constexpr int kDepth = 20000;
   std::string xml = "<KeePassFile><Root><Group><Name>R</Name>";
@@ -351,8 +354,10 @@ TEST(KeePassImport, DeeplyNestedGroups) {
   ASSERT_EQ(file.entries.size(), static_cast<std::size_t>(kDepth));
   EXPECT_EQ(Str(file.entries[0].category), "g");
   EXPECT_EQ(Str(file.entries[15].category), "g/g/g/g/g/g/g/g/g/g/g/g/g/g/g/g");  // 31 bytes
-  EXPECT_EQ(Str(file.entries[16].category), "file");
-  EXPECT_EQ(Str(file.entries.back().category), "file");
+  std::string deepest = "\xA1\xAD";
+  for (int i = 0; i < 15; ++i) deepest += "/g";
+  EXPECT_EQ(Str(file.entries[16].category), deepest);
+  EXPECT_EQ(Str(file.entries.back().category), deepest);
   EXPECT_EQ(file.folderTooLong, static_cast<std::size_t>(kDepth - 16));
 }
 

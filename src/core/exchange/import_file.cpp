@@ -174,7 +174,7 @@ std::string DescribeImportNote(const ImportNote& note) {
       return out + "taken as " + Quoted(note.detail) + ": an account of its name with other content is there";
     case NoteKind::kMoved:
       return out + "taken into the category " + Quoted(note.detail) +
-             ": its group path is longer than a category name may be";
+             ", its deepest groups: the whole path is longer than a category name may be";
     case NoteKind::kNamed:
       return out + "taken under the title " + Quoted(note.detail) + ", made from its URL or user name";
     case NoteKind::kCount:
@@ -201,7 +201,7 @@ std::string DescribeImportReport(const ImportReport& report) {
     }
   }
   if (report.folderTooLong != 0) {
-    out += "put in the file's category, their folder name being longer than 32 bytes: " +
+    out += "filed under their deepest groups after \"…\", the whole path being longer than 32 bytes: " +
            std::to_string(report.folderTooLong) + "\n";
   }
   if (report.history != 0) out += "older versions left out (history): " + std::to_string(report.history) + "\n";

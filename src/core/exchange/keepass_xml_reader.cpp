@@ -183,16 +183,36 @@ class Reader {
       out_.history += versions;
       if (versions != 0) Note(NoteKind::kHistory, entry).length = versions;
       const std::size_t folderTooLong = out_.folderTooLong;
-      const std::optional<SecureString> category = CategoryOfGroup();
+      const std::optional<SecureString> category = CategoryOfGroup(group);
       if (out_.folderTooLong != folderTooLong && category) Note(NoteKind::kMoved, entry).detail = *category;
       ReadEntry(entry, category);
     }
   }
 
-  std::optional<SecureString> CategoryOfGroup() {
+  std::optional<SecureString> CategoryOfGroup(pugi::xml_node group) {
     if (!pathTooLong_) return CategoryForFolder(path_, rule_, out_);
-    if (rule_.useFolders) ++out_.folderTooLong;
-    return rule_.fileCategory;
+    if (!rule_.useFolders) return rule_.fileCategory;
+    ++out_.folderTooLong;
+    // The path was not built this deep: the deepest groups, read upwards from this
+    // one as far as a category name could hold them (and a bounded number of levels).
+    std::vector<std::string_view> names;
+    std::size_t size = 0;
+    for (pugi::xml_node g = group; g && names.size() < kPathLimit && size <= kPathLimit; g = g.parent()) {
+      if (std::string_view(g.name()) != "Group" || !g.parent().parent() ||
+          std::string_view(g.parent().name()) == "Root") {
+        break;  // the root group's name is no part of a path
+      }
+      names.push_back(g.child_value("Name"));
+      size += names.back().size() + 1;
+    }
+    std::string tail = "/";  // something was left out before these
+    for (auto name = names.rbegin(); name != names.rend(); ++name) {
+      tail += *name;
+      if (name + 1 != names.rend()) tail += '/';
+    }
+    const std::optional<SecureString> ansi = text::Utf8ToAnsiSecret(tail);
+    if (!ansi) return std::nullopt;
+    return DeepestGroups(*ansi);
   }
 
   // A note about `entry`, in the group being read.
