@@ -95,7 +95,7 @@ CDlgImportReport::CDlgImportReport(const ResourceSet& res, const exchange::Impor
   layout->addWidget(buttons);
   connect(save, &QPushButton::clicked, this, &CDlgImportReport::OnSave);
   connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-  resize(640, 400);
+  resize(760, 400);
 }
 
 QString CDlgImportReport::ListText() const { return list_->toPlainText(); }
