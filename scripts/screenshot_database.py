@@ -9,7 +9,8 @@ then opens "更改密码" and "新建文件" from the "文件" menu, filling eac
 dialog, and takes a picture of each window on the way. In the new-password dialog it
 also opens the on-screen keyboard (pictured with the dialog above it) and the password
 generator, clear and masked, and the question about a weak password, then the export and import dialogs
-from the "编辑" menu and the message an import ends with, and last the window locked.
+from the "编辑" menu, the question a tab-separated export asks when a text would not read back, the
+report an import ends with, and last the window locked.
 Positions come from the accessibility bus; everything is typed and clicked with
 xdotool. Environment: SET (resource set name), DB_PASSWORD, CATEGORY, ACCOUNT,
 OUT (picture prefix), ROOT (repository), IMPORT_FILE (a tab-separated file to import).
@@ -249,13 +250,20 @@ def main():
     xdotool("key", "Escape")
 
     # "导出" and "导入" from the "编辑" menu; the import reads IMPORT_FILE and ends
-    # with its counts.
+    # with its report.
     edit_menu = strings["menus"]["130"][2]
     dialogs = strings["dialogs"]
     click(find(app, "menu item", edit_menu["text"]))
     xdotool("key", menu_key(edit_menu, 32803))
     dialog = window_titled(dialogs["134"]["caption"])
     shoot(dialog, "export")
+    # Tab-separated text of everything: a remark holds a line break, so it asks first;
+    # Cancel (its default) leaves the dialog open.
+    xdotool("key", "Return")
+    question = window_titled(text["61800"])
+    shoot(question, "export-question")
+    xdotool("key", "Escape")
+    window_titled(dialogs["134"]["caption"])
     xdotool("key", "Escape")
 
     click(find(app, "menu item", edit_menu["text"]))
@@ -266,7 +274,7 @@ def main():
     xdotool("key", "ctrl+a")
     type_text(env["IMPORT_FILE"])
     xdotool("key", "Return")
-    shoot(window_titled(text["61800"]), "import-result")
+    shoot(window_titled(text["62410"]), "import-report")
     xdotool("key", "Return")
 
     # "锁定": the title names the locked file, the help panel says how to open it again.

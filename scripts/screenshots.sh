@@ -14,10 +14,11 @@
 # dialog, which no menu item opens, and the remark editor, drawn on their own, as are the
 # browser's questions (connect, a site's first request, saving a login) and the list of
 # browser connections.
-# The sample database run also pictures the export and import dialogs and the message
-# an import ends with, the password prompt asked again after a wrong password, the
-# keyboard over the account dialog after the remark editor, the question about a weak
-# new password and the window locked (scripts/screenshot_database.py).
+# The sample database run also pictures the export and import dialogs, the question
+# before a tab-separated export that would not read back, the report an import ends
+# with, the password prompt asked again after a wrong password, the keyboard over the
+# account dialog after the remark editor, the question about a weak new password and the
+# window locked (scripts/screenshot_database.py).
 #
 # Usage: scripts/screenshots.sh [BUILD_DIR]
 set -euo pipefail
@@ -94,11 +95,15 @@ shoot_database() {  # language index, resource set, picture prefix, search text,
         --url "$3" --ask-password
     shift 3
   done
-  # A file to import: the first category again, one account changed, one new.
+  # A file to import: the first category again, one account changed, one new, and a
+  # line whose password held a TAB, which the import refuses and its report names.
   printf '%s\n' "$password" | "$build/bin/quillet-cli" --password-stdin export "$db" "$work/import.txt" \
     --category "$first_category" >/dev/null 2>&1
-  printf '\t%s\tnew-user\tnew-password\t\t\r\n\t%s\t\t\t\t\r\n' "$first_account" "$first_account 2" |
-    iconv -f UTF-8 -t GB18030 >>"$work/import.txt"
+  printf '\t%s\tnew-user\tnew-password\t\t\r\n\t%s\t\t\t\t\r\n\t%s\tme\tpa\tss\t\t\r\n' "$first_account" \
+    "$first_account 2" "$first_account 3" | iconv -f UTF-8 -t GB18030 >>"$work/import.txt"
+  # A remark with a line break in the last category: an export as tab-separated text asks first.
+  printf '%s\n%s\n' "$password" "demo-$RANDOM" | "$build/bin/quillet-cli" --password-stdin add-account "$db" \
+    "$category" notes --remark $'line 1\r\nline 2' --ask-password
   QUILLET_SETTINGS_DIR="$work" XDG_CONFIG_HOME="$work" SET="$set" DB_PASSWORD="$password" \
     CATEGORY="$first_category" ACCOUNT="$first_account" FIND="$find" IMPORT_FILE="$work/import.txt" \
     OUT="$root/docs/$prefix" drive 300 "screenshot_database.py screenshot_windows.py" "$db"

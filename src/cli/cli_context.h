@@ -22,6 +22,9 @@ inline constexpr int kExitUsage = 2;
 // Another program kept the database locked for the whole wait, or changed it during
 // the command and again during its second try: nothing was written; try again later.
 inline constexpr int kExitBusy = 3;
+// An import wrote the database, but not every entry of the file as the file holds
+// it: some were not taken, renamed, moved or left out; its report names each.
+inline constexpr int kExitImportIncomplete = 4;
 
 // Where secrets are read: the terminal without echo, or one line each from
 // standard input (--password-stdin) for scripts. Secrets are never arguments.

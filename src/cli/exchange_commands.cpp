@@ -13,6 +13,7 @@
 #include "exchange/export_format.h"
 #include "exchange/import_file.h"
 #include "exchange/import_session.h"
+#include "fs/atomic_file.h"
 #include "fs/write_failure_text.h"
 #include "text/code_page.h"
 
@@ -41,6 +42,19 @@ ExportFormat ExportFormatFromExtension(const std::string& path) {
     default:
       return ExportFormat::kTabSeparated;
   }
+}
+
+// The refusal of a tab-separated export, naming every text it would not bring back.
+std::string DescribeTabSeparatedLosses(const std::vector<exchange::TabSeparatedLoss>& losses) {
+  std::string text =
+      "tab-separated text cannot keep a TAB or a line break, so these would not come back as they "
+      "are:";
+  for (const exchange::TabSeparatedLoss& loss : losses) {
+    text += "\n  " + ToTerminal(loss.category->name);
+    if (loss.account != nullptr) text += " / " + ToTerminal(loss.account->name);
+    text += ": the " + std::string(FieldName(loss.field));
+  }
+  return text + "\nnothing was exported; --format xml (or a name ending in .xml) keeps them";
 }
 
 void RegisterExport(CLI::App& app, CliContext& context) {
@@ -84,6 +98,14 @@ void RegisterExport(CLI::App& app, CliContext& context) {
       }
       content = a != nullptr ? exchange::OneAccount(*c, *a) : exchange::OneCategory(*c);
     }
+    // Tab-separated text has no quoting: a file that would read back otherwise is not written.
+    if (format == ExportFormat::kTabSeparated) {
+      const std::vector<exchange::TabSeparatedLoss> losses = exchange::TabSeparatedLosses(content);
+      if (!losses.empty()) {
+        context.exitStatus = Fail(DescribeTabSeparatedLosses(losses));
+        return;
+      }
+    }
     if (!exchange::WriteExportFile(o->file, content, format)) {
       context.exitStatus = Fail(fs::DescribeWriteFailure(o->file, fs::LastWriteReport()) + "; nothing was exported");
       return;
@@ -93,11 +115,6 @@ void RegisterExport(CLI::App& app, CliContext& context) {
               << o->file << '\n';
     std::cerr << "quillet-cli: " << o->file
               << " holds every password in the clear (readable by you only); delete it when you are done\n";
-    if (format == ExportFormat::kTabSeparated && summary.remarksWithLineBreak != 0) {
-      std::cerr << "quillet-cli: " << summary.remarksWithLineBreak
-                << " remarks hold a line break, which tab-separated text cannot keep: they will not come back whole "
-                   "on import (XML keeps them)\n";
-    }
   });
 }
 
@@ -112,9 +129,42 @@ void PrintImportReport(const exchange::ImportReport& report) {
   std::cout << '\n';
 }
 
+// Where the line about each entry not taken as the file holds it goes: standard
+// error, or a file written whole and readable by its owner only, opened before the
+// import so that a folder that refuses it costs nothing.
+class EntryNotes {
+ public:
+  // False after a message when the report file cannot be made.
+  bool Open(const std::string& path) {
+    path_ = path;
+    if (path.empty()) return true;
+    if (writer_.Open(path, fs::kPrivateFileMode)) {
+      writer_.SetFinalMode(fs::kPrivateFileMode);  // it names the file's entries, whatever it replaces allowed
+      return true;
+    }
+    Fail(fs::DescribeWriteFailure(path, fs::LastWriteReport()) + "; nothing was imported");
+    return false;
+  }
+  // False after a message when the report file cannot be written (the import stays).
+  bool Write(const std::string& notes) {
+    if (path_.empty()) {
+      std::cerr << notes;
+      return true;
+    }
+    if (writer_.Write(notes.data(), notes.size()) && writer_.Commit()) return true;
+    Fail(fs::DescribeWriteFailure(path_, fs::LastWriteReport()) +
+         "; the import itself was saved, and standard output says what it took");
+    return false;
+  }
+
+ private:
+  std::string path_;
+  fs::AtomicFileWriter writer_;
+};
+
 void RegisterImport(CLI::App& app, CliContext& context) {
   struct Options {
-    std::string database, file, format, category;
+    std::string database, file, format, category, report;
   };
   auto o = std::make_shared<Options>();
   CLI::App* cmd = AddDatabaseCommand(
@@ -131,6 +181,9 @@ void RegisterImport(CLI::App& app, CliContext& context) {
   cmd->add_option("--category", o->category,
                   "csv and keepass-xml: the category that receives every account (default: each account's folder, "
                   "else the file's name); tsv and xml: import only the accounts of this category");
+  cmd->add_option("--report", o->report,
+                  "Write the line about each entry not taken, or not taken as the file holds it, to this file "
+                  "(readable by you only) instead of standard error");
   cmd->callback([o, &context, cmd] {
     const ImportFormat format =
         o->format.empty() ? exchange::DetectImportFormat(o->file) : kImportFormats.at(o->format);
@@ -180,18 +233,34 @@ void RegisterImport(CLI::App& app, CliContext& context) {
                                    [&](const auto& e) { return e.category != folders.fileCategory; }),
                     entries.end());
     }
+    EntryNotes report;
+    if (!report.Open(o->report)) {
+      context.exitStatus = kExitFailure;
+      return;
+    }
+    bool entriesLeft = false;
+    std::string notes;
     context.exitStatus = ChangeDatabase(context, o->database, [&](PswDatabase& db) -> std::optional<int> {
+      entriesLeft = false;
       exchange::ImportSession session(db);
       session.MergeAll(file);
       const int message = session.Commit();
       if (message == database_message::kNone) {
         PrintImportReport(session.Report());
+        notes = exchange::DescribeImportNotes(session.Report());
+        entriesLeft = !session.Report().AllKept();
       } else if (message != database_message::kChangedOnDisk) {
         Fail(DescribeFailure(message, o->database, true) + "; nothing was imported");
         return std::nullopt;
       }
       return message;
     });
+    if (context.exitStatus != kExitOk) return;
+    if (!report.Write(notes)) {
+      context.exitStatus = kExitFailure;
+    } else if (entriesLeft) {
+      context.exitStatus = kExitImportIncomplete;
+    }
   });
 }
 

@@ -116,9 +116,11 @@ test_folders_become_categories() {
   local long=$(printf 'f%.0s' $(seq 33))
   printf 'name,login_password,folder\nsite,pw,Work\nbare,pw,\nfar,pw,%s\n' "$long" >"$WORK/bw.csv"
   q import "$DB" "$WORK/bw.csv"
-  expect 0 "$(counts 3 0 0 0)"$'\nput in the file\'s category, their folder name being longer than 32 bytes: 1'
+  expect 4 "$(counts 3 0 0 0)"$'\nfiled under their deepest groups after "…", the whole path being longer than 32 bytes: 1'
   q ls "$DB" bw
-  expect 0 $'bare\nfar'
+  expect 0 bare
+  q ls "$DB" "…$(printf 'f%.0s' $(seq 30))"
+  expect 0 far
   q ls "$DB" Work
   expect 0 site
   cat >"$WORK/keeper.xml" <<'XML'
@@ -133,11 +135,13 @@ b</Value></String><String><Key>PIN2</Key><Value>99</Value></String>
 </Group></Root></KeePassFile>
 XML
   q import "$DB" "$WORK/keeper.xml"
-  expect 0 "$(counts 1 0 0 0)"$'\nolder versions left out (history): 1\nleft out from the recycle bin: 1'
+  expect 4 "$(counts 1 0 0 0)"$'\nolder versions left out (history): 1\nleft out from the recycle bin: 1\nentries whose own fields were kept as "name: value" lines of the remark: 1'
+  [ "$ERR" = $'网银/Sub / card: taken without its 1 older versions (history)\nRecycle Bin / old: left out: in the recycle bin' ] ||
+    fail "KeePass import: the notes: $ERR"
   q show "$DB" 网银/Sub card --show-password
   case "$OUT" in *'Password: pin'*'Remark:   a'*'b'*'PIN2: 99'*) ;; *) fail "KeePass entry: $OUT" ;; esac
   q import "$DB" "$WORK/keeper.xml" --format keepass-xml --category Moved
-  expect 0 "$(counts 1 0 0 0)"$'\nolder versions left out (history): 1\nleft out from the recycle bin: 1'
+  expect 4 "$(counts 1 0 0 0)"$'\nolder versions left out (history): 1\nleft out from the recycle bin: 1\nentries whose own fields were kept as "name: value" lines of the remark: 1'
   q ls "$DB" Moved
   expect 0 card
   # The XML inside an encrypted database: protected values still enciphered.
@@ -158,7 +162,9 @@ test_new_suffix_over_three_imports() {
   q import "$DB" "$WORK/bank1.txt"
   expect 0 "$(counts 1 0 0 0)"
   q import "$DB" "$WORK/bank2.txt"
-  expect 0 "$(counts 0 0 1 0)"$'\ncategories with accounts added under "_NEW": Bank'
+  expect 4 "$(counts 0 0 1 0)"$'\ncategories with accounts added under "_NEW": Bank'
+  [ "$ERR" = 'line 2: Bank / card: taken as "card_NEW": an account of its name with other content is there' ] ||
+    fail "_NEW: the note: $ERR"
   q import "$DB" "$WORK/bank2.txt"
   expect 0 "$(counts 0 1 0 0)"
   q import "$DB" "$WORK/bank3.txt"
@@ -171,19 +177,21 @@ test_suffixed_category_order() {
   printf 'Y\r\n\tb\t\t2\t\t\r\nZ\r\n\ta\t\t2\t\t\r\nY\r\n\tb\t\t3\t\t\r\n' >"$WORK/changed.txt"
   q import "$DB" "$WORK/base.txt"
   q import "$DB" "$WORK/changed.txt"
-  expect 0 "$(counts 0 0 3 0)"$'\ncategories with accounts added under "_NEW": Y, Z'
+  expect 4 "$(counts 0 0 3 0)"$'\ncategories with accounts added under "_NEW": Y, Z'
 }
 
 test_csv_table() {
   printf '\xef\xbb\xbfnotes,Password,url,Username,name\r\n"line1\nline2, ""quoted""",s3cr3t,https://shop.example/login,buyer,Shop\r\n,pw,https://nameless.example/x,u,\r\n' >"$WORK/browser.csv"
   q import "$DB" "$WORK/browser.csv"
-  expect 0 "$(counts 2 0 0 0)"
+  expect 4 "$(counts 2 0 0 0)"
+  [ "$ERR" = 'browser / (no title): taken under the title "nameless.example", made from its URL or user name' ] ||
+    fail "csv: the named entry's note: $ERR"
   q ls "$DB" browser
   expect 0 $'Shop\nnameless.example'
   q show "$DB" browser Shop --show-password
   case "$OUT" in *s3cr3t*'line1'*'line2, "quoted"'*) ;; *) fail "csv fields: $OUT" ;; esac
   q import "$DB" "$WORK/browser.csv" --category Web
-  expect 0 "$(counts 2 0 0 0)"
+  expect 4 "$(counts 2 0 0 0)"
   q import "$DB" "$WORK/browser.csv" --format csv --category Web
   expect 0 "$(counts 0 2 0 0)"
 }
@@ -214,6 +222,51 @@ test_refused_files() {
   done
 }
 
+# A TAB or a CR LF inside a text cannot come back from tab-separated text: the export
+# refuses and names the account and field (never the text), XML takes them; an import
+# refuses a line with more fields than the format has, naming its number, and takes
+# nothing shifted; its notes go to standard error or --report, with exit status 4.
+test_tab_separated_texts_that_cannot_come_back() {
+  local T="$WORK/tabs.psw"
+  q new "$T"
+  q add-category "$T" Tabs
+  ACCOUNT_PW=$'zq\tzq' q add-account "$T" Tabs site --url http://u --remark note --ask-password
+  expect 0
+  q add-account "$T" Tabs plain
+  q add-account "$T" Tabs lf --remark $'one\ntwo'
+  q export "$T" "$WORK/tabs.txt"
+  expect 1 ""
+  expect_err "Tabs / site: the password"
+  expect_err "--format xml"
+  expect_err "nothing was exported"
+  case "$ERR" in *zq*|*lf*) fail "the refusal names a password or a text that comes back: $ERR" ;; esac
+  [ -e "$WORK/tabs.txt" ] && fail "a refused export left a file"
+  q export "$T" "$WORK/tabs.xml"
+  expect 0
+  # What an older export (or another program) wrote: the shifted line is refused.
+  printf 'Tabs\r\n\tsite\t\tpa\tss\thttp://u\tnote\r\n\tplain\t\t\t\t\r\n' >"$WORK/old.txt"
+  q import "$DB" "$WORK/old.txt"
+  expect 4 "$(counts 1 0 0 1)"$'\n  1: incomplete or malformed entry'
+  [ "$ERR" = 'line 2: Tabs / site: not taken: 7 fields where an account line has 6 (a TAB inside a text; the fields would have shifted)' ] ||
+    fail "the refused line's note: $ERR"
+  q ls "$DB" Tabs
+  expect 0 plain
+  # The same notes in a file of the user's own, nothing on standard error; all kept: 0.
+  q import "$DB" "$WORK/old.txt" --report "$WORK/report.txt"
+  expect 4
+  [ -z "$ERR" ] || fail "--report: standard error: $ERR"
+  [ "$(stat -c %a "$WORK/report.txt")" = 600 ] || fail "the report is not owner-only"
+  grep -q '^line 2: Tabs / site: not taken: 7 fields' "$WORK/report.txt" || fail "the report file: $(cat "$WORK/report.txt")"
+  grep -q '^line 3: Tabs / plain: not taken: an identical account' "$WORK/report.txt" || fail "identical not named"
+  snapshot
+  q import "$DB" "$WORK/tabs.xml" --report "$WORK/nofolder/report.txt"
+  expect 1
+  expect_err "nothing was imported"
+  unchanged
+  q import "$T" "$WORK/tabs.xml"
+  expect 0 "$(counts 0 3 0 0)"
+}
+
 setup
 test_export_tsv_bytes
 test_export_keeps_an_existing_file_without_force
@@ -225,5 +278,6 @@ test_new_suffix_over_three_imports
 test_suffixed_category_order
 test_csv_table
 test_refused_files
+test_tab_separated_texts_that_cannot_come_back
 
 finish "exchange command"

@@ -74,7 +74,9 @@ test_huge_string_is_not_taken() {
     printf '</Value></String></Entry></Group></Root></KeePassFile>\n'
   } >"$WORK/huge.xml"
   q import "$DB" "$WORK/huge.xml"
-  [ "$STATUS" = 0 ] || fail "huge string: status $STATUS: $(cat "$WORK/err")"
+  [ "$STATUS" = 4 ] || fail "huge string: status $STATUS: $(cat "$WORK/err")"
+  [ "$(cat "$WORK/err")" = 'R / big: not taken: its remark is 104857600 bytes, over the limit of 768' ] ||
+    fail "huge string: the report: $(cat "$WORK/err")"
   [ "$OUT" = $'added: 0\nskipped as identical: 0\nadded with "_NEW": 0\nnot taken: 1\n  1: a text longer than its limit' ] ||
     fail "huge string: $OUT"
   below "huge string" "$PEAK_KB" $((3 * 102400))

@@ -4,7 +4,9 @@
 #   passwords, URLs and notes (Chinese, quotes, commas and line breaks included), and
 #   the peer's own XML export of it imports back adding nothing;
 # - a database the peer builds (nested groups, entries of the root group) exported by
-#   the peer as XML and as CSV imports into the same tree of categories.
+#   the peer as XML and as CSV imports into the same tree of categories, and our
+#   KeePass XML of that gives the peer back the same tree;
+# - the peer's recycle bin stays out of an import, from XML and from CSV alike.
 # Exits 77 (skipped) when keepassxc-cli is not installed.
 # Usage: keepass_peer_test.sh QUILLET_CLI
 set -u
@@ -28,12 +30,13 @@ fail() {
   failures=$((failures + 1))
 }
 
-# q ARGS...: quillet-cli with the database password (and ACCOUNT_PW) on standard input.
+# q ARGS...: quillet-cli with the database password (and ACCOUNT_PW) on standard input;
+# its exit status must be STATUS_WANTED (0 unless set).
 q() {
   printf '%s\n%s\n' "$PW" "${ACCOUNT_PW:-}" | timeout 60 "$CLI" --password-stdin "$@" >"$WORK/out" 2>"$WORK/err"
   STATUS=$?
   OUT=$(cat "$WORK/out")
-  [ "$STATUS" = 0 ] || fail "quillet-cli $*: status $STATUS: $(cat "$WORK/err")"
+  [ "$STATUS" = "${STATUS_WANTED:-0}" ] || fail "quillet-cli $*: status $STATUS: $(cat "$WORK/err")"
 }
 
 # k COMMAND ARGS...: keepassxc-cli with its database password (and INPUT) on standard
@@ -98,7 +101,7 @@ test_quillet_to_peer() {
   k ls -R -f "$WORK/ours.kdbx"
   grep -qx 'Empty/' "$WORK/kout" || fail "the empty category is no group of the peer's: $(cat "$WORK/kout")"
   quillet_dump "$db" >"$WORK/expected"
-  peer_dump "$WORK/ours.kdbx" Quillet >"$WORK/actual"
+  peer_dump "$WORK/ours.kdbx" Root >"$WORK/actual"
   same_tree "Quillet to the peer" "$WORK/expected" "$WORK/actual"
 
   # What the peer writes of it comes back adding nothing.
@@ -145,10 +148,51 @@ test_peer_to_quillet() {
     quillet_dump "$WORK/from-$format.psw" >"$WORK/actual"
     same_tree "the peer's $format export to Quillet" "$WORK/expected" "$WORK/actual"
   done
+
+  # And back: the peer reads our KeePass XML of it as the same tree of groups, nested
+  # groups and root entries in their places, in its listing and in its own XML.
+  q export "$WORK/from-xml.psw" "$WORK/again.xml" --format keepass-xml
+  INPUT="$KPW"$'\n' k import -p "$WORK/again.xml" "$WORK/again.kdbx"
+  k ls -R -f "$kdbx"
+  mv "$WORK/kout" "$WORK/tree-before"
+  k ls -R -f "$WORK/again.kdbx"
+  diff "$WORK/tree-before" "$WORK/kout" >"$WORK/diff" || fail "the peer's tree after Quillet differs: $(cat "$WORK/diff")"
+  peer_dump "$WORK/again.kdbx" "$root" >"$WORK/actual"
+  same_tree "the peer's tree through Quillet" "$WORK/expected" "$WORK/actual"
+  local group_paths='//Group[not(ancestor::DeletedObjects)]/Name'
+  k export -f xml "$kdbx"
+  xmllint --xpath "$group_paths" "$WORK/kout" >"$WORK/groups-before"
+  k export -f xml "$WORK/again.kdbx"
+  xmllint --xpath "$group_paths" "$WORK/kout" >"$WORK/groups-after"
+  diff "$WORK/groups-before" "$WORK/groups-after" >"$WORK/diff" ||
+    fail "the peer's XML groups after Quillet differ: $(cat "$WORK/diff")"
+}
+
+# KeePassXC's table carries its recycle bin as groups "Root/Recycle Bin/...": left
+# out, as the XML's recycle bin is, and named in the report.
+test_peer_recycle_bin() {
+  local kdbx="$WORK/bin.kdbx"
+  INPUT="$KPW"$'\n' k db-create -p -t 100 "$kdbx"
+  INPUT=$'kept\n' k add -p "$kdbx" keep
+  INPUT=$'gone\n' k add -p "$kdbx" old
+  k rm "$kdbx" old
+  local format
+  for format in xml csv; do
+    k export -f "$format" "$kdbx"
+    mv "$WORK/kout" "$WORK/bin.$format"
+    q new "$WORK/bin-$format.psw"
+    STATUS_WANTED=4 q import "$WORK/bin-$format.psw" "$WORK/bin.$format"
+    grep -q '^left out from the recycle bin: 1$' "$WORK/out" || fail "$format: the recycle bin is not counted: $OUT"
+    grep -q ' / old: left out: in the recycle bin$' "$WORK/err" || fail "$format: old is not named: $(cat "$WORK/err")"
+    q ls "$WORK/bin-$format.psw"
+    [ "$OUT" = "$(xmllint --xpath 'string(/KeePassFile/Root/Group/Name)' "$WORK/bin.xml")" ] ||
+      fail "$format: the categories: $OUT"
+  done
 }
 
 test_quillet_to_peer
 test_peer_to_quillet
+test_peer_recycle_bin
 
 if [ "$failures" -ne 0 ]; then
   echo "$failures failure(s)" >&2

@@ -9,6 +9,7 @@
 #include "exchange/export_format.h"
 #include "exchange/import_file.h"
 #include "exchange/import_session.h"
+#include "exchange/tab_reader.h"
 #include "text/code_page.h"
 
 namespace quillet::exchange {
@@ -46,7 +47,7 @@ TEST_F(Export, TabSeparatedBytesForEachShapeOfDatabase) {
             "Mail\r\n\thome\tme\tpw1\thttp://m\tnote\r\n\twork\tw\tpw2\t\t\r\n");
   EXPECT_EQ(Str(FormatTabSeparated(OneAccount(mail, mail.accounts.back()))), "Mail\r\n\twork\tw\tpw2\t\t\r\n");
 
-  // No quoting: a line break in a remark is written as it is, and counted.
+  // No quoting: a line break in a remark is written as it is.
   Account("Notes", Texts("n", "", "", "", "line1\r\nline2"));
   const ExportContent all = WholeDatabase(db);
   EXPECT_EQ(Str(FormatTabSeparated(OneCategory(*db.FindCategoryByName("Notes")))),
@@ -54,7 +55,50 @@ TEST_F(Export, TabSeparatedBytesForEachShapeOfDatabase) {
   const ExportSummary summary = Summarize(all);
   EXPECT_EQ(summary.categories, 3u);
   EXPECT_EQ(summary.accounts, 3u);
-  EXPECT_EQ(summary.remarksWithLineBreak, 1u);
+}
+
+// The texts tab-separated text is said not to keep are exactly those that do not
+// come back from it: each case is exported alone, read back, and compared.
+TEST_F(Export, TabSeparatedLossesNameExactlyTheTextsThatDoNotComeBack) {
+  struct Case {
+    const char* what;
+    const char* category;
+    AccountTexts texts;
+    std::vector<RecordField> lost;
+  };
+  const Case cases[] = {
+      {"TAB in a password", "C", Texts("a", "u", "pa\tss", "http://u", "note"), {RecordField::kPassword}},
+      {"TAB ending a remark", "C", Texts("a", "", "", "", "note\t"), {RecordField::kRemark}},
+      {"TAB in the name and the URL", "C", Texts("\ta", "", "", "x\ty"), {RecordField::kName, RecordField::kUrl}},
+      {"CR LF in a remark", "C", Texts("a", "", "", "", "one\r\ntwo"), {RecordField::kRemark}},
+      {"CR LF in a user name", "C", Texts("a", "me\r\n"), {RecordField::kAccount}},
+      {"a control byte", "C", Texts("a", "", "\x01"), {RecordField::kPassword}},
+      {"TAB in the category name", "C\tD", Texts("a"), {RecordField::kCategoryName}},
+      {"LF alone", "C", Texts("a", "", "", "", "one\ntwo"), {}},
+      {"CR alone, and a CR ending the remark", "C", Texts("a", "", "", "", "one\rtwo\r"), {}},
+      {"LF starting texts, CR ending the name", "C\r", Texts("a\r", "\nme", "", "", "\nx"), {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    PswDatabase one;
+    ASSERT_EQ(one.Create(dir.File("one.psw"), SecureString("pw")), 0);
+    const CategoryRecord& category = *one.AddCategory(c.category).record;
+    ASSERT_EQ(one.AddAccount(category, c.texts).message, 0);
+    const std::vector<TabSeparatedLoss> losses = TabSeparatedLosses(WholeDatabase(one));
+    std::vector<RecordField> lost;
+    for (const TabSeparatedLoss& loss : losses) lost.push_back(loss.field);
+    EXPECT_EQ(lost, c.lost);
+
+    ParsedFile file;
+    const ReadStatus status = ParseTabSeparated(FormatTabSeparated(WholeDatabase(one)), file);
+    const bool back =
+        status == ReadStatus::kOk && file.entries.size() == 1 && file.notes.empty() &&
+        Str(file.entries[0].category) == c.category && Str(file.entries[0].texts.name) == Str(c.texts.name) &&
+        Str(file.entries[0].texts.account) == Str(c.texts.account) &&
+        Str(file.entries[0].texts.password) == Str(c.texts.password) &&
+        Str(file.entries[0].texts.url) == Str(c.texts.url) && Str(file.entries[0].texts.remark) == Str(c.texts.remark);
+    EXPECT_EQ(back, c.lost.empty());
+  }
 }
 
 TEST_F(Export, XmlIsOneLineOfUtf8WithEscapedTexts) {

@@ -72,26 +72,42 @@ TEST(TabLines, FieldsSplitAtEveryTab) {
   }
 }
 
+// The notes of a file: "line:kind fields/format" each.
+std::string TabNotes(const ParsedFile& file) {
+  std::string out;
+  for (const ImportNote& n : file.notes) {
+    out += std::to_string(n.line) + (n.kind == NoteKind::kExtraFields ? ":extra " : ":short ") +
+           std::to_string(n.length) + "/" + std::to_string(n.limit) + " ";
+  }
+  return out;
+}
+
+// A line with more fields than the format has held a TAB inside a text: it is not
+// taken, and a category line of that kind takes its accounts with it, so that no
+// text ever lands in another field.
 TEST(TabImport, AccountLinesFollowTheirCategoryLine) {
   const struct {
-    std::string bytes, entries;
+    std::string bytes, entries, notes;
     ReadStatus status = ReadStatus::kOk;
   } cases[] = {
-      {"C\r\n\tn\ta\tp\tu\tr\r\n\tm\t\t\t\tx\textra", "C|n|a|p|u|r\nC|m||||x\n"},
-      {"\tearly\ta\tp\tu\tr\r\nC\tignored\r\n\tn\ta\tp\tu\tr", "|early|a|p|u|r\nC|n|a|p|u|r\n"},
+      {"C\r\n\tn\ta\tp\tu\tr\r\n\tm\t\t\t\tx\textra", "C|n|a|p|u|r\n+1", "3:extra 7/6 "},
+      {"C\r\n\tn\ta\tpa\tss\tu\tr\r\n\tm\t\t\t\t\t", "+2", "2:extra 7/6 3:extra 7/6 "},
+      {"\tearly\ta\tp\tu\tr\r\nC\tD\r\n\tn\ta\tp\tu\tr\r\nE\r\n\tm\t\t\t\t", "|early|a|p|u|r\n|n|a|p|u|r\nE|m||||\n+1",
+       "2:extra 2/1 "},
       // A line of blanks names a category like any other text.
-      {"C\r\n\tshort\ta\r\n\r\n   \r\n\tn\t\t\t\t", "   |n||||\n+1"},
-      {"", ""},
-      {"\r\n", ""},
-      {"Only\r\nCategories\r\n", "", ReadStatus::kNotExchangeFile},
-      {"<html><body>hello</body></html>\n", "", ReadStatus::kNotExchangeFile},
-      {std::string("\x8f\x12\x00\xff\tC\r\n\tn\ta\tp\tu\tr", 19), "", ReadStatus::kNotExchangeFile},
+      {"C\r\n\tshort\ta\r\n\r\n   \r\n\tn\t\t\t\t", "   |n||||\n+1", "2:short 3/6 "},
+      {"", "", ""},
+      {"\r\n", "", ""},
+      {"Only\r\nCategories\r\n", "", "", ReadStatus::kNotExchangeFile},
+      {"<html><body>hello</body></html>\n", "", "", ReadStatus::kNotExchangeFile},
+      {std::string("\x8f\x12\x00\xff\tC\r\n\tn\ta\tp\tu\tr", 19), "", "", ReadStatus::kNotExchangeFile},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.bytes);
     ParsedFile file;
     EXPECT_EQ(ParseTabSeparated(c.bytes, file), c.status);
     if (c.status == ReadStatus::kOk) {
+      EXPECT_EQ(TabNotes(file), c.notes);
       EXPECT_EQ(Entries(file), c.entries);
     }
   }
@@ -209,9 +225,9 @@ TEST(CsvImport, ColumnsByHeaderInAnyOrderWithQuoting) {
       {"other order, other names, byte-order mark, LF rows, extra columns",
        "\xEF\xBB\xBFPassword,Extra,Login,Title,Website,Other\nsecret,,user,Bank,http://b,x\n",
        "Web|Bank|user|secret|http://b|\n"},
-      {"no name column: the URL's host, else the user name",
+      {"no name column: names stay empty, for the import to fill",
        "url,username,password\nhttps://a.example:8080/x?y,u1,p1\n,u2,p2\n",
-       "Web|a.example:8080|u1|p1|https://a.example:8080/x?y|\nWeb|u2|u2|p2||\n"},
+       "Web||u1|p1|https://a.example:8080/x?y|\nWeb||u2|p2||\n"},
       {"short rows are incomplete, UTF-8 texts end in the code page", "title,password\nonly\n中文,密\n",
        "Web|" + *text::Utf8ToAnsi("中文") + "||" + *text::Utf8ToAnsi("密") + "||\n+1"},
       {"no known column", "a,b,c\n1,2,3\n", "", ReadStatus::kNotExchangeFile},
@@ -289,7 +305,7 @@ TEST_F(Merge, EntriesBeyondTheLimitsAreNotTakenAndCounted) {
   const std::string tsv =
       "\tbefore\t\t\t\t\r\n"  // no category yet
       "C\r\n"
-      "\t\ta\t\t\t\r\n"  // empty name
+      "\t\t\t\t\t\r\n"  // empty name, nothing to name it after
       "\t" +
       name32 +
       "\t\t\t\t\r\n"  // exactly 32: taken
@@ -318,6 +334,25 @@ TEST_F(Merge, EntriesBeyondTheLimitsAreNotTakenAndCounted) {
   EXPECT_EQ(r.NotTakenTotal(), 8u);
   EXPECT_EQ(test::Outline(db), "C#1[" + name29 + "#1," + name32 + "#2]");
   EXPECT_NE(DescribeImportReport(r).find("not taken: 8\n"), std::string::npos);
+  // One line per entry, naming its line, category, title, field, length and limit: never a password.
+  const std::string c33(33, 'C');
+  EXPECT_EQ(DescribeImportNotes(r),
+            "line 11: " + c33 +
+                " / short: not taken: 2 fields where an account line has 6\n"
+                "line 1: (no category) / before: not taken: no category (an account line before the first category "
+                "line, under a refused one, or an empty category name)\n"
+                "line 3: C / (no title): not taken: it has no title, and no URL or user name to name it after\n"
+                "line 5: C / " +
+                name32 +
+                "x: not taken: its name is 33 bytes, over the limit of 32\n"
+                "line 6: C / u: not taken: its URL is 129 bytes, over the limit of 128\n"
+                "line 7: C / r: not taken: its remark is 769 bytes, over the limit of 768\n"
+                "line 8: C / " +
+                name29 +
+                ": not taken: its name with \"_NEW\" would be over the limit of 32 bytes\n"
+                "line 10: " +
+                c33 + " / x: not taken: its category name is 33 bytes, over the limit of 32\n");
+  EXPECT_FALSE(r.AllKept());
 }
 
 TEST_F(Merge, AFailedSaveTakesEveryAdditionBack) {

@@ -2,6 +2,7 @@
 // read (groups, extra strings, history, recycle bin, enciphered values, hostile
 // documents) and written, comma-separated tables written.
 
+#include <functional>
 #include <set>
 
 #include <pugixml.hpp>
@@ -52,7 +53,7 @@ TEST(CsvFolders, EachManagersFolderColumnNamesTheCategory) {
        Ansi("邮箱") + "|a|u|p||\n"},
       {"a named category takes every row", "folder,name\nWork,a\n,b\n", oneCategory, "Web|a||||\nWeb|b||||\n"},
       {"a folder name over the limit is not cut", "folder,name\n" + longFolder + ",a\n" + longFolder.substr(1) + ",b\n",
-       byFolder, "file|a||||\n" + longFolder.substr(1) + "|b||||\n", 1},
+       byFolder, "\xA1\xAD" + longFolder.substr(3) + "|a||||\n" + longFolder.substr(1) + "|b||||\n", 1},
       {"a table of folders alone is no table of accounts", "folder\nWork\n", byFolder, ""},
   };
   for (const auto& c : cases) {
@@ -62,6 +63,82 @@ TEST(CsvFolders, EachManagersFolderColumnNamesTheCategory) {
     EXPECT_EQ(status, c.entries.empty() ? ReadStatus::kNotExchangeFile : ReadStatus::kOk);
     EXPECT_EQ(Entries(file), c.entries);
     EXPECT_EQ(file.folderTooLong, c.folderTooLong);
+  }
+}
+
+// The same entries in every format give the same result: a nameless entry takes
+// its URL's host (else its user name), a recycle bin stays out (KeePass XML by its
+// UUID, a KeePassXC table by the bin's name in any of its languages), and each is
+// noted; one-time code secrets and what else an account cannot hold are counted,
+// Bitwarden's own fields kept as remark lines.
+TEST(SameResult, EveryFormatTakesNamelessAndRecycledEntriesAlike) {
+  const std::string kp =
+      "<KeePassFile><Meta><RecycleBinUUID>YmluYmluYmluYmluYmluYg==</RecycleBinUUID></Meta><Root><Group>"
+      "<Name>Root</Name><Entry><IconID>3</IconID><Tags>a</Tags><String><Key>Title</Key><Value/></String>"
+      "<String><Key>URL</Key><Value>https://shop.example/x</Value></String>"
+      "<String><Key>UserName</Key><Value>u</Value></String><String><Key>otp</Key><Value>otpauth://x</Value></String>"
+      "<Binary><Key>f</Key><Value Ref=\"0\"/></Binary></Entry>"
+      "<Entry><String><Key>UserName</Key><Value>bob</Value></String></Entry>"
+      "<Group><UUID>YmluYmluYmluYmluYmluYg==</UUID><Name>Papierkorb</Name>"
+      "<Entry><String><Key>Title</Key><Value>old</Value></String></Entry></Group></Group></Root></KeePassFile>";
+  const struct {
+    const char* what;
+    std::string bytes;
+    ImportFormat format;
+    std::size_t otp = 0, others = 0, fieldsInRemark = 0;
+  } cases[] = {
+      {"tab-separated", "Root\r\n\t\tu\t\thttps://shop.example/x\t\r\n\t\tbob\t\t\t\r\n", ImportFormat::kTabSeparated},
+      {"XML",
+       "<VEXIL><CLASS><TITLE>Root</TITLE><DATA><ITEM><NAME/><ACCOUNT>u</ACCOUNT><PASSWORD/>"
+       "<URL>https://shop.example/x</URL><REMARK/></ITEM><ITEM><NAME/><ACCOUNT>bob</ACCOUNT><PASSWORD/><URL/>"
+       "<REMARK/></ITEM></DATA></CLASS></VEXIL>",
+       ImportFormat::kXml},
+      {"KeePass XML", kp, ImportFormat::kKeePassXml, 1, 3},
+      {"KeePassXC's table",
+       "\"Group\",\"Title\",\"Username\",\"Password\",\"URL\",\"Notes\",\"TOTP\"\n"
+       "\"Root\",\"\",\"u\",\"\",\"https://shop.example/x\",\"\",\"otpauth://x\"\n\"Root\",\"\",\"bob\",\"\",\"\",\"\",\"\"\n"
+       "\"Root/Papierkorb/Sub\",\"old\",\"\",\"\",\"\",\"\",\"\"\n",
+       ImportFormat::kCsv, 1},
+      {"Bitwarden's table",
+       "folder,name,fields,login_uri,login_username,login_password,login_totp\n"
+       "Root,,PIN: 1,https://shop.example/x,u,,JBSW\nRoot,,,,bob,,\n",
+       ImportFormat::kCsv, 1, 0, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    test::TempDir dir;
+    test::WriteFile(dir.File("in"), c.bytes);
+    ParsedFile file;
+    ASSERT_EQ(ReadImportFile(dir.File("in"), c.format, FolderRule{SecureString("file")}, file), ReadStatus::kOk);
+    PswDatabase db;
+    ASSERT_EQ(db.Create(dir.File("db.psw"), SecureString("pw")), 0);
+    ImportSession session(db);
+    session.MergeAll(file);
+    ASSERT_EQ(session.Commit(), 0);
+    const std::string remark = c.fieldsInRemark != 0 ? "PIN: 1" : "";
+    ASSERT_EQ(db.Categories().size(), 1u);
+    std::string accounts;
+    for (const AccountRecord& a : db.Categories().front().accounts) {
+      accounts += Str(a.name) + "|" + Str(a.account) + "|" + Str(a.url) + "|" + Str(a.remark) + ";";
+    }
+    EXPECT_EQ(accounts, "shop.example|u|https://shop.example/x|" + remark + ";bob|bob||;");
+    std::string notes;
+    for (const ImportNote& n : session.Report().notes) notes += DescribeImportNote(n) + "\n";
+    std::string bin;
+    if (c.format == ImportFormat::kKeePassXml) bin = "Papierkorb / old: left out: in the recycle bin\n";
+    if (c.bytes.find("Root/Papierkorb") != std::string::npos)
+      bin = "Papierkorb/Sub / old: left out: in the recycle bin\n";
+    EXPECT_EQ(notes, bin + (c.format == ImportFormat::kTabSeparated ? "line 2: " : "") +
+                         "Root / (no title): taken under the title \"shop.example\", made from its URL or user name\n" +
+                         (c.format == ImportFormat::kTabSeparated ? "line 3: " : "") +
+                         "Root / (no title): taken under the title \"bob\", made from its URL or user name\n");
+    const auto& r = session.Report();
+    EXPECT_EQ(r.unheld[static_cast<int>(Unheld::kOtpSecrets)], c.otp);
+    EXPECT_EQ(r.unheld[static_cast<int>(Unheld::kAttachments)] + r.unheld[static_cast<int>(Unheld::kTags)] +
+                  r.unheld[static_cast<int>(Unheld::kIcons)],
+              c.others);
+    EXPECT_EQ(r.fieldsInRemark, c.fieldsInRemark);
+    EXPECT_FALSE(r.AllKept());
   }
 }
 
@@ -178,9 +255,12 @@ TEST(KeePassImport, LongGroupPathsAndRemarksAreNeverCut) {
   ASSERT_EQ(ParseKeePassXml(xml, FolderRule{SecureString("file")}, file), ReadStatus::kOk);
   EXPECT_EQ(file.folderTooLong, 3u);
   ASSERT_EQ(file.entries.size(), 4u);
-  EXPECT_EQ(Str(file.entries[0].category), "file");
+  // A path too long keeps its deepest groups after a "…".
+  std::string deepest = "\xA1\xAD";
+  for (int i = 0; i < 15; ++i) deepest += "/g";
+  EXPECT_EQ(Str(file.entries[0].category), "\xA1\xAD" + std::string(30, 'c'));
   EXPECT_EQ(Str(file.entries[2].category), std::string(32, 'c'));
-  EXPECT_EQ(Str(file.entries[3].category), "file");
+  EXPECT_EQ(Str(file.entries[3].category), deepest);
   PswDatabase db;
   ImportSession session(db);
   session.MergeAll(file);
@@ -261,7 +341,7 @@ TEST(KeePassImport, EntitiesAreNeverExpandedNorFetched) {
 }
 
 // Groups nested far deeper than any path a category could hold: read without
-// recursion, and every entry lands in the file's category.
+// recursion, and every entry keeps the deepest groups that fit after a "…".
 TEST(KeePassImport, DeeplyNestedGroups) {
   constexpr int kDepth = 20000;
   std::string xml = "<KeePassFile><Root><Group><Name>R</Name>";
@@ -274,8 +354,10 @@ TEST(KeePassImport, DeeplyNestedGroups) {
   ASSERT_EQ(file.entries.size(), static_cast<std::size_t>(kDepth));
   EXPECT_EQ(Str(file.entries[0].category), "g");
   EXPECT_EQ(Str(file.entries[15].category), "g/g/g/g/g/g/g/g/g/g/g/g/g/g/g/g");  // 31 bytes
-  EXPECT_EQ(Str(file.entries[16].category), "file");
-  EXPECT_EQ(Str(file.entries.back().category), "file");
+  std::string deepest = "\xA1\xAD";
+  for (int i = 0; i < 15; ++i) deepest += "/g";
+  EXPECT_EQ(Str(file.entries[16].category), deepest);
+  EXPECT_EQ(Str(file.entries.back().category), deepest);
   EXPECT_EQ(file.folderTooLong, static_cast<std::size_t>(kDepth - 16));
 }
 
@@ -296,7 +378,11 @@ class OtherKeepersExport : public ::testing::Test {
   PswDatabase db;
 };
 
-TEST_F(OtherKeepersExport, KeePassXmlHasOneGroupPerCategoryAndFreshUuids) {
+// Categories come back as groups: "A/B" is B inside A, and the category named like
+// the root group (as the import names the root's own entries) is the root group.
+TEST_F(OtherKeepersExport, KeePassXmlNestsGroupPathsAndGivesFreshUuids) {
+  ASSERT_EQ(db.AddAccount(*db.AddCategory("Root").record, Texts("top")).message, 0);
+  ASSERT_EQ(db.AddAccount(*db.AddCategory("A").record, Texts("in A")).message, 0);
   const SecureString bytes = FormatKeePassXml(WholeDatabase(db), 1767323045);  // 2026-01-02 03:04:05 UTC
   EXPECT_NE(Str(bytes).find("<Value>l1&#13;\nl2 中文</Value>"), std::string::npos);
   pugi::xml_document doc;
@@ -304,10 +390,8 @@ TEST_F(OtherKeepersExport, KeePassXmlHasOneGroupPerCategoryAndFreshUuids) {
   const pugi::xml_node file = doc.child("KeePassFile");
   EXPECT_STREQ(file.child("Meta").child_value("Generator"), "Quillet");
   const pugi::xml_node root = file.child("Root").child("Group");
-  EXPECT_STREQ(root.child_value("Name"), "Quillet");
-  EXPECT_FALSE(root.child("Entry"));
+  EXPECT_STREQ(root.child_value("Name"), "Root");
 
-  std::string outline;
   std::set<std::string> uuids;
   std::size_t nodes = 0;
   for (const pugi::xpath_node& n : doc.select_nodes("//UUID")) {
@@ -317,27 +401,43 @@ TEST_F(OtherKeepersExport, KeePassXmlHasOneGroupPerCategoryAndFreshUuids) {
     uuids.insert(uuid);
     ++nodes;
   }
-  EXPECT_EQ(nodes, 7u);  // the root, three groups, three entries
+  EXPECT_EQ(nodes, 10u);  // the root, four groups, five entries
   EXPECT_EQ(uuids.size(), nodes);
   for (const pugi::xpath_node& n : doc.select_nodes("//Times/*[not(self::Expires or self::UsageCount)]")) {
     EXPECT_STREQ(n.node().child_value(), "2026-01-02T03:04:05Z");
   }
-  for (pugi::xml_node group : root.children("Group")) {
-    outline += std::string(group.child_value("Name")) + "[";
-    for (pugi::xml_node entry : group.children("Entry")) {
-      for (pugi::xml_node string : entry.children("String")) {
-        const pugi::xml_node value = string.child("Value");
-        outline += std::string(string.child_value("Key")) + "=" + value.child_value() +
-                   (value.attribute("ProtectInMemory").as_bool() ? "*" : "") + ";";
+  // Each group's entries, then its subgroups, in document order.
+  std::function<std::string(pugi::xml_node)> outline = [&outline](pugi::xml_node group) {
+    std::string out = std::string(group.child_value("Name")) + "[";
+    bool subgroupSeen = false;
+    for (pugi::xml_node child : group.children()) {
+      if (std::string_view(child.name()) == "Group") {
+        subgroupSeen = true;
+        out += outline(child);
+      } else if (std::string_view(child.name()) == "Entry") {
+        EXPECT_FALSE(subgroupSeen) << "an entry after a subgroup";
+        for (pugi::xml_node string : child.children("String")) {
+          const pugi::xml_node value = string.child("Value");
+          out += std::string(string.child_value("Key")) + "=" + value.child_value() +
+                 (value.attribute("ProtectInMemory").as_bool() ? "*" : "") + ";";
+        }
+        out += "/";
       }
-      outline += "/";
     }
-    outline += "]";
-  }
-  EXPECT_EQ(
-      outline,
-      "邮箱[Title=home;UserName=me;Password=p,\"<&>*;URL=http://m/?a=1&b=2;Notes=l1\r\nl2 中文;/"
-      "Title=work;UserName=;Password=*;URL=;Notes=;/]Empty[]A/B[Title= spaced ;UserName=;Password=x*;URL=;Notes=;/]");
+    return out + "]";
+  };
+  EXPECT_EQ(outline(root),
+            "Root[Title=top;UserName=;Password=*;URL=;Notes=;/"
+            "邮箱[Title=home;UserName=me;Password=p,\"<&>*;URL=http://m/?a=1&b=2;Notes=l1\r\nl2 中文;/"
+            "Title=work;UserName=;Password=*;URL=;Notes=;/]Empty[]"
+            "A[Title=in A;UserName=;Password=*;URL=;Notes=;/B[Title= spaced ;UserName=;Password=x*;URL=;Notes=;/]]]");
+
+  // Read back, the groups are the categories again.
+  ParsedFile read;
+  ASSERT_EQ(ParseKeePassXml(Str(bytes), FolderRule{SecureString("file")}, read), ReadStatus::kOk);
+  std::string categories;
+  for (const ImportEntry& e : read.entries) categories += Str(e.category) + ":" + Str(e.texts.name) + ";";
+  EXPECT_EQ(categories, "Root:top;" + Ansi("邮箱") + ":home;" + Ansi("邮箱") + ":work;A:in A;A/B: spaced ;");
 }
 
 TEST_F(OtherKeepersExport, CsvQuotesWhatNeedsIt) {

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -17,6 +18,7 @@
 #include "app/message_format.h"
 #include "database/password_database.h"
 #include "exchange/exchange_messages.h"
+#include "exchange/dlg_import_report.h"
 #include "exchange/dlg_output.h"
 #include "main_window_session.h"
 #include "mainwnd/commands.h"
@@ -97,6 +99,21 @@ class ExchangeCommandsTest : public QObject {
       Run(command::kImport, [&](QDialog* d) {
         ChildOf<QRadioButton>(d, formatId)->click();
         SetPathIn(d, path);
+        ChildOf<QPushButton>(d, 1)->click();
+      });
+    }
+    // Imports a file not every entry of which comes in as it is: `look` runs on the
+    // report that follows, which is then closed.
+    void ImportWithReport(int formatId, const QString& path, std::function<void(CDlgImportReport*)> look) {
+      Run(command::kImport, [&](QDialog* d) {
+        ChildOf<QRadioButton>(d, formatId)->click();
+        SetPathIn(d, path);
+        OnNextModal([look](QDialog* report) {
+          auto* dialog = qobject_cast<CDlgImportReport*>(report);
+          QVERIFY(dialog != nullptr);
+          look(dialog);
+          dialog->accept();
+        });
         ChildOf<QPushButton>(d, 1)->click();
       });
     }
@@ -185,15 +202,15 @@ class ExchangeCommandsTest : public QObject {
     file.write("my own notes\n");
     file.close();
     f.s.Ui().okCancelAnswers << false;
-    f.Export(CDlgOutput::kAll, ExchangeDialog::kTabSeparated, notes);
+    f.Export(CDlgOutput::kAll, ExchangeDialog::kXml, notes);
     QVERIFY(f.leftOpen);  // to choose another file
     QCOMPARE(f.s.Ui().MessageIds(), QList<int>{10075});
     QVERIFY(f.s.Ui().messages.last().withCancel);
     QCOMPARE(ReadAll(notes), QByteArray("my own notes\n"));
     f.s.Ui().okCancelAnswers << true;
-    f.Export(CDlgOutput::kAll, ExchangeDialog::kTabSeparated, notes);
+    f.Export(CDlgOutput::kAll, ExchangeDialog::kXml, notes);
     QCOMPARE(f.s.Ui().MessageIds(), (QList<int>{10075, 10075, 61820}));
-    QVERIFY(ReadAll(notes).startsWith("\xcd\xf8\xd5\xbe\r\n"));
+    QVERIFY(ReadAll(notes).startsWith("<?xml"));
   }
 
   // The formats of other password keepers in both dialogs: KeePass XML and CSV export
@@ -275,17 +292,12 @@ class ExchangeCommandsTest : public QObject {
     exchange::ExportSummary summary;
     summary.categories = 1;
     summary.accounts = 2;
-    summary.remarksWithLineBreak = 1;
-    QString text = ExportResultText(s.Resources(), summary, "/f", exchange::ExportFormat::kTabSeparated);
+    QString text = ExportResultText(s.Resources(), summary, "/f");
     QVERIFY2(text.startsWith("Exported 1 category and 2 accounts to\n/f"), qPrintable(text));
-    QVERIFY2(text.contains("\n1 remark holds a line break") && text.contains("so it will"), qPrintable(text));
-    summary = {};
     summary.categories = 2;
     summary.accounts = 1;
-    summary.remarksWithLineBreak = 3;
-    text = ExportResultText(s.Resources(), summary, "/f", exchange::ExportFormat::kTabSeparated);
+    text = ExportResultText(s.Resources(), summary, "/f");
     QVERIFY2(text.startsWith("Exported 2 categories and 1 account to"), qPrintable(text));
-    QVERIFY2(text.contains("3 remarks hold") && text.contains("so these remarks will"), qPrintable(text));
     // A choice with no number before it stays as it is.
     QCOMPARE(FormatMessage("{a|b} %s", {"x"}), QStringLiteral("{a|b} x"));
   }
@@ -310,19 +322,31 @@ class ExchangeCommandsTest : public QObject {
     struct stat st {};
     QCOMPARE(::stat(Fs(out).c_str(), &st), 0);
     QCOMPARE(st.st_mode & 0777, 0600u);
-    // An account selected: its category line and its line; its remark's line break is announced.
+    // An account whose remark holds a CR LF, which tab-separated text would not bring
+    // back: the question names it (never its text), Cancel keeps the dialog open and
+    // the file as it was, OK writes it.
     f.tree->topLevelItem(0)->setExpanded(true);
     f.tree->setCurrentItem(f.tree->topLevelItem(0)->child(0));
-    f.s.Ui().okCancelAnswers << true;  // the file written above is replaced
+    f.s.Ui().okCancelAnswers << false;
+    f.Export(CDlgOutput::kCurrentAccount, ExchangeDialog::kTabSeparated, out);
+    QVERIFY(f.leftOpen);
+    QCOMPARE(ReadAll(out), QByteArray("Bank\r\n"));
+    const ScriptedUiServices::Message asked = f.s.Ui().messages.last();
+    QCOMPARE(asked.stringId, 62406);
+    QVERIFY(asked.cancelDefault);
+    QVERIFY2(asked.text.contains("网站 / mail: 备注") && asked.text.contains("XML") && !asked.text.contains("two"),
+             qPrintable(asked.text));
+    f.s.Ui().okCancelAnswers << true << true;  // written anyway, replacing the file above
     f.Export(CDlgOutput::kCurrentAccount, ExchangeDialog::kTabSeparated, out);
     QCOMPARE(ReadAll(out), QByteArray("\xcd\xf8\xd5\xbe\r\n\tmail\tme\tp<1>\t\ttwo\r\nlines\r\n"));
     const QString said = f.s.Ui().messages.last().text;
-    QVERIFY2(said.contains(out) && said.contains("明文") && said.contains("XML"), qPrintable(said));
-    // XML of everything: no warning about line breaks, which XML keeps.
+    QVERIFY2(said.contains(out) && said.contains("明文"), qPrintable(said));
+    // XML of everything: nothing to ask, XML keeps every text.
     const QString xml = f.dir.filePath("out.xml");
+    const qsizetype shown = f.s.Ui().messages.size();
     f.Export(CDlgOutput::kAll, ExchangeDialog::kXml, xml);
     QVERIFY(ReadAll(xml).startsWith("<?xml version=\"1.0\" encoding=\"UTF-8\"?><VEXIL><CLASS><TITLE>网站</TITLE>"));
-    QVERIFY(!f.s.Ui().messages.last().text.contains("XML"));
+    QCOMPARE(f.s.Ui().MessageIds().mid(shown), QList<int>{61820});
     // A folder that does not exist.
     f.Export(CDlgOutput::kAll, ExchangeDialog::kXml, "/nonexistent/out.xml");
     QCOMPARE(f.s.Ui().messages.last().stringId, 10046);
@@ -342,21 +366,41 @@ class ExchangeCommandsTest : public QObject {
         "Bank\r\n\tcard\t\t\t\t\r\n\t" +
         QByteArray(33, 'x') + "\t\t\t\t\r\n");
     file.close();
-    f.Import(ExchangeDialog::kTabSeparated, in);
+    // Not every entry came in as the file holds it: the report names each, with its
+    // line, category, title and reason, and saves them to an owner-only file.
+    const QString saved = f.dir.filePath("report.txt");
+    f.s.Ui().fileAnswers.enqueue(saved);
+    QString counts;
+    f.ImportWithReport(ExchangeDialog::kTabSeparated, in, [&](CDlgImportReport* report) {
+      QCOMPARE(report->ListText(),
+               "第 2 行：网站 / mail：已导入为“mail_NEW”：已有同名但内容不同的帐户\n"
+               "第 6 行：Bank / " +
+                   QString(33, 'x') + "：未导入：名称长 33 字节，超过上限 32");
+      counts = report->findChild<QLabel*>()->text();
+      ChildOf<QPushButton>(report, CDlgImportReport::kSave)->click();
+    });
     QCOMPARE(f.TreeLabels(), (QStringList{"网站", "  mail", "  mail_NEW", "  new", "Bank", "  card"}));
     QCOMPARE(f.s.Window().Tree().Selection()->text(0), QStringLiteral("card"));
-    QCOMPARE(f.s.Ui().MessageIds(), QList<int>{10049});
-    const QString said = f.s.Ui().messages.last().text;
-    QVERIFY2(said.contains("新增帐户：2") && said.contains("“_NEW”新增：1") && said.contains("未导入：1") &&
-                 said.contains("超过长度限制：1") && said.endsWith("\n网站"),
-             qPrintable(said));
-    // Saved: the file holds what the tree shows. The same file again adds nothing.
+    QVERIFY2(counts.contains("新增帐户：2") && counts.contains("“_NEW”新增：1") && counts.contains("未导入：1") &&
+                 counts.contains("超过长度限制：1") && counts.endsWith("\n网站"),
+             qPrintable(counts));
+    QCOMPARE(f.s.Ui().MessageIds(), QList<int>{62416});
+    QVERIFY(ReadAll(saved).startsWith("第 2 行：网站 / mail：已导入为“mail_NEW”"));
+    struct stat st {};
+    QCOMPARE(::stat(Fs(saved).c_str(), &st), 0);
+    QCOMPARE(st.st_mode & 0777, 0600u);
+    // Saved: the file holds what the tree shows. The same file again adds nothing and
+    // says which entries were there already.
     PswDatabase reread;
     QCOMPARE(reread.Open(Fs(f.s.Window().Document().FilePath()), SecureString("pw")), 0);
     QCOMPARE(reread.Categories().front().accounts.size(), 3u);
+    f.ImportWithReport(ExchangeDialog::kTabSeparated, in,
+                       [&](CDlgImportReport* report) { QCOMPARE(report->ListText().count("已有相同的帐户"), 3); });
+    // A file every entry of which is in the database as it holds it: the counts alone.
+    QVERIFY(WriteAll(in, "Bank\r\n\tcard\t\t\t\t\r\n"));
     f.Import(ExchangeDialog::kTabSeparated, in);
     QCOMPARE(f.s.Ui().MessageIds().last(), 61822);
-    QVERIFY(f.s.Ui().messages.last().text.contains("相同而跳过：3"));
+    QVERIFY(f.s.Ui().messages.last().text.contains("相同而跳过：1"));
   }
 
   // Another program wrote the database since the window read it: the import is
@@ -426,9 +470,10 @@ class ExchangeCommandsTest : public QObject {
              "<Entry><String><Key>Title</Key><Value>x</Value></String><History><Entry/></History></Entry>"
              "</Group></Group></Root></KeePassFile>");
     kp.close();
-    f.Import(ExchangeDialog::kXml, keepass);
-    QCOMPARE(f.s.Ui().MessageIds().last(), 61822);
-    QVERIFY(f.s.Ui().messages.last().text.contains("未导入的历史版本：1"));
+    f.ImportWithReport(ExchangeDialog::kXml, keepass, [](CDlgImportReport* report) {
+      QVERIFY(report->findChild<QLabel*>()->text().contains("未导入的历史版本：1"));
+      QCOMPARE(report->ListText(), QStringLiteral("Keys / x：已导入，但不含其 1 个旧版本（历史）"));
+    });
     QCOMPARE(f.TreeLabels(), before + QStringList({"Keys", "  card", "  x"}));
     QVERIFY(std::string_view(f.s.Window().Document().Database().Categories().back().accounts.front().password) ==
             "x5f0lNV2Zb8=");

@@ -13,7 +13,9 @@
 namespace quillet::exchange {
 namespace {
 
-enum Column { kName, kUrl, kUser, kPassword, kNote, kFolder, kGroupPath, kColumns };
+enum Column { kName, kUrl, kUser, kPassword, kNote, kFolder, kGroupPath, kFields, kOtp, kColumns };
+constexpr RecordField kFieldOfColumn[] = {RecordField::kName, RecordField::kUrl, RecordField::kAccount,
+                                          RecordField::kPassword, RecordField::kRemark};
 
 std::optional<Column> ColumnOf(std::string_view header) {
   std::string h;
@@ -41,6 +43,10 @@ std::optional<Column> ColumnOf(std::string_view header) {
       {"vault", kFolder},
       {"category", kFolder},
       {"group", kGroupPath},
+      {"fields", kFields},
+      {"login_totp", kOtp},
+      {"totp", kOtp},
+      {"otpsecret", kOtp},
   };
   for (const auto& [name, column] : kNames) {
     if (h == name) return column;
@@ -101,17 +107,22 @@ bool SplitRows(std::string_view bytes, std::vector<std::vector<SecureString>>& r
   return true;
 }
 
-// The host of a URL: what lies between "//" (or the start) and the next "/", "?" or "#".
-std::string_view HostOf(std::string_view url) {
-  if (const std::size_t scheme = url.find("://"); scheme != std::string_view::npos) url.remove_prefix(scheme + 3);
-  return url.substr(0, url.find_first_of("/?#"));
-}
-
 // A group path below its root group: "Root/Work/Sub" is "Work/Sub"; a path of the
 // root group alone is the root group's name.
 std::string_view BelowRoot(std::string_view path) {
   const std::size_t slash = path.find('/');
   return slash == std::string_view::npos ? path : path.substr(slash + 1);
+}
+
+// Whether a group path (below its root group) lies in the recycle bin that KeePass
+// programs keep as a group of the root: its tables carry no mark of it but its name,
+// which follows the language the database was made in.
+bool InRecycleBin(std::string_view path) {
+  static constexpr std::string_view kNames[] = {"Recycle Bin", "回收站",   "回收桶",  "資源回收筒", "Papierkorb",
+                                                "Corbeille",   "Papelera", "Cestino", "Prullenbak", "Kosz",
+                                                "Lixeira",     "Корзина",  "ごみ箱",  "휴지통"};
+  const std::string_view top = path.substr(0, path.find('/'));
+  return std::find(std::begin(kNames), std::end(kNames), top) != std::end(kNames);
 }
 
 }  // namespace
@@ -138,29 +149,71 @@ ReadStatus ParseCsv(std::string_view bytes, const FolderRule& rule, ParsedFile& 
 
   for (std::size_t r = 1; r < rows.size(); ++r) {
     const std::vector<SecureString>& row = rows[r];
+    std::string_view folder;
+    if (index[kFolder] && *index[kFolder] < row.size()) folder = row[*index[kFolder]];
+    bool recycled = false;
+    if (index[kGroupPath] && *index[kGroupPath] < row.size() && folder.empty()) {
+      const std::string_view path = row[*index[kGroupPath]];
+      folder = BelowRoot(path);
+      recycled = folder.size() < path.size() && InRecycleBin(folder);
+    }
+    // A note about this row, named by its folder and title as far as the row has them.
+    const auto note = [&](NoteKind kind) -> ImportNote& {
+      ImportNote& n = out.notes.emplace_back();
+      n.kind = kind;
+      n.group = ReportText(folder);
+      if (index[kName] && *index[kName] < row.size()) n.title = ReportText(row[*index[kName]]);
+      return n;
+    };
+    if (recycled) {
+      ++out.recycled;
+      note(NoteKind::kRecycleBin);
+      continue;
+    }
     if (row.size() < needed) {
       ++out.incomplete;
+      ImportNote& n = note(NoteKind::kIncomplete);
+      n.length = row.size();
+      n.limit = needed;
       continue;
     }
     std::array<SecureString, kFolder> cells;
-    bool valid = true;
-    for (int c = 0; c < kFolder && valid; ++c) {
+    std::optional<RecordField> invalid;
+    for (int c = 0; c < kFolder && !invalid; ++c) {
       if (!index[c]) continue;
       auto ansi = text::Utf8ToAnsiSecret(row[*index[c]]);
-      valid = ansi.has_value();
-      if (valid) cells[c] = std::move(*ansi);
+      if (ansi) {
+        cells[c] = std::move(*ansi);
+      } else {
+        invalid = kFieldOfColumn[c];
+      }
     }
-    std::string_view folder;
-    if (index[kFolder]) folder = row[*index[kFolder]];
-    if (index[kGroupPath] && folder.empty()) folder = BelowRoot(row[*index[kGroupPath]]);
+    const std::size_t folderTooLong = out.folderTooLong;
     std::optional<SecureString> category;
-    if (valid) category = CategoryForFolder(folder, rule, out);
-    if (!category) {
+    if (!invalid) {
+      category = CategoryForFolder(folder, rule, out);
+      if (!category) invalid = RecordField::kCategoryName;
+    }
+    if (invalid) {
       ++out.incomplete;
+      note(NoteKind::kInvalidText).field = *invalid;
       continue;
     }
-    if (cells[kName].empty())
-      cells[kName].assign(cells[kUrl].empty() ? std::string_view(cells[kUser]) : HostOf(cells[kUrl]));
+    // Fields of the entry's own ("name: value" lines) go to the remark, as KeePass
+    // files' other strings do; a one-time code's secret is not kept, only counted.
+    if (index[kFields] && !row[*index[kFields]].empty()) {
+      auto fields = text::Utf8ToAnsiSecret(row[*index[kFields]]);
+      if (!fields) {
+        ++out.incomplete;
+        note(NoteKind::kInvalidText).field = RecordField::kRemark;
+        continue;
+      }
+      if (!cells[kNote].empty()) cells[kNote] += '\n';
+      cells[kNote] += *fields;
+      ++out.fieldsInRemark;
+    }
+    if (index[kOtp] && !row[*index[kOtp]].empty()) ++out.unheld[static_cast<int>(Unheld::kOtpSecrets)];
+    if (out.folderTooLong != folderTooLong) note(NoteKind::kMoved).detail = *category;
     ImportEntry& entry = out.entries.emplace_back();
     entry.category = std::move(*category);
     entry.texts = {std::move(cells[kName]), std::move(cells[kUser]), std::move(cells[kPassword]),

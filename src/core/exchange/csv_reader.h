@@ -9,12 +9,14 @@
 // then hold commas, quotes and line breaks. Rows end with CR LF or LF. The table is
 // UTF-8, with or without a byte-order mark; texts end in the code page.
 //
-// A row without a name takes the host of its URL as name (browsers' tables often
-// have no name column), else its user name; a row with neither has an empty name.
+// A row without a name keeps its empty name here; the import names it as it names
+// every entry without one (browsers' tables often have no name column).
 //
 // A folder column names the row's category: folder, grouping, vault or category,
 // taken as it is, or group, a path whose first part is the root group and is left
-// out ("Root/Work/Sub" files under "Work/Sub"; "Root" alone under "Root").
+// out ("Root/Work/Sub" files under "Work/Sub"; "Root" alone under "Root"). Rows of
+// the group path's recycle bin ("Root/Recycle Bin/...", or the bin's name in another
+// language) are left out, as KeePass files' recycle bins are.
 
 #include <string_view>
 

@@ -1,6 +1,8 @@
 #include "exchange/export_format.h"
 
+#include <algorithm>
 #include <ctime>
+#include <string_view>
 
 #include <pugixml.hpp>
 
@@ -89,12 +91,39 @@ ExportSummary Summarize(const ExportContent& content) {
   ExportSummary summary;
   for (const ExportedCategory& part : content) {
     ++summary.categories;
-    ForEachAccount(part, [&summary](const AccountRecord& a) {
-      ++summary.accounts;
-      if (a.remark.find_first_of("\r\n") != SecureString::npos) ++summary.remarksWithLineBreak;
-    });
+    ForEachAccount(part, [&summary](const AccountRecord&) { ++summary.accounts; });
   }
   return summary;
+}
+
+namespace {
+
+bool LostInTabSeparated(std::string_view text) {
+  if (text.find("\r\n") != std::string_view::npos) return true;
+  return std::any_of(text.begin(), text.end(), [](char c) {
+    const auto b = static_cast<unsigned char>(c);
+    return b < 0x20 && b != '\r' && b != '\n';  // TAB included
+  });
+}
+
+}  // namespace
+
+std::vector<TabSeparatedLoss> TabSeparatedLosses(const ExportContent& content) {
+  std::vector<TabSeparatedLoss> losses;
+  for (const ExportedCategory& part : content) {
+    if (LostInTabSeparated(part.category->name)) losses.push_back({part.category, nullptr, RecordField::kCategoryName});
+    ForEachAccount(part, [&](const AccountRecord& a) {
+      const std::pair<RecordField, const SecureString*> fields[] = {{RecordField::kName, &a.name},
+                                                                    {RecordField::kAccount, &a.account},
+                                                                    {RecordField::kPassword, &a.password},
+                                                                    {RecordField::kUrl, &a.url},
+                                                                    {RecordField::kRemark, &a.remark}};
+      for (const auto& [field, text] : fields) {
+        if (LostInTabSeparated(*text)) losses.push_back({part.category, &a, field});
+      }
+    });
+  }
+  return losses;
 }
 
 SecureString FormatExport(const ExportContent& content, ExportFormat format) {

@@ -6,7 +6,8 @@
 // Tab-separated text: one line per category (its name alone) followed by one line
 // per account (TAB name TAB account TAB password TAB URL TAB remark); every line ends
 // with CR LF, the last one included. Texts are the code-page bytes as they are, with
-// no quoting: a line break inside a remark cannot survive the format.
+// no quoting: a TAB or a CR LF inside a text cannot survive the format, so the front
+// ends ask TabSeparatedLosses first and do not write such texts unasked.
 //
 // XML: a UTF-8 document <VEXIL><CLASS><TITLE/><DATA><ITEM><NAME/><ACCOUNT/>
 // <PASSWORD/><URL/><REMARK/></ITEM>...</DATA></CLASS>...</VEXIL>, with no white
@@ -77,10 +78,20 @@ SecureString FormatExport(const ExportContent& content, ExportFormat format);
 struct ExportSummary {
   std::size_t categories = 0;
   std::size_t accounts = 0;
-  // Remarks holding a CR or LF: tab-separated text cannot bring them back whole.
-  std::size_t remarksWithLineBreak = 0;
 };
 ExportSummary Summarize(const ExportContent& content);
+
+// A text that tab-separated text would not bring back as it is: one holding a TAB
+// (the reader ends the field there), a CR LF pair (the reader ends the line there)
+// or another control byte (the reader takes the file for binary data). A CR or an
+// LF on its own comes back whole.
+struct TabSeparatedLoss {
+  const CategoryRecord* category = nullptr;
+  const AccountRecord* account = nullptr;  // null: the category's own name
+  RecordField field = RecordField::kCategoryName;
+};
+// Every such text of an export, in file order; empty when the export reads back whole.
+std::vector<TabSeparatedLoss> TabSeparatedLosses(const ExportContent& content);
 
 // Writes the export to `path` atomically (the previous file stays whole on any
 // failure), readable and writable by its owner only, also when it replaces a file

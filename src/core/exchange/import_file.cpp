@@ -98,8 +98,98 @@ const char* DescribeNotTaken(NotTakenReason reason) noexcept {
     case NotTakenReason::kSuffixTooLong:
       return "the name with \"_NEW\" would be longer than 32 bytes";
     default:
-      return "incomplete entry";
+      return "incomplete or malformed entry";
   }
+}
+
+namespace {
+
+// A name for a one-line report: UTF-8, a control character as an escape.
+std::string OneLine(std::string_view ansi) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string out;
+  for (const char c : text::AnsiToUtf8Lossy(ansi)) {
+    const auto b = static_cast<unsigned char>(c);
+    if (b == '\t') {
+      out += "\\t";
+    } else if (b == '\r') {
+      out += "\\r";
+    } else if (b == '\n') {
+      out += "\\n";
+    } else if (b < 0x20 || b == 0x7F) {
+      out += std::string("\\x") + kHex[b >> 4] + kHex[b & 15];
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+std::string Quoted(std::string_view ansi) {
+  std::string out(1, '"');
+  out += OneLine(ansi);
+  out += '"';
+  return out;
+}
+
+}  // namespace
+
+std::string DescribeImportNote(const ImportNote& note) {
+  std::string out;
+  if (note.line != 0) out += "line " + std::to_string(note.line) + ": ";
+  out += note.group.empty() ? std::string("(no category)") : OneLine(note.group);
+  out += " / " + (note.title.empty() ? std::string("(no title)") : OneLine(note.title)) + ": ";
+  const std::string field = FieldName(note.field);
+  switch (note.kind) {
+    case NoteKind::kTooLong:
+      return out + "not taken: its " + field + " is " + std::to_string(note.length) + " bytes, over the limit of " +
+             std::to_string(note.limit);
+    case NoteKind::kZeroByte:
+      return out + "not taken: its " + field + " holds a zero byte";
+    case NoteKind::kInvalidText:
+      return out + "not taken: its " + field + " is not valid UTF-8";
+    case NoteKind::kEmptyName:
+      return out + "not taken: it has no title, and no URL or user name to name it after";
+    case NoteKind::kNoCategory:
+      return out +
+             "not taken: no category (an account line before the first category line, under a refused one, "
+             "or an empty category name)";
+    case NoteKind::kSuffixTooLong:
+      return out + "not taken: its name with \"_NEW\" would be over the limit of " + std::to_string(note.limit) +
+             " bytes";
+    case NoteKind::kIncomplete:
+      if (note.limit != 0) {
+        return out + "not taken: " + std::to_string(note.length) + " fields where " +
+               (note.line != 0 ? "an account line" : "a row") + " has " + std::to_string(note.limit);
+      }
+      return out + "not taken: incomplete entry";
+    case NoteKind::kExtraFields:
+      return out + "not taken: " + std::to_string(note.length) + " fields where " +
+             (note.limit == 1 ? "a category line has 1" : "an account line has " + std::to_string(note.limit)) +
+             " (a TAB inside a text; the fields would have shifted)";
+    case NoteKind::kIdentical:
+      return out + "not taken: an identical account is there already";
+    case NoteKind::kRecycleBin:
+      return out + "left out: in the recycle bin";
+    case NoteKind::kHistory:
+      return out + "taken without its " + std::to_string(note.length) + " older versions (history)";
+    case NoteKind::kRenamed:
+      return out + "taken as " + Quoted(note.detail) + ": an account of its name with other content is there";
+    case NoteKind::kMoved:
+      return out + "taken into the category " + Quoted(note.detail) +
+             ", its deepest groups: the whole path is longer than a category name may be";
+    case NoteKind::kNamed:
+      return out + "taken under the title " + Quoted(note.detail) + ", made from its URL or user name";
+    case NoteKind::kCount:
+      break;
+  }
+  return out;
+}
+
+std::string DescribeImportNotes(const ImportReport& report) {
+  std::string out;
+  for (const ImportNote& note : report.notes) out += DescribeImportNote(note) + "\n";
+  return out;
 }
 
 std::string DescribeImportReport(const ImportReport& report) {
@@ -114,11 +204,22 @@ std::string DescribeImportReport(const ImportReport& report) {
     }
   }
   if (report.folderTooLong != 0) {
-    out += "put in the file's category, their folder name being longer than 32 bytes: " +
+    out += "filed under their deepest groups after \"…\", the whole path being longer than 32 bytes: " +
            std::to_string(report.folderTooLong) + "\n";
   }
   if (report.history != 0) out += "older versions left out (history): " + std::to_string(report.history) + "\n";
   if (report.recycled != 0) out += "left out from the recycle bin: " + std::to_string(report.recycled) + "\n";
+  static constexpr const char* kUnheld[] = {"attachments", "tags", "expiry dates", "icons", "one-time code secrets"};
+  for (int kind = 0; kind < static_cast<int>(Unheld::kCount); ++kind) {
+    if (report.unheld[kind] != 0) {
+      out += std::string("entries whose ") + kUnheld[kind] +
+             " an account cannot hold (left out): " + std::to_string(report.unheld[kind]) + "\n";
+    }
+  }
+  if (report.fieldsInRemark != 0) {
+    out += "entries whose own fields were kept as \"name: value\" lines of the remark: " +
+           std::to_string(report.fieldsInRemark) + "\n";
+  }
   return out;
 }
 

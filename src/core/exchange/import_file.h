@@ -35,5 +35,11 @@ ReadStatus ReadImportFile(const std::string& path, ImportFormat format, const Fo
 std::string DescribeImportReport(const ImportReport& report);
 // English text for a reason an entry was not taken.
 const char* DescribeNotTaken(NotTakenReason reason) noexcept;
+// The report's line about one entry, in English, e.g. "line 7: Mail / home: not
+// taken: its password is 40 bytes, over the limit of 32". Names are given in UTF-8
+// with control characters written as escapes, so that each note stays one line.
+std::string DescribeImportNote(const ImportNote& note);
+// Every note of an import, one line each.
+std::string DescribeImportNotes(const ImportReport& report);
 
 }  // namespace quillet::exchange

@@ -12,9 +12,10 @@
 // Categories and accounts go to the end of their lists; the first category of a
 // name, in list order, is the one that receives accounts.
 //
+// An entry without a name takes its URL's host, else its user name, as its name.
 // Entries that cannot enter the lists are not taken, and counted by reason: no
-// category (an account line before the first category line, an empty TITLE), an
-// empty name, a text longer than its limit, a text holding a zero byte, a name that
+// category (an account line before the first category line, an empty TITLE), no
+// name to take, a text longer than its limit, a text holding a zero byte, a name that
 // "_NEW" would make longer than 32 bytes. Nothing is ever cut.
 //
 // Nothing is written while entries are merged. Commit saves the database once; if
@@ -32,6 +33,9 @@
 #include "exchange/import_entries.h"
 
 namespace quillet::exchange {
+
+// The host of a URL: what lies between "//" (or the start) and the next "/", "?" or "#".
+std::string_view HostOf(std::string_view url);
 
 enum class MergeResult : int { kAdded = 0, kIdentical = 1, kAddedSuffixed = 2, kNotTaken = 3 };
 
@@ -53,7 +57,16 @@ struct ImportReport {
   std::size_t folderTooLong = 0;
   std::size_t history = 0;
   std::size_t recycled = 0;
+  // One note per entry not taken, or not taken as the file holds it: the reader's
+  // first, then the merge's, each in file order.
+  std::vector<ImportNote> notes;
+  // From the file: entries taken without what an account cannot hold, per kind, and
+  // entries whose own fields were kept as lines of the remark.
+  std::size_t unheld[static_cast<int>(Unheld::kCount)] = {};
+  std::size_t fieldsInRemark = 0;
 
+  // Whether every entry of the file is in the database as the file holds it.
+  bool AllKept() const noexcept;
   std::size_t NotTakenTotal() const noexcept;
   std::size_t AddedTotal() const noexcept { return added + suffixed; }
 };
@@ -66,8 +79,9 @@ class ImportSession {
   // An uncommitted session takes its additions back.
   ~ImportSession();
 
-  // Merges one account into the lists, without saving.
-  MergeResult MergeAccount(std::string_view category, const AccountTexts& texts);
+  // Merges one account into the lists, without saving. `line`: where the file holds
+  // it, for the report (0 when the format has no lines to name).
+  MergeResult MergeAccount(std::string_view category, const AccountTexts& texts, std::size_t line = 0);
   // Merges every entry of a file, and counts its incomplete entries.
   void MergeAll(const ParsedFile& file);
 
@@ -91,6 +105,7 @@ class ImportSession {
   CategoryIndex& AppendCategory(std::string_view name);
   void IndexAccounts(CategoryIndex& index);
   void NotTaken(NotTakenReason reason);
+  ImportNote& Note(NoteKind kind, std::string_view category, const AccountTexts& texts, std::size_t line);
   void RollBack() noexcept;
 
   PswDatabase& db_;

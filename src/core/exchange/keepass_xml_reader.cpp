@@ -1,5 +1,6 @@
 #include "exchange/keepass_xml_reader.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <optional>
@@ -89,6 +90,20 @@ bool IsText(std::string_view bytes) {
   return text::Utf8ToAnsiSecret(bytes).has_value();
 }
 
+// The field of the database a KeePass string goes to: the remark for every string
+// without a field of its own.
+RecordField FieldOfKey(std::size_t k) {
+  constexpr RecordField kFields[] = {RecordField::kName, RecordField::kAccount, RecordField::kPassword,
+                                     RecordField::kUrl, RecordField::kRemark};
+  return k < std::size(kFields) ? kFields[k] : RecordField::kRemark;
+}
+
+// Whether a string of an entry holds a one-time code's secret or settings, under the
+// names KeePass programs and their plug-ins give them.
+bool IsOtpKey(std::string_view key) {
+  return key == "otp" || key.starts_with("TOTP ") || key.starts_with("TimeOtp-") || key.starts_with("HmacOtp-");
+}
+
 // What the Protected="True" values of a file look like.
 struct ProtectedValues {
   bool anyNotBase64 = false;   // a value that no inner stream could have written: the file is in the clear
@@ -157,23 +172,82 @@ class Reader {
     for (pugi::xml_node entry : group.children("Entry")) {
       if (recycled) {
         ++out_.recycled;
+        Note(NoteKind::kRecycleBin, entry);
         continue;
       }
+      std::size_t versions = 0;
       for (pugi::xml_node old : entry.child("History").children("Entry")) {
         (void)old;
-        ++out_.history;
+        ++versions;
       }
-      ReadEntry(entry, CategoryOfGroup());
+      out_.history += versions;
+      if (versions != 0) Note(NoteKind::kHistory, entry).length = versions;
+      const std::size_t folderTooLong = out_.folderTooLong;
+      const std::optional<SecureString> category = CategoryOfGroup(group);
+      if (out_.folderTooLong != folderTooLong && category) Note(NoteKind::kMoved, entry).detail = *category;
+      ReadEntry(entry, category);
     }
   }
 
-  std::optional<SecureString> CategoryOfGroup() {
+  std::optional<SecureString> CategoryOfGroup(pugi::xml_node group) {
     if (!pathTooLong_) return CategoryForFolder(path_, rule_, out_);
-    if (rule_.useFolders) ++out_.folderTooLong;
-    return rule_.fileCategory;
+    if (!rule_.useFolders) return rule_.fileCategory;
+    ++out_.folderTooLong;
+    // The path was not built this deep: the deepest groups, read upwards from this
+    // one as far as a category name could hold them (and a bounded number of levels).
+    std::vector<std::string_view> names;
+    std::size_t size = 0;
+    for (pugi::xml_node g = group; g && names.size() < kPathLimit && size <= kPathLimit; g = g.parent()) {
+      if (std::string_view(g.name()) != "Group" || !g.parent().parent() ||
+          std::string_view(g.parent().name()) == "Root") {
+        break;  // the root group's name is no part of a path
+      }
+      names.push_back(g.child_value("Name"));
+      size += names.back().size() + 1;
+    }
+    std::string tail = "/";  // something was left out before these
+    for (auto name = names.rbegin(); name != names.rend(); ++name) {
+      tail += *name;
+      if (name + 1 != names.rend()) tail += '/';
+    }
+    const std::optional<SecureString> ansi = text::Utf8ToAnsiSecret(tail);
+    if (!ansi) return std::nullopt;
+    return DeepestGroups(*ansi);
+  }
+
+  // A note about `entry`, in the group being read.
+  ImportNote& Note(NoteKind kind, pugi::xml_node entry) {
+    ImportNote& note = out_.notes.emplace_back();
+    note.kind = kind;
+    note.group = ReportText(path_);
+    if (pathTooLong_) note.group += "/…";
+    for (pugi::xml_node string : entry.children("String")) {
+      if (std::string_view(string.child_value("Key")) != kTextKeys[0]) continue;
+      const pugi::xml_node value = string.child("Value");
+      if (TextSize(value) <= TextLimit(rule_.limits)) note.title = ReportText(TextOf(value));
+      break;
+    }
+    return note;
+  }
+
+  // Counts what the entry holds that an account cannot: none of it is taken.
+  void CountUnheld(pugi::xml_node entry) {
+    const auto count = [this](Unheld kind, bool held) {
+      if (held) ++out_.unheld[static_cast<int>(kind)];
+    };
+    count(Unheld::kAttachments, static_cast<bool>(entry.child("Binary")));
+    count(Unheld::kTags, *entry.child_value("Tags") != '\0');
+    count(Unheld::kExpiry, entry.child("Times").child("Expires").text().as_bool());
+    const std::string_view customIcon = entry.child_value("CustomIconUUID");
+    count(Unheld::kIcons,
+          entry.child("IconID").text().as_int() != 0 || (!customIcon.empty() && customIcon != kNullUuid));
+    bool otp = false;
+    for (pugi::xml_node string : entry.children("String")) otp = otp || IsOtpKey(string.child_value("Key"));
+    count(Unheld::kOtpSecrets, otp);
   }
 
   void ReadEntry(pugi::xml_node entry, const std::optional<SecureString>& category) {
+    CountUnheld(entry);
     std::array<SecureString, std::size(kTextKeys)> texts;
     std::array<bool, std::size(kTextKeys)> seen{};
     SecureString extra;  // "Key: Value" lines of the other strings
@@ -182,15 +256,26 @@ class Reader {
       const pugi::xml_node valueNode = string.child("Value");
       const std::size_t keySize = TextSize(string.child("Key"));
       const std::size_t valueSize = TextSize(valueNode);
-      if (keySize > TextLimit(rule_.limits) || valueSize > TextLimit(rule_.limits)) {
+      const auto tooLong = [&](RecordField field, std::size_t length) {
         ++out_.tooLong;
+        ImportNote& note = Note(NoteKind::kTooLong, entry);
+        note.field = field;
+        note.length = length;
+        note.limit = FieldLimit(field, rule_.limits);
+      };
+      if (keySize > TextLimit(rule_.limits) || valueSize > TextLimit(rule_.limits)) {
+        std::size_t k = 0;
+        while (k < std::size(kTextKeys) && kTextKeys[k] != std::string_view(string.child_value("Key"))) ++k;
+        tooLong(FieldOfKey(k), std::max(keySize, valueSize));
         return;
       }
       SecureString key = TextOf(string.child("Key"));
+      if (IsOtpKey(key)) continue;  // one-time code secrets: counted above, not kept
       std::size_t k = 0;
       while (k < std::size(kTextKeys) && (seen[k] || kTextKeys[k] != std::string_view(key))) ++k;
       if (k == std::size(kTextKeys) && extra.size() + keySize + valueSize > TextLimit(rule_.limits)) {
-        ++out_.tooLong;  // the remark could not hold the extra strings
+        tooLong(RecordField::kRemark,
+                extra.size() + keySize + valueSize);  // the remark could not hold the extra strings
         return;
       }
       SecureString value = TextOf(valueNode);
@@ -207,20 +292,26 @@ class Reader {
     }
     SecureString& notes = texts[4];
     if (!extra.empty()) {
+      ++out_.fieldsInRemark;
       if (!notes.empty()) notes += '\n';
       notes += extra;
     }
     ImportEntry result;
     SecureString* fields[] = {&result.texts.name, &result.texts.account, &result.texts.password, &result.texts.url,
                               &result.texts.remark};
-    for (std::size_t i = 0; i < texts.size() && valid; ++i) {
-      auto ansi = text::Utf8ToAnsiSecret(texts[i]);
-      valid = ansi.has_value();
-      if (valid) *fields[i] = std::move(*ansi);
-    }
-    if (!valid) {
+    if (!valid) {  // a folder name that is not valid UTF-8
       ++out_.incomplete;
+      Note(NoteKind::kInvalidText, entry).field = RecordField::kCategoryName;
       return;
+    }
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+      auto ansi = text::Utf8ToAnsiSecret(texts[i]);
+      if (!ansi) {
+        ++out_.incomplete;
+        Note(NoteKind::kInvalidText, entry).field = FieldOfKey(i);
+        return;
+      }
+      *fields[i] = std::move(*ansi);
     }
     result.category = *category;
     out_.entries.push_back(std::move(result));

@@ -1,7 +1,10 @@
 #include "exchange/keepass_xml_writer.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 #include <pugixml.hpp>
 
@@ -25,6 +28,22 @@ std::string RandomUuid(SystemRandom& random) {
   return out + "==";
 }
 
+// The names KeePass programs give a new database's root group (its window, its
+// command line). The import names the category of the root group's own entries after
+// that group, so the first category of such a name is the root group again; without
+// one, the root group takes the first of these names.
+constexpr std::string_view kRootGroupNames[] = {"Root", "Passwords"};
+
+bool IsRootGroupName(std::string_view name) {
+  return std::find(std::begin(kRootGroupNames), std::end(kRootGroupNames), name) != std::end(kRootGroupNames);
+}
+
+// Whether a category name reads as a path of groups: "/" between names, none empty.
+bool IsGroupPath(std::string_view name) {
+  return name.find('/') != std::string_view::npos && name.front() != '/' && name.back() != '/' &&
+         name.find("//") == std::string_view::npos;
+}
+
 std::string IsoTime(std::time_t t) {
   std::tm utc{};
   gmtime_r(&t, &utc);
@@ -46,8 +65,27 @@ class Writer {
     return group;
   }
 
+  // The group for a category at `path` below the root, made on the way as needed
+  // (groups of one name under one parent are one group).
+  pugi::xml_node GroupAt(pugi::xml_node root, std::string_view path) {
+    pugi::xml_node group = root;
+    std::size_t start = 0;
+    while (start <= path.size()) {
+      const std::size_t slash = std::min(path.find('/', start), path.size());
+      const std::string name(path.substr(start, slash - start));
+      pugi::xml_node child = group.find_child(
+          [&name](pugi::xml_node n) { return std::string_view(n.name()) == "Group" && name == n.child_value("Name"); });
+      group = child ? child : Group(group, name.c_str());
+      start = slash + 1;
+    }
+    return group;
+  }
+
   void Entry(pugi::xml_node group, const AccountRecord& account) {
-    pugi::xml_node entry = group.append_child("Entry");
+    // A group's entries come before its subgroups.
+    const pugi::xml_node firstSubgroup = group.child("Group");
+    pugi::xml_node entry =
+        firstSubgroup ? group.insert_child_before("Entry", firstSubgroup) : group.append_child("Entry");
     Text(entry, "UUID", RandomUuid(random_).c_str());
     Times(entry);
     const std::pair<const char*, const SecureString*> strings[] = {{"Title", &account.name},
@@ -101,11 +139,24 @@ SecureString FormatKeePassXml(const ExportContent& content, std::time_t now) {
     Writer::Text(protection, name, std::string_view(name) == "ProtectPassword" ? "True" : "False");
   }
   Writer writer(now);
-  pugi::xml_node root = writer.Group(file.append_child("Root"), "Quillet");
-  for (const ExportedCategory& part : content) {
-    const SecureString name = ExportedUtf8(part.category->name);
-    pugi::xml_node group = writer.Group(root, name.c_str());
-    ForEachAccount(part, [&](const AccountRecord& account) { writer.Entry(group, account); });
+  const auto rootPart = std::find_if(content.begin(), content.end(), [](const ExportedCategory& part) {
+    return IsRootGroupName(std::string_view(part.category->name));
+  });
+  const std::string rootName(rootPart != content.end() ? std::string_view(rootPart->category->name)
+                                                       : kRootGroupNames[0]);
+  pugi::xml_node root = writer.Group(file.append_child("Root"), rootName.c_str());
+  for (auto part = content.begin(); part != content.end(); ++part) {
+    const SecureString name = ExportedUtf8(part->category->name);
+    const std::string_view path(name);
+    pugi::xml_node group;
+    if (part == rootPart) {
+      group = root;
+    } else if (IsGroupPath(path) || path.find('/') == std::string_view::npos) {
+      group = writer.GroupAt(root, path);
+    } else {  // a name with an empty part between its "/"s stays one group of that name
+      group = writer.Group(root, name.c_str());
+    }
+    ForEachAccount(*part, [&](const AccountRecord& account) { writer.Entry(group, account); });
   }
   SecureString out;
   SecureXmlWriter output(out);

@@ -3,11 +3,15 @@
 // their "import KeePass XML").
 //
 // A KeePassFile with Meta (generator "Quillet", passwords protected in memory) and
-// one root group named "Quillet" that holds one group per exported category, in
-// order, each with one entry per account: fresh random UUIDs, the five strings
-// Title, UserName, Password (marked ProtectInMemory="True"), URL and Notes, and the
-// export's time as every time. UTF-8, indented with TABs; a CR inside a text is
-// written as a character reference so that remarks keep their line breaks exactly.
+// one root group. The import files the root group's own entries under the root's
+// name, so the first category named as KeePass programs name a root ("Root",
+// "Passwords") is the root group again, with its accounts as the root's entries
+// (without one, the root is an empty "Root"); a category whose name is a path ("Work/Servers/Prod") is a
+// group nested in the groups its path names, made once each; any other category is
+// a group of the root, in order. Each account is an entry, before its group's subgroups: fresh random UUIDs, the five
+// strings Title, UserName, Password (marked ProtectInMemory="True"), URL and Notes, and the export's time as every
+// time. UTF-8, indented with TABs; a CR inside a text is written as a character reference so that remarks keep their
+// line breaks exactly.
 
 #include <ctime>
 

@@ -67,22 +67,49 @@ ReadStatus ParseTabSeparated(std::string_view bytes, ParsedFile& out) {
   SecureString category;
   std::vector<SecureString> fields;
   bool sawText = false;
+  bool sawAccountLine = false;  // taken or not
+  std::size_t lineNumber = 0;
+  // A line with more fields than the format has held a TAB inside a text: reading
+  // it would shift the texts after that TAB into the wrong fields. Such a line is
+  // not taken, and a category line of that kind takes its accounts with it.
+  const auto refuse = [&](NoteKind kind, std::size_t fieldCount, std::size_t formatFields) {
+    ++out.incomplete;
+    ImportNote& note = out.notes.emplace_back();
+    note.kind = kind;
+    note.line = lineNumber;
+    note.length = fieldCount;
+    note.limit = formatFields;
+    if (fields.size() > 1 && fields[0].empty()) note.title = fields[1];
+    note.group = fields[0].empty() ? category : fields[0];
+  };
   for (const SecureString& line : SplitTabLines(bytes)) {
+    ++lineNumber;
     if (SplitFields(line, '\t', fields) == 0) continue;
     if (!IsBlank(line)) sawText = true;
     if (!fields[0].empty()) {
       category = fields[0];
-    } else if (fields.size() >= kAccountFields) {
+      if (fields.size() > 1) {
+        refuse(NoteKind::kExtraFields, fields.size(), 1);
+        category.clear();
+      }
+    } else if (fields.size() == kAccountFields) {
       ImportEntry& entry = out.entries.emplace_back();
       entry.category = category;
       entry.texts = {fields[1], fields[2], fields[3], fields[4], fields[5]};
+      entry.line = lineNumber;
+    } else if (fields.size() > kAccountFields) {
+      sawAccountLine = true;
+      refuse(NoteKind::kExtraFields, fields.size(), kAccountFields);
     } else if (!IsBlank(line)) {
-      ++out.incomplete;
+      refuse(NoteKind::kIncomplete, fields.size(), kAccountFields);
     }
   }
   // Text with no account line at all (a page, a letter, another kind of table)
   // is refused as a whole rather than read as a list of category names.
-  if (sawText && out.entries.empty()) return ReadStatus::kNotExchangeFile;
+  if (sawText && out.entries.empty() && !sawAccountLine) {
+    out = {};
+    return ReadStatus::kNotExchangeFile;
+  }
   return ReadStatus::kOk;
 }
 

@@ -9,8 +9,10 @@
 // ends with a TAB ends with an empty field, an empty line has no fields.
 //
 // An account line is an empty first field followed by name, account, password,
-// URL and remark (fields after the sixth are ignored); any other line whose first
-// field is not empty names the category of the account lines that follow it.
+// URL and remark; any other line whose first field is not empty names the category
+// of the account lines that follow it. A line with more fields than that held a TAB
+// inside a text and is not taken (noted with its number), so that no text ever
+// lands in another field; the accounts under such a category line have no category.
 
 #include <cstddef>
 #include <string>

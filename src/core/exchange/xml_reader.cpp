@@ -93,12 +93,28 @@ pugi::xml_node FindRoot(const pugi::xml_document& doc) {
 
 void ReadCategories(pugi::xml_node root, ParsedFile& out) {
   namespace n = xml_names;
+  constexpr RecordField kFields[] = {RecordField::kName, RecordField::kAccount, RecordField::kPassword,
+                                     RecordField::kUrl, RecordField::kRemark};
+  // A CLASS or ITEM not taken: missing an element, or a text that is not UTF-8.
+  const auto notTaken = [&out](NoteKind kind, const SecureString& group, pugi::xml_node name) -> ImportNote& {
+    ++out.incomplete;
+    ImportNote& note = out.notes.emplace_back();
+    note.kind = kind;
+    note.group = group;
+    if (name) (void)TakeText(name, note.title);
+    return note;
+  };
   for (pugi::xml_node category : root.children(n::kCategory)) {
     const pugi::xml_node title = category.child(n::kCategoryName);
     const pugi::xml_node data = category.child(n::kAccountList);
     SecureString categoryName;
-    if (!title || !data || !TakeText(title, categoryName)) {
-      ++out.incomplete;
+    if (!title || !data) {
+      if (title) (void)TakeText(title, categoryName);
+      notTaken(NoteKind::kIncomplete, categoryName, {});
+      continue;
+    }
+    if (!TakeText(title, categoryName)) {
+      notTaken(NoteKind::kInvalidText, {}, {}).field = RecordField::kCategoryName;
       continue;
     }
     for (pugi::xml_node item : data.children(n::kAccount)) {
@@ -108,12 +124,14 @@ void ReadCategories(pugi::xml_node root, ParsedFile& out) {
       entry.category = categoryName;
       SecureString* texts[] = {&entry.texts.name, &entry.texts.account, &entry.texts.password, &entry.texts.url,
                                &entry.texts.remark};
-      bool complete = true;
-      for (int i = 0; i < 5 && complete; ++i) complete = parts[i] && TakeText(parts[i], *texts[i]);
-      if (complete) {
+      int i = 0;
+      while (i < 5 && parts[i] && TakeText(parts[i], *texts[i])) ++i;
+      if (i == 5) {
         out.entries.push_back(std::move(entry));
+      } else if (!parts[i]) {
+        notTaken(NoteKind::kIncomplete, categoryName, parts[0]);
       } else {
-        ++out.incomplete;
+        notTaken(NoteKind::kInvalidText, categoryName, parts[0]).field = kFields[i];
       }
     }
   }

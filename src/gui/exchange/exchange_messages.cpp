@@ -11,14 +11,23 @@ QString Number(std::size_t n) { return QString::number(static_cast<qulonglong>(n
 
 }  // namespace
 
-QString ExportResultText(const ResourceSet& res, const exchange::ExportSummary& summary, const QString& path,
-                         exchange::ExportFormat format) {
-  QString text =
-      FormatMessage(res.String(exchange_text::kExported), {Number(summary.categories), Number(summary.accounts), path});
-  if (format == exchange::ExportFormat::kTabSeparated && summary.remarksWithLineBreak != 0) {
-    text += FormatMessage(res.String(exchange_text::kLineBreakRemarks), {Number(summary.remarksWithLineBreak)});
+QString ExportResultText(const ResourceSet& res, const exchange::ExportSummary& summary, const QString& path) {
+  return FormatMessage(res.String(exchange_text::kExported),
+                       {Number(summary.categories), Number(summary.accounts), path});
+}
+
+QString FieldNameText(const ResourceSet& res, RecordField field) {
+  return res.String(exchange_text::kFirstFieldName + static_cast<int>(field));
+}
+
+QString TabSeparatedLossText(const ResourceSet& res, const std::vector<exchange::TabSeparatedLoss>& losses) {
+  QStringList lines;
+  for (const exchange::TabSeparatedLoss& loss : losses) {
+    QString line = FromAnsi(loss.category->name);
+    if (loss.account != nullptr) line += QStringLiteral(" / ") + FromAnsi(loss.account->name);
+    lines << line + QStringLiteral(": ") + FieldNameText(res, loss.field);
   }
-  return text;
+  return FormatMessage(res.String(exchange_text::kTabSeparatedLosses), {lines.join(QLatin1Char('\n'))});
 }
 
 QString ImportResultText(const ResourceSet& res, const exchange::ImportReport& report) {
@@ -34,6 +43,14 @@ QString ImportResultText(const ResourceSet& res, const exchange::ImportReport& r
   const std::size_t counted[] = {report.folderTooLong, report.history, report.recycled};
   for (int i = 0; i < 3; ++i) {
     if (counted[i] != 0) text += FormatMessage(res.String(exchange_text::kFolderTooLong + i), {Number(counted[i])});
+  }
+  for (int kind = 0; kind < static_cast<int>(exchange::Unheld::kCount); ++kind) {
+    if (report.unheld[kind] != 0) {
+      text += FormatMessage(res.String(exchange_text::kFirstUnheld + kind), {Number(report.unheld[kind])});
+    }
+  }
+  if (report.fieldsInRemark != 0) {
+    text += FormatMessage(res.String(exchange_text::kFieldsInRemark), {Number(report.fieldsInRemark)});
   }
   if (!report.suffixedCategories.empty()) {
     QStringList names;

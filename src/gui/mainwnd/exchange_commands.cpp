@@ -7,6 +7,7 @@
 #include "app/file_paths.h"
 #include "app/write_failure_texts.h"
 #include "app/message_format.h"
+#include "exchange/dlg_import_report.h"
 #include "exchange/dlg_input.h"
 #include "exchange/dlg_output.h"
 #include "exchange/exchange_messages.h"
@@ -71,6 +72,16 @@ void ExchangeCommands::OnExport() {
         break;
       }
     }
+    // Tab-separated text has no quoting: texts it would not bring back are named, and
+    // Cancel leaves the dialog open to choose XML.
+    if (dialog.ChosenFormat() == ExchangeDialog::kTabFormat) {
+      const std::vector<exchange::TabSeparatedLoss> losses = exchange::TabSeparatedLosses(content);
+      if (!losses.empty() &&
+          !context_.ui.AskOkCancel(&dialog, exchange_text::kTabSeparatedLosses,
+                                   TabSeparatedLossText(context_.res, losses), UiServices::DefaultButton::kCancel)) {
+        return false;
+      }
+    }
     return !QFileInfo(dialog.Path()).isFile() ||
            context_.ui.AskOkCancel(&dialog, exchange_text::kReplaceFile,
                                    context_.res.String(exchange_text::kReplaceFile));
@@ -86,8 +97,7 @@ void ExchangeCommands::OnExport() {
     context_.Tell(string_id::kCannotOpenNamedFile, ExportFailureText(context_.res, dialog.Path()));
     return;
   }
-  context_.Tell(exchange_text::kExported,
-                ExportResultText(context_.res, exchange::Summarize(content), dialog.Path(), format));
+  context_.Tell(exchange_text::kExported, ExportResultText(context_.res, exchange::Summarize(content), dialog.Path()));
 }
 
 void ExchangeCommands::OnImport() {
@@ -159,8 +169,21 @@ void ExchangeCommands::OnImport() {
     tree_.Fill(document_.Database().Categories());
     if (report.lastAdded != nullptr) tree_.Select(tree_.ItemOf(*report.lastAdded));
   }
-  context_.Tell(report.suffixedCategories.empty() ? exchange_text::kImported : string_id::kSuffixedAccounts,
-                ImportResultText(context_.res, report));
+  const int summaryId = report.suffixedCategories.empty() ? exchange_text::kImported : string_id::kSuffixedAccounts;
+  if (report.AllKept()) {
+    context_.Tell(summaryId, ImportResultText(context_.res, report));
+    return;
+  }
+  // Not every entry came in as the file holds it: each one is named.
+  CDlgImportReport reportDialog(
+      context_.res, report, ImportResultText(context_.res, report),
+      [this] {
+        return chooser_.SelectFileWithFilter(true, true, QStringLiteral("Import report.txt"),
+                                             FileChooser::Filter::kAllFiles, true);
+      },
+      [this](QWidget* parent, int id, const QString& text) { context_.ui.MessageBox(parent, id, text); },
+      &context_.window);
+  reportDialog.exec();
 }
 
 }  // namespace quillet
