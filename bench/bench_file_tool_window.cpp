@@ -36,6 +36,7 @@ class SilentUi final : public quillet::UiServices {
  public:
   void MessageBox(QWidget*, int, const QString&) override {}
   bool AskOkCancel(QWidget*, int, const QString&, DefaultButton) override { return true; }
+  int AskChoice(QWidget*, int, const QString&, const QStringList&, int escape) override { return escape; }
   QString SelectFile(QWidget*, const quillet::FileRequest&) override { return {}; }
   void OpenUrlOrFile(const QString&) override {}
   void BeginWaitCursor() override {}

@@ -38,11 +38,12 @@ using namespace quillet;
 constexpr int kAccounts = 100000;
 constexpr int kRounds = 5;
 
-// Answers every question with OK and reports any message it is shown.
+// Answers every question with OK (a choice as closed) and reports any message it is shown.
 class BenchUi final : public UiServices {
  public:
   void MessageBox(QWidget*, int id, const QString&) override { std::fprintf(stderr, "message %d\n", id); }
   bool AskOkCancel(QWidget*, int, const QString&, DefaultButton) override { return true; }
+  int AskChoice(QWidget*, int, const QString&, const QStringList&, int escape) override { return escape; }
   QString SelectFile(QWidget*, const FileRequest&) override { return {}; }
   void OpenUrlOrFile(const QString&) override {}
   void BeginWaitCursor() override {}

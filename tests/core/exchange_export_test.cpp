@@ -152,7 +152,9 @@ TEST_F(Export, ReimportingAnExportAddsNothing) {
       EXPECT_EQ(session.Commit(), 0);
       EXPECT_EQ(session.Report().AddedTotal(), 0u);
       EXPECT_TRUE(session.Report().suffixedCategories.empty());
-      if (format == ExportFormat::kXml) EXPECT_EQ(session.Report().NotTakenTotal(), 0u);
+      if (format == ExportFormat::kXml) {
+        EXPECT_EQ(session.Report().NotTakenTotal(), 0u);
+      }
       EXPECT_EQ(Contents(db.Categories(), true), before);
     }
   }

@@ -197,7 +197,8 @@ class Reader {
     // one as far as a category name could hold them (and a bounded number of levels).
     std::vector<std::string_view> names;
     std::size_t size = 0;
-    for (pugi::xml_node g = group; g && names.size() < kPathLimit && size <= kPathLimit; g = g.parent()) {
+    for (pugi::xml_node g = group; g && names.size() < PathLimit(rule_.limits) && size <= PathLimit(rule_.limits);
+         g = g.parent()) {
       if (std::string_view(g.name()) != "Group" || !g.parent().parent() ||
           std::string_view(g.parent().name()) == "Root") {
         break;  // the root group's name is no part of a path
