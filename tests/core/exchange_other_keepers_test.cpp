@@ -69,8 +69,8 @@ TEST(CsvFolders, EachManagersFolderColumnNamesTheCategory) {
 // The same entries in every format give the same result: a nameless entry takes
 // its URL's host (else its user name), a recycle bin stays out (KeePass XML by its
 // UUID, a KeePassXC table by the bin's name in any of its languages), and each is
-// noted; one-time code secrets and what else an account cannot hold are counted,
-// Bitwarden's own fields kept as remark lines.
+// noted; what an account cannot hold is counted, and one-time code secrets and
+// Bitwarden's own fields are kept as remark lines (the secrets counted too).
 TEST(SameResult, EveryFormatTakesNamelessAndRecycledEntriesAlike) {
   const std::string kp =
       "<KeePassFile><Meta><RecycleBinUUID>YmluYmluYmluYmluYmluYg==</RecycleBinUUID></Meta><Root><Group>"
@@ -86,6 +86,7 @@ TEST(SameResult, EveryFormatTakesNamelessAndRecycledEntriesAlike) {
     std::string bytes;
     ImportFormat format;
     std::size_t otp = 0, others = 0, fieldsInRemark = 0;
+    const char* remark = "";
   } cases[] = {
       {"tab-separated", "Root\r\n\t\tu\t\thttps://shop.example/x\t\r\n\t\tbob\t\t\t\r\n", ImportFormat::kTabSeparated},
       {"XML",
@@ -93,16 +94,16 @@ TEST(SameResult, EveryFormatTakesNamelessAndRecycledEntriesAlike) {
        "<URL>https://shop.example/x</URL><REMARK/></ITEM><ITEM><NAME/><ACCOUNT>bob</ACCOUNT><PASSWORD/><URL/>"
        "<REMARK/></ITEM></DATA></CLASS></VEXIL>",
        ImportFormat::kXml},
-      {"KeePass XML", kp, ImportFormat::kKeePassXml, 1, 3},
+      {"KeePass XML", kp, ImportFormat::kKeePassXml, 1, 3, 1, "otp: otpauth://x"},
       {"KeePassXC's table",
        "\"Group\",\"Title\",\"Username\",\"Password\",\"URL\",\"Notes\",\"TOTP\"\n"
        "\"Root\",\"\",\"u\",\"\",\"https://shop.example/x\",\"\",\"otpauth://x\"\n\"Root\",\"\",\"bob\",\"\",\"\",\"\",\"\"\n"
        "\"Root/Papierkorb/Sub\",\"old\",\"\",\"\",\"\",\"\",\"\"\n",
-       ImportFormat::kCsv, 1},
+       ImportFormat::kCsv, 1, 0, 1, "TOTP: otpauth://x"},
       {"Bitwarden's table",
        "folder,name,fields,login_uri,login_username,login_password,login_totp\n"
        "Root,,PIN: 1,https://shop.example/x,u,,JBSW\nRoot,,,,bob,,\n",
-       ImportFormat::kCsv, 1, 0, 1},
+       ImportFormat::kCsv, 1, 0, 1, "PIN: 1\nlogin_totp: JBSW"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -115,13 +116,12 @@ TEST(SameResult, EveryFormatTakesNamelessAndRecycledEntriesAlike) {
     ImportSession session(db);
     session.MergeAll(file);
     ASSERT_EQ(session.Commit(), 0);
-    const std::string remark = c.fieldsInRemark != 0 ? "PIN: 1" : "";
     ASSERT_EQ(db.Categories().size(), 1u);
     std::string accounts;
     for (const AccountRecord& a : db.Categories().front().accounts) {
       accounts += Str(a.name) + "|" + Str(a.account) + "|" + Str(a.url) + "|" + Str(a.remark) + ";";
     }
-    EXPECT_EQ(accounts, "shop.example|u|https://shop.example/x|" + remark + ";bob|bob||;");
+    EXPECT_EQ(accounts, "shop.example|u|https://shop.example/x|" + std::string(c.remark) + ";bob|bob||;");
     std::string notes;
     for (const ImportNote& n : session.Report().notes) notes += DescribeImportNote(n) + "\n";
     std::string bin;

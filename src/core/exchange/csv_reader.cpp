@@ -199,8 +199,11 @@ ReadStatus ParseCsv(std::string_view bytes, const FolderRule& rule, ParsedFile& 
       note(NoteKind::kInvalidText).field = *invalid;
       continue;
     }
-    // Fields of the entry's own ("name: value" lines) go to the remark, as KeePass
-    // files' other strings do; a one-time code's secret is not kept, only counted.
+    // Fields of the entry's own ("name: value" lines) and a one-time code's secret (a
+    // line named after its column) go to the remark, as KeePass files' other strings
+    // do: nothing of the entry is dropped. The secret is counted too, as no code is
+    // made from a remark line.
+    SecureString extra;
     if (index[kFields] && !row[*index[kFields]].empty()) {
       auto fields = text::Utf8ToAnsiSecret(row[*index[kFields]]);
       if (!fields) {
@@ -208,11 +211,27 @@ ReadStatus ParseCsv(std::string_view bytes, const FolderRule& rule, ParsedFile& 
         note(NoteKind::kInvalidText).field = RecordField::kRemark;
         continue;
       }
+      extra = std::move(*fields);
+    }
+    if (index[kOtp] && !row[*index[kOtp]].empty()) {
+      auto secret = text::Utf8ToAnsiSecret(row[*index[kOtp]]);
+      auto name = text::Utf8ToAnsiSecret(rows[0][*index[kOtp]]);
+      if (!secret || !name) {
+        ++out.incomplete;
+        note(NoteKind::kInvalidText).field = RecordField::kRemark;
+        continue;
+      }
+      if (!extra.empty()) extra += '\n';
+      extra += *name;
+      extra += ": ";
+      extra += *secret;
+      ++out.unheld[static_cast<int>(Unheld::kOtpSecrets)];
+    }
+    if (!extra.empty()) {
       if (!cells[kNote].empty()) cells[kNote] += '\n';
-      cells[kNote] += *fields;
+      cells[kNote] += extra;
       ++out.fieldsInRemark;
     }
-    if (index[kOtp] && !row[*index[kOtp]].empty()) ++out.unheld[static_cast<int>(Unheld::kOtpSecrets)];
     if (out.folderTooLong != folderTooLong) note(NoteKind::kMoved).detail = *category;
     ImportEntry& entry = out.entries.emplace_back();
     entry.category = std::move(*category);

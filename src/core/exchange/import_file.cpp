@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <iterator>
 #include <string_view>
 
 #include "database/records.h"
@@ -209,12 +210,17 @@ std::string DescribeImportReport(const ImportReport& report) {
   }
   if (report.history != 0) out += "older versions left out (history): " + std::to_string(report.history) + "\n";
   if (report.recycled != 0) out += "left out from the recycle bin: " + std::to_string(report.recycled) + "\n";
-  static constexpr const char* kUnheld[] = {"attachments", "tags", "expiry dates", "icons", "one-time code secrets"};
-  for (int kind = 0; kind < static_cast<int>(Unheld::kCount); ++kind) {
+  static constexpr const char* kUnheld[] = {"attachments", "tags", "expiry dates", "icons"};
+  static_assert(std::size(kUnheld) == static_cast<std::size_t>(Unheld::kOtpSecrets));
+  for (int kind = 0; kind < static_cast<int>(Unheld::kOtpSecrets); ++kind) {
     if (report.unheld[kind] != 0) {
       out += std::string("entries whose ") + kUnheld[kind] +
              " an account cannot hold (left out): " + std::to_string(report.unheld[kind]) + "\n";
     }
+  }
+  if (const std::size_t otp = report.unheld[static_cast<int>(Unheld::kOtpSecrets)]; otp != 0) {
+    out += "entries whose one-time code secret was kept as a line of the remark (no codes are made from it): " +
+           std::to_string(otp) + "\n";
   }
   if (report.fieldsInRemark != 0) {
     out += "entries whose own fields were kept as \"name: value\" lines of the remark: " +

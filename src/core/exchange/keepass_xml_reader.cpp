@@ -271,7 +271,6 @@ class Reader {
         return;
       }
       SecureString key = TextOf(string.child("Key"));
-      if (IsOtpKey(key)) continue;  // one-time code secrets: counted above, not kept
       std::size_t k = 0;
       while (k < std::size(kTextKeys) && (seen[k] || kTextKeys[k] != std::string_view(key))) ++k;
       if (k == std::size(kTextKeys) && extra.size() + keySize + valueSize > TextLimit(rule_.limits)) {
