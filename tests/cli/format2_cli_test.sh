@@ -153,7 +153,7 @@ test_import_takes_long_entries() {
   local sample
   sample="$(dirname "$0")/format2_long_entries.xml"
   q "$PW"$'\n' import "$WORK/v1.psw" "$sample" --format keepass-xml
-  expect 0
+  expect 4  # written, but not every entry went in
   expect_out "not taken: 2"
   q "$PW"$'\n' import "$WORK/v2.psw" "$sample" --format keepass-xml
   expect 0

@@ -269,7 +269,7 @@ class DatabaseLifecycleTest : public QObject {
     Fixture f;
     const QString path = f.Path("new.psw");
     f.s.Ui().fileAnswers.enqueue(path);
-    f.RunWithPassword(command::kFileNew, AnswerPassword("pw"));
+    f.RunWithPassword(command::kFileNew, AnswerPassword(kNewPassword));
     f.VerifyOpen(path);
     QCOMPARE(FormatOfFile(QFile::encodeName(path).toStdString()), DatabaseFormat::kFormat2);
     QVERIFY(f.s.Ui().choices.isEmpty());

@@ -260,7 +260,10 @@ class PlatformServicesTest : public QObject {
     QVERIFY(complete.wait(5000));
     for (const QUrl& url : {QUrl::fromLocalFile(secret), QUrl(secret), QUrl(QStringLiteral("/dev/zero")),
                             QUrl(server.Site() + QStringLiteral("/page.htm"))}) {
-      QVERIFY2(view.Load(url).isNull(), qPrintable(url.toString()));
+      // A blank picture of its own, so nothing below the view reads the name itself.
+      const QVariant loaded = view.Load(url);
+      QVERIFY2(loaded.typeId() == QMetaType::QImage && qvariant_cast<QImage>(loaded).size() == QSize(1, 1),
+               qPrintable(url.toString()));
     }
     // Beside a built-in page, its own pictures still load.
     view.Navigate(QUrl(QStringLiteral("qrc:/test/gb.htm")));

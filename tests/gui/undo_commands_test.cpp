@@ -242,12 +242,11 @@ class UndoCommandsTest : public QObject {
     Fixture f;
     QMenu* edit = f.W().findChild<QMenuBar*>(QStringLiteral("130"))->actions().at(2)->menu();
     QVERIFY(!ItemStates(edit).at(command::kUndo));
-    QString undoText;
+    QKeySequence undoKey;
     for (QAction* action : edit->actions()) {
-      if (action->data().toInt() == command::kUndo) undoText = action->text();
+      if (action->data().toInt() == command::kUndo) undoKey = action->shortcut();
     }
-    QVERIFY2(undoText.endsWith(QKeySequence(Qt::CTRL | Qt::Key_Z).toString(QKeySequence::NativeText)),
-             qPrintable(undoText));
+    QCOMPARE(undoKey, QKeySequence(Qt::CTRL | Qt::Key_Z));
 
     f.Select(f.Category(1));
     f.Run(command::kMoveUp);
