@@ -42,9 +42,9 @@ SecureString Key(const QString& typed) { return *KeyTextFromUtf8(typed.toUtf8().
 std::string Fs(const QString& path) { return QFile::encodeName(path).toStdString(); }
 
 // A database made through the model: "Web" with "mail", "Bank" with no account.
-void MakeDatabase(const QString& path, const QString& password) {
+void MakeDatabase(const QString& path, const QString& password, DatabaseFormat format = DatabaseFormat::kFormat1) {
   PswDatabase db;
-  QCOMPARE(db.Create(Fs(path), Key(password)), 0);
+  QCOMPARE(db.Create(Fs(path), Key(password), format), 0);
   const CategoryRecord* web = db.AddCategory("Web").record;
   AccountTexts mail;
   mail.name = "mail";
@@ -429,11 +429,21 @@ class DatabaseLifecycleTest : public QObject {
     f.VerifyClosed();
   }
 
-  // A wrong password asks again, naming the file each time, up to three times.
+  // A wrong password asks again, naming the file each time, up to three times, in
+  // either format (each says so in its own message).
+  void aWrongPasswordAsksAgainUpToThreeTimes_data() {
+    QTest::addColumn<int>("format");
+    QTest::addColumn<int>("message");
+    QTest::newRow("format 1") << static_cast<int>(DatabaseFormat::kFormat1) << 10072;
+    QTest::newRow("format 2") << static_cast<int>(DatabaseFormat::kFormat2)
+                              << static_cast<int>(database_message::kWrongPasswordOrChanged);
+  }
   void aWrongPasswordAsksAgainUpToThreeTimes() {
+    QFETCH(int, format);
+    QFETCH(int, message);
     Fixture f;
     const QString path = f.Path("vault.psw");
-    MakeDatabase(path, "pw");
+    MakeDatabase(path, "pw", static_cast<DatabaseFormat>(format));
     for (const bool rightAtLast : {true, false}) {
       f.W().OnCommand(command::kFileClose);
       f.s.Ui().messages.clear();
@@ -451,7 +461,7 @@ class DatabaseLifecycleTest : public QObject {
       f.s.Ui().fileAnswers.enqueue(path);
       f.W().OnCommand(command::kFileOpen);
       QCOMPARE(titles, QStringList(3, PromptFor(f, "vault.psw")));
-      QCOMPARE(f.s.Ui().MessageIds(), rightAtLast ? (QList<int>{10072, 10072}) : (QList<int>{10072, 10072, 10072}));
+      QCOMPARE(f.s.Ui().MessageIds(), QList<int>(rightAtLast ? 2 : 3, message));
       QCOMPARE(f.W().Document().IsOpen(), rightAtLast);
       QCOMPARE(f.s.Ui().fileRequests.size(), rightAtLast ? 1 : 2);
     }

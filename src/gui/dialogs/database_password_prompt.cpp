@@ -20,7 +20,8 @@ void AskPasswordAndOpen(const ResourceSet& resources, UiServices& ui, QWidget* p
   for (int attempt = 0; attempt < kPasswordAttempts; ++attempt) {
     CDlgPassword dialog(resources, ui, CDlgPassword::kPlain, caption, parent);
     if (dialog.exec() != QDialog::Accepted) return;
-    if (open(dialog.Password()) != database_message::kBadData) return;
+    const int message = open(dialog.Password());
+    if (message != database_message::kBadData && message != database_message::kWrongPasswordOrChanged) return;
   }
 }
 

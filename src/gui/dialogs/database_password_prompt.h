@@ -25,8 +25,8 @@ inline constexpr int kPasswordAttempts = 3;
 
 // Asks for the password of the file at `path` and hands it to `open`, which opens
 // the file (showing its own message after a failure) and gives the database message
-// of the attempt. Only a wrong password (or damaged data, which looks the same) asks
-// again. Cancelling the prompt leaves everything as it is.
+// of the attempt. Only a wrong password (or damaged or altered data, which looks the
+// same) asks again. Cancelling the prompt leaves everything as it is.
 void AskPasswordAndOpen(const ResourceSet& resources, UiServices& ui, QWidget* parent, const QString& path,
                         const std::function<int(const SecureString& keyText)>& open);
 
