@@ -163,6 +163,17 @@ HTML
   return "$status"
 }
 
+# The offer to move a first-format file to the second format, shown once the file is open.
+shoot_upgrade_offer() {  # language index, resource set, picture prefix
+  local language=$1 set=$2 prefix=$3 work password='Sample-Pa55'
+  work=$(mktemp -d -p "$scratch")
+  printf '[Normal]\nLanguageId=%s\n' "$language" > "$work/vexil.ini"
+  printf '%s\n' "$password" | "$build/bin/quillet-cli" --password-stdin new --format 1 "$work/old.psw" 2>/dev/null
+  QUILLET_SETTINGS_DIR="$work" XDG_CONFIG_HOME="$work" SET="$set" DB_PASSWORD="$password" \
+    OUT="$root/docs/$prefix" drive 120 screenshot_upgrade.py "$work/old.psw"
+  rm -rf "$work"
+}
+
 shoot_dialog() {  # resource set, dialog, picture name
   timeout 60 xvfb-run -a -s "-screen 0 1024x768x24" \
     "$build/bin/quillet_dialog_picture" "$build/bin" "$1" "$2" "$root/docs/$3.png" 2>/dev/null
@@ -188,14 +199,13 @@ shoot_menus 1 ChineseSimRes zh-hans 网站 邮箱
 shoot_menus 0 EnglishRes en Web Mail
 shoot_tools 1 ChineseSimRes zh-hans
 shoot_tools 0 EnglishRes en
+shoot_upgrade_offer 1 ChineseSimRes zh-hans
+shoot_upgrade_offer 0 EnglishRes en
 shoot_dialog ChineseSimRes increment zh-hans-increment
 shoot_dialog EnglishRes increment en-increment
-<<<<<<< HEAD
 shoot_dialog ChineseSimRes remark zh-hans-remark-editor
 shoot_dialog EnglishRes remark en-remark-editor
-=======
 for question in browser-connect browser-site browser-save browser-connections; do
   shoot_dialog ChineseSimRes "$question" "zh-hans-$question"
   shoot_dialog EnglishRes "$question" "en-$question"
 done
->>>>>>> issue-35
