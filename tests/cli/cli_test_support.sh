@@ -14,6 +14,17 @@ fail() {
   failures=$((failures + 1))
 }
 
+# run_cli INPUT ARGS...: runs $CLI with --password-stdin, INPUT on standard input;
+# leaves OUT, ERR and STATUS (the output also in $WORK/out and $WORK/err).
+run_cli() {
+  local input=$1
+  shift
+  printf '%s' "$input" | "$CLI" --password-stdin "$@" >"$WORK/out" 2>"$WORK/err"
+  STATUS=$?
+  OUT=$(cat "$WORK/out")
+  ERR=$(cat "$WORK/err")
+}
+
 expect() {  # expect STATUS [STDOUT]
   local what="${FUNCNAME[1]}:${BASH_LINENO[0]}"
   [ "$STATUS" = "$1" ] || fail "$what: status $STATUS, expected $1 (stderr: $ERR)"

@@ -12,12 +12,7 @@ PW='Db-Pa55-secret'
 # q INPUT ARGS...: runs quillet-cli with --password-stdin, INPUT on standard input;
 # leaves OUT, ERR and STATUS.
 q() {
-  local input=$1
-  shift
-  printf '%s' "$input" | "$CLI" --password-stdin "$@" >"$WORK/out" 2>"$WORK/err"
-  STATUS=$?
-  OUT=$(cat "$WORK/out")
-  ERR=$(cat "$WORK/err")
+  run_cli "$@"
   # No secret typed in this script may ever show up in what the program writes,
   # except the account password that `show --show-password` is asked for.
   local secret

@@ -20,12 +20,7 @@ PW='Lock-Pa55'
 
 # q INPUT ARGS...: runs quillet-cli with --password-stdin; leaves OUT, ERR and STATUS.
 q() {
-  local input=$1
-  shift
-  printf '%s' "$input" | "$CLI" --password-stdin "$@" >"$WORK/out" 2>"$WORK/err"
-  STATUS=$?
-  OUT=$(cat "$WORK/out")
-  ERR=$(cat "$WORK/err")
+  run_cli "$@"
 }
 
 lock_is_free() { flock -n "$LOCK" true; }

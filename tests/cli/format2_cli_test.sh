@@ -15,12 +15,7 @@ PW='Vault-Pa55'
 FLOOR=(--kdf-memory 19 --kdf-passes 2)
 
 q() {
-  local input=$1
-  shift
-  printf '%s' "$input" | "$CLI" --password-stdin "$@" >"$WORK/out" 2>"$WORK/err"
-  STATUS=$?
-  OUT=$(cat "$WORK/out")
-  ERR=$(cat "$WORK/err")
+  run_cli "$@"
   if grep -qF -- "$PW" "$WORK/out" "$WORK/err"; then fail "the database password appears in the output of: $*"; fi
 }
 
