@@ -1,6 +1,6 @@
 // Feeds arbitrary bytes to the second format's record decoder as a decrypted body.
 // Whatever it takes must encode again to a body that decodes to the same records,
-// kept fields of later versions included.
+// browser trust and kept fields of later versions included.
 
 #include <cstddef>
 #include <cstdint>
@@ -16,6 +16,11 @@ using namespace quillet;
 std::string Describe(const vault::DatabaseInfo& info, const CategoryList& lists) {
   std::string out(info.id.begin(), info.id.end());
   out += std::to_string(info.created) + "|" + std::string(info.keptFields) + "|" + std::string(info.kept);
+  for (const vault::BrowserConnectionItem& c : info.trust.connections) {
+    out +=
+        "\n{" + c.name + "|" + std::string(c.key.begin(), c.key.end()) + "|" + std::to_string(c.created) + "|" + c.kept;
+  }
+  for (const vault::SiteAnswerItem& s : info.trust.sites) out += "\n[" + s.site + (s.allow ? "|1|" : "|2|") + s.kept;
   const auto stamp = [&out](const RecordStamp& s) {
     out.append(s.id.begin(), s.id.end());
     out += std::to_string(s.created) + "," + std::to_string(s.changed);

@@ -7,6 +7,7 @@ Prints the database as JSON: its id and creation time, and the categories with
 their accounts (texts decoded from GB18030). Exit status 2 when the file does not
 authenticate with the password."""
 
+import base64
 import json
 import sys
 
@@ -79,9 +80,12 @@ def decrypt(data, password):
     return plain
 
 
-def fields(payload):
+def fields(payload, repeated=()):
     out = {}
     for tag, value in items(payload):
+        if tag in repeated:
+            out.setdefault(tag, []).append(value)
+            continue
         if tag in out:
             raise ValueError("field twice")
         if tag % 2 == 1 and tag not in (2, 4, 6, 8, 10, 12, 14, 16):
@@ -99,9 +103,16 @@ def records(plain):
     for n, (tag, payload) in enumerate(items(plain)):
         if (n == 0) != (tag == 2):
             raise ValueError("the database entry must come first, once")
-        f = fields(payload)
+        f = fields(payload, (10, 12) if tag == 2 else ())
         if tag == 2:
-            database = {"id": f[2].hex(), "created": int.from_bytes(f[4], "little", signed=True)}
+            database = {"id": f[2].hex(), "created": int.from_bytes(f[4], "little", signed=True),
+                        "browsers": [], "sites": []}
+            for value in f.get(10, []):
+                c = fields(value)
+                database["browsers"].append({"name": c[2].decode("utf-8"), "key": base64.b64encode(c[4]).decode()})
+            for value in f.get(12, []):
+                a = fields(value)
+                database["sites"].append({"site": a[2].decode("utf-8"), "allow": a[4] == b"\x01"})
         elif tag == 4:
             categories.append({"id": f[2].hex(), "name": text(f, 8), "accounts": []})
         elif tag == 6:

@@ -313,6 +313,15 @@ void PswDatabase::Close() noexcept {
   if (hadRecords) ::malloc_trim(0);
 }
 
+int PswDatabase::EditBrowserTrust(const std::function<void(vault::BrowserTrust&)>& edit) {
+  if (!IsOpen()) return database_message::kNoDatabaseOpen;
+  if (format_ != DatabaseFormat::kFormat2) throw std::invalid_argument("a first-format file keeps no browser trust");
+  vault::BrowserTrust trust = info_.trust;
+  edit(trust);
+  info_.trust = std::move(trust);
+  return SaveDatabase();
+}
+
 int PswDatabase::ChangePassword(SecureString newKeyText) {
   if (!IsOpen()) return database_message::kNoDatabaseOpen;
   keyText_ = std::move(newKeyText);

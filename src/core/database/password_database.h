@@ -29,6 +29,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <list>
 #include <memory>
 #include <optional>
@@ -239,6 +240,11 @@ class PswDatabase {
   // times and fields of a later version are not kept there. When the save fails the
   // database stays in its format and the file as it was.
   int ChangeFormat(DatabaseFormat format);
+  // Second format: changes what the file keeps about the browsers the database
+  // trusts (`edit` gets it as it is) and saves. 10012 when no database is open;
+  // std::invalid_argument for a first-format one. After a failed save the change
+  // stays in memory, as a change to the lists does, for the next save.
+  int EditBrowserTrust(const std::function<void(vault::BrowserTrust&)>& edit);
 
   // ---- Editing (each saves at once; each returns the save's message) --------------
 

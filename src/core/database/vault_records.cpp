@@ -64,6 +64,40 @@ void AppendText(psw_image::ImageBuffer& out, std::uint64_t tag, std::string_view
   if (!text.empty()) AppendField(out, tag, text.data(), text.size());
 }
 
+// The browsers' trust in the database entry: each item a field whose value is fields.
+std::size_t ConnectionLength(const BrowserConnectionItem& c) noexcept {
+  return FieldLength(kConnectionNameField, c.name.size()) + FieldLength(kConnectionKeyField, c.key.size()) +
+         (c.created != 0 ? FieldLength(kConnectionCreatedField, 8) : 0) + c.kept.size();
+}
+std::size_t SiteLength(const SiteAnswerItem& s) noexcept {
+  return FieldLength(kSiteField, s.site.size()) + FieldLength(kSiteAccessField, 1) + s.kept.size();
+}
+std::size_t TrustLength(const BrowserTrust& trust) noexcept {
+  std::size_t n = 0;
+  for (const BrowserConnectionItem& c : trust.connections)
+    n += FieldLength(kBrowserConnectionField, ConnectionLength(c));
+  for (const SiteAnswerItem& s : trust.sites) n += FieldLength(kSiteAnswerField, SiteLength(s));
+  return n;
+}
+void AppendTrust(psw_image::ImageBuffer& out, const BrowserTrust& trust) {
+  for (const BrowserConnectionItem& c : trust.connections) {
+    AppendVarint(out, kBrowserConnectionField);
+    AppendVarint(out, ConnectionLength(c));
+    AppendField(out, kConnectionNameField, c.name.data(), c.name.size());
+    AppendField(out, kConnectionKeyField, c.key.data(), c.key.size());
+    if (c.created != 0) AppendTime(out, kConnectionCreatedField, c.created);
+    out.Append(c.kept.data(), c.kept.size());
+  }
+  for (const SiteAnswerItem& s : trust.sites) {
+    AppendVarint(out, kSiteAnswerField);
+    AppendVarint(out, SiteLength(s));
+    AppendField(out, kSiteField, s.site.data(), s.site.size());
+    const std::uint8_t answer = s.allow ? 1 : 2;
+    AppendField(out, kSiteAccessField, &answer, 1);
+    out.Append(s.kept.data(), s.kept.size());
+  }
+}
+
 template <class Stamped>
 void Stamp(Stamped& record, std::int64_t now) {
   if (record.stamp.HasId()) return;
@@ -164,6 +198,87 @@ bool ReadFields(std::string_view payload, std::size_t textTags, Fields& f, Secur
   return true;
 }
 
+// A text of a trust item: 1 ... `limit` bytes without a zero byte.
+bool TrustTextFits(std::string_view v, std::size_t limit) noexcept {
+  return !v.empty() && v.size() <= limit && v.find('\0') == std::string_view::npos;
+}
+
+// The fields of one browser connection or site answer; false when they break the
+// encoding or miss a field.
+bool ReadConnection(std::string_view value, BrowserConnectionItem& item) {
+  Cursor c(reinterpret_cast<const std::uint8_t*>(value.data()), value.size());
+  bool hasName = false, hasKey = false, hasCreated = false;
+  while (!c.AtEnd()) {
+    const std::uint8_t* start = c.Position();
+    std::uint64_t tag = 0;
+    std::string_view v;
+    if (!c.Item(tag, v)) return false;
+    if (tag == kConnectionNameField) {
+      if (hasName || !TrustTextFits(v, kMaxConnectionNameBytes)) return false;
+      item.name.assign(v);
+      hasName = true;
+    } else if (tag == kConnectionKeyField) {
+      if (hasKey || v.size() != item.key.size()) return false;
+      std::memcpy(item.key.data(), v.data(), v.size());
+      hasKey = true;
+    } else if (tag == kConnectionCreatedField) {
+      if (hasCreated || v.size() != 8) return false;
+      item.created = TimeOf(v);
+      hasCreated = true;
+    } else if (IsOdd(tag)) {
+      return false;
+    } else {
+      item.kept.append(reinterpret_cast<const char*>(start), static_cast<std::size_t>(c.Position() - start));
+    }
+  }
+  return hasName && hasKey;
+}
+
+bool ReadSiteAnswer(std::string_view value, SiteAnswerItem& item) {
+  Cursor c(reinterpret_cast<const std::uint8_t*>(value.data()), value.size());
+  bool hasSite = false, hasAnswer = false;
+  while (!c.AtEnd()) {
+    const std::uint8_t* start = c.Position();
+    std::uint64_t tag = 0;
+    std::string_view v;
+    if (!c.Item(tag, v)) return false;
+    if (tag == kSiteField) {
+      if (hasSite || !TrustTextFits(v, kMaxSiteBytes)) return false;
+      item.site.assign(v);
+      hasSite = true;
+    } else if (tag == kSiteAccessField) {
+      if (hasAnswer || v.size() != 1 || (v[0] != 1 && v[0] != 2)) return false;
+      item.allow = v[0] == 1;
+      hasAnswer = true;
+    } else if (IsOdd(tag)) {
+      return false;
+    } else {
+      item.kept.append(reinterpret_cast<const char*>(start), static_cast<std::size_t>(c.Position() - start));
+    }
+  }
+  return hasSite && hasAnswer;
+}
+
+// Takes the browsers' trust out of the database entry's other fields (as ReadFields
+// left them) into `info`; the rest stays kept.
+bool ReadDatabaseFields(const SecureString& fields, DatabaseInfo& info) {
+  Cursor c(reinterpret_cast<const std::uint8_t*>(fields.data()), fields.size());
+  while (!c.AtEnd()) {
+    const std::uint8_t* start = c.Position();
+    std::uint64_t tag = 0;
+    std::string_view v;
+    if (!c.Item(tag, v)) return false;
+    if (tag == kBrowserConnectionField) {
+      if (!ReadConnection(v, info.trust.connections.emplace_back())) return false;
+    } else if (tag == kSiteAnswerField) {
+      if (!ReadSiteAnswer(v, info.trust.sites.emplace_back())) return false;
+    } else {
+      info.keptFields.append(reinterpret_cast<const char*>(start), static_cast<std::size_t>(c.Position() - start));
+    }
+  }
+  return true;
+}
+
 bool TextsFit(const Fields& f, const RecordField* fields, std::size_t n) {
   for (std::size_t i = 0; i < n; ++i) {
     if (CheckRecordText(fields[i], f.texts[i], kFormat2Limits)) return false;
@@ -201,7 +316,8 @@ void StampMissing(DatabaseInfo& info, CategoryList& categories, std::int64_t now
 
 int EncodeRecords(const DatabaseInfo& info, const CategoryList& categories, psw_image::ImageBuffer& out) {
   try {
-    std::size_t estimate = 64 + info.kept.size() + info.keptFields.size();
+    const std::size_t trustLength = TrustLength(info.trust);
+    std::size_t estimate = 64 + trustLength + info.kept.size() + info.keptFields.size();
     for (const CategoryRecord& c : categories) {
       estimate += 16 + kStampLength + c.name.size() + c.kept.size() + 8;
       for (const AccountRecord& a : c.accounts) {
@@ -212,11 +328,12 @@ int EncodeRecords(const DatabaseInfo& info, const CategoryList& categories, psw_
     psw_image::ImageBuffer body(estimate);
 
     const std::size_t databaseLength =
-        FieldLength(kIdField, 16) + FieldLength(kCreatedField, 8) + info.keptFields.size();
+        FieldLength(kIdField, 16) + FieldLength(kCreatedField, 8) + trustLength + info.keptFields.size();
     AppendVarint(body, kDatabaseEntry);
     AppendVarint(body, databaseLength);
     AppendField(body, kIdField, info.id.data(), info.id.size());
     AppendTime(body, kCreatedField, info.created);
+    AppendTrust(body, info.trust);
     body.Append(info.keptFields.data(), info.keptFields.size());
     body.Append(info.kept.data(), info.kept.size());
 
@@ -313,7 +430,9 @@ int Decode(const std::uint8_t* data, std::size_t size, DatabaseInfo& info, Categ
       Fields f;
       switch (tag) {
         case kDatabaseEntry: {
-          if (!ReadFields(payload, 0, f, info.keptFields) || !f.HasStamp(false)) return bad();
+          SecureString fields;
+          if (!ReadFields(payload, 0, f, fields) || !f.HasStamp(false) || !ReadDatabaseFields(fields, info))
+            return bad();
           info.id = f.stamp.id;
           info.created = f.stamp.created;
           break;

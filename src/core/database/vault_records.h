@@ -10,8 +10,11 @@
 // An even tag that a reader does not know is kept as it is and written back; an odd
 // one must be understood, and a reader that does not know it refuses the file.
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "database/psw_image.h"
 #include "database/records.h"
@@ -31,15 +34,52 @@ inline constexpr std::uint64_t kAccountField = 10;
 inline constexpr std::uint64_t kPasswordField = 12;
 inline constexpr std::uint64_t kUrlField = 14;
 inline constexpr std::uint64_t kRemarkField = 16;
+// Fields of the database entry alone, each may repeat: a browser connection the
+// person allowed, and a site's kept answer. Their values are fields again.
+inline constexpr std::uint64_t kBrowserConnectionField = 10;
+inline constexpr std::uint64_t kSiteAnswerField = 12;
+// Inside a browser connection: its name (text, 1 ... 256 bytes), the browser's
+// identity public key (32 bytes), when it was allowed (milliseconds, optional).
+inline constexpr std::uint64_t kConnectionNameField = 2;
+inline constexpr std::uint64_t kConnectionKeyField = 4;
+inline constexpr std::uint64_t kConnectionCreatedField = 6;
+// Inside a site answer: the site ("scheme://host:port", 1 ... 8 192 bytes) and the
+// answer (one byte: 1 allow, 2 deny).
+inline constexpr std::uint64_t kSiteField = 2;
+inline constexpr std::uint64_t kSiteAccessField = 4;
+inline constexpr std::size_t kMaxConnectionNameBytes = 256;
+inline constexpr std::size_t kMaxSiteBytes = 8192;
+
+// What the database keeps about the browsers it trusts. Unknown even fields inside
+// an item are kept with that item (`kept`) and written back as they were.
+struct BrowserConnectionItem {
+  std::string name;
+  std::array<std::uint8_t, 32> key{};
+  std::int64_t created = 0;
+  std::string kept;
+  bool operator==(const BrowserConnectionItem&) const = default;
+};
+struct SiteAnswerItem {
+  std::string site;
+  bool allow = false;
+  std::string kept;
+  bool operator==(const SiteAnswerItem&) const = default;
+};
+struct BrowserTrust {
+  std::vector<BrowserConnectionItem> connections;
+  std::vector<SiteAnswerItem> sites;
+  bool operator==(const BrowserTrust&) const = default;
+};
 
 // What the file says about the database as a whole: its id (the same in every copy
 // of it, for telling copies of one database from other databases), when it was
-// made, and the fields and entries of a later version that this one keeps without
+// made, the browsers it trusts, and the fields and entries of a later version that this one keeps without
 // knowing them (written back after the database entry's own fields, and after that
 // entry, in the order read).
 struct DatabaseInfo {
   RecordId id{};
   std::int64_t created = 0;
+  BrowserTrust trust;
   SecureString keptFields;
   SecureString kept;
 };
@@ -62,7 +102,8 @@ int EncodeRecords(const DatabaseInfo& info, const CategoryList& categories, psw_
 // the encoding (an entry or field running past its end, a missing or repeated field,
 // a text over the second format's limits or holding a zero byte, an empty name, an
 // account before any category, no database entry first, an odd tag it does not
-// know); the lists are emptied then. Never reads outside the `size` bytes.
+// know, a browser connection or site answer missing a field or holding a bad one);
+// the lists are emptied then. Never reads outside the `size` bytes.
 int DecodeRecords(const std::uint8_t* data, std::size_t size, DatabaseInfo& info, CategoryList& categories,
                   const TextAllocator& texts = {});
 
