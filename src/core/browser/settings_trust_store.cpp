@@ -86,6 +86,18 @@ bool SettingsTrustStore::RemoveConnection(std::string_view id) {
   return Store(key_, doc);
 }
 
+std::vector<std::pair<std::string, SiteAccess>> SettingsTrustStore::Sites() {
+  std::vector<std::pair<std::string, SiteAccess>> out;
+  const nlohmann::json doc = Load(key_);
+  for (const auto& [site, answer] : doc["sites"].items()) {
+    if (answer == "allow") out.emplace_back(site, SiteAccess::kAllow);
+    if (answer == "deny") out.emplace_back(site, SiteAccess::kDeny);
+  }
+  return out;
+}
+
+void SettingsTrustStore::Forget() { CSettings().EraseEncrypted(kSection, key_); }
+
 SiteAccess SettingsTrustStore::Access(std::string_view site) {
   const nlohmann::json doc = Load(key_);
   const auto found = doc["sites"].find(std::string(site));

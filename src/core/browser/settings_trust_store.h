@@ -4,6 +4,8 @@
 // the database's path, holding a small JSON document.
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "browser/trust_store.h"
 
@@ -19,6 +21,11 @@ class SettingsTrustStore : public TrustStore {
   bool RemoveConnection(std::string_view id) override;
   SiteAccess Access(std::string_view site) override;
   bool SetAccess(std::string_view site, SiteAccess access) override;
+
+  // The answers kept for good, site by site.
+  std::vector<std::pair<std::string, SiteAccess>> Sites();
+  // Erases everything kept for this database (after it moved into the file).
+  void Forget();
 
   // The settings key of a database path.
   static std::string KeyFor(const std::string& databasePath);
