@@ -34,11 +34,17 @@ void RegisterBrowserCommand(CLI::App& app, CliContext& context) {
       "enable", "Write the host manifests for Firefox, Chromium and Chrome; another program's manifest stays");
   enable->add_flag("--replace", *replace,
                    "Replace another program's manifest too; it is kept aside and put back by disable");
-  enable->callback(
-      [proxy, replace, &context] { PrintChanges(browser::EnableManifests(*proxy, *replace), context.exitStatus); });
+  // A running window sees the note in the settings and starts or stops listening.
+  enable->callback([proxy, replace, &context] {
+    PrintChanges(browser::EnableManifests(*proxy, *replace), context.exitStatus);
+    browser::NoteIntegration(true);
+  });
 
   cmd->add_subcommand("disable", "Remove our host manifests and put back what they replaced")
-      ->callback([proxy, &context] { PrintChanges(browser::DisableManifests(*proxy), context.exitStatus); });
+      ->callback([proxy, &context] {
+        PrintChanges(browser::DisableManifests(*proxy), context.exitStatus);
+        browser::NoteIntegration(false);
+      });
 
   cmd->add_subcommand("status", "Show whose host manifest each browser finds")->callback([proxy] {
     for (const browser::ManifestStatus& s : browser::ManifestStatuses(*proxy)) {

@@ -12,6 +12,7 @@
 #include "fs/folders.h"
 #include "fs/read_file.h"
 #include "settings/config_folder.h"
+#include "settings/settings.h"
 
 namespace quillet::browser {
 namespace {
@@ -138,5 +139,7 @@ std::vector<ManifestChange> DisableManifests(const std::string& proxyPath) {
   }
   return out;
 }
+
+void NoteIntegration(bool on) { CSettings().WriteInt(kIntegrationSection, kIntegrationKey, on ? 1 : 0); }
 
 }  // namespace quillet::browser

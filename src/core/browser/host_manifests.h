@@ -51,4 +51,12 @@ std::vector<ManifestChange> EnableManifests(const std::string& proxyPath, bool r
 // Removes ours and puts back what was kept aside.
 std::vector<ManifestChange> DisableManifests(const std::string& proxyPath);
 
+// Notes in the settings (section "Browser", "Integration", 1 or 0) that the
+// integration was switched on or off. A running window watches the settings folder
+// and looks at the manifests again, so that switching it from elsewhere (quillet-cli)
+// takes effect without a restart.
+void NoteIntegration(bool on);
+inline constexpr const char* kIntegrationSection = "Browser";
+inline constexpr const char* kIntegrationKey = "Integration";
+
 }  // namespace quillet::browser

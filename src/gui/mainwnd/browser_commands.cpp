@@ -7,10 +7,12 @@
 #include <QTreeWidgetItem>
 
 #include "app/browser_string_ids.h"
+#include "browser/file_trust_store.h"
 #include "browser/host_manifests.h"
 #include "browser/settings_trust_store.h"
 #include "browser/site_match.h"
 #include "database/record_place.h"
+#include "fs/folders.h"
 #include "database/repeatable_changes.h"
 #include "dialogs/browser_questions.h"
 #include "mainwnd/command_registry.h"
@@ -121,7 +123,30 @@ void BrowserCommands::Follow(DocumentListener& follower) {
 
 void BrowserCommands::Start() {
   ShowIntegrationState();
-  if (IntegrationOn()) Listen();
+  integrationOn_ = IntegrationOn();
+  if (integrationOn_) Listen();
+  // The settings are rewritten through a rename: the folder's change signal sees it.
+  const std::string folder = CSettings::SettingsDirectory();
+  fs::CreateFolders(folder, 0700);
+  settingsWatch_.addPath(QString::fromStdString(folder));
+  connect(&settingsWatch_, &QFileSystemWatcher::directoryChanged, this, [this] { FollowIntegration(); });
+}
+
+void BrowserCommands::FollowIntegration() {
+  const bool on = IntegrationOn();
+  if (on == integrationOn_) return;
+  integrationOn_ = on;
+  ShowIntegrationState();
+  if (on) {
+    Listen();
+  } else {
+    StopListening();
+  }
+}
+
+void BrowserCommands::StopListening() {
+  server_.Close();
+  sessions_.clear();
 }
 
 std::string BrowserCommands::ProxyPath() { return CModulePath::GetDirectory() + "quillet-proxy"; }
@@ -152,8 +177,9 @@ void BrowserCommands::OnIntegration() {
   const std::string proxy = ProxyPath();
   if (IntegrationOn()) {
     const auto changes = browser::DisableManifests(proxy);
-    server_.Close();
-    sessions_.clear();
+    StopListening();
+    integrationOn_ = IntegrationOn();
+    browser::NoteIntegration(false);
     ShowIntegrationState();
     context_.Tell(string_id::kBrowserTurnedOff,
                   context_.res.String(string_id::kBrowserTurnedOff).arg(ChangeLines(context_.res, changes)));
@@ -170,6 +196,8 @@ void BrowserCommands::OnIntegration() {
     }
   }
   const auto changes = browser::EnableManifests(proxy, replace);
+  integrationOn_ = IntegrationOn();
+  browser::NoteIntegration(true);
   ShowIntegrationState();
   Listen();
   context_.Tell(string_id::kBrowserTurnedOn,
@@ -194,7 +222,7 @@ void BrowserCommands::OnConnections() {
 
 void BrowserCommands::DatabaseChanged() {
   const bool open = document_.IsOpen();
-  if (!open || document_.Database().Path() != trustPath_) {
+  if (!open || document_.Database().Path() != trustPath_ || document_.Database().Format() != trustFormat_) {
     trust_.reset();
     trustPath_.clear();
   }
@@ -204,12 +232,31 @@ void BrowserCommands::DatabaseChanged() {
   wasOpen_ = open;
 }
 
+// A second-format file keeps its own trust (what the settings still kept for it moves
+// in, once); a first-format one has it kept in the settings, by path.
 browser::TrustStore* BrowserCommands::Trust() {
   if (!document_.IsOpen()) return nullptr;
-  if (!trust_ || trustPath_ != document_.Database().Path()) {
-    trustPath_ = document_.Database().Path();
+  const PswDatabase& db = document_.Database();
+  if (trust_ && trustPath_ == db.Path() && trustFormat_ == db.Format()) return trust_.get();
+  trustPath_ = db.Path();
+  trustFormat_ = db.Format();
+  if (trustFormat_ != DatabaseFormat::kFormat2) {
     trust_ = std::make_unique<browser::SettingsTrustStore>(trustPath_);
+    return trust_.get();
   }
+  auto inFile = std::make_unique<browser::FileTrustStore>(
+      document_.Database(), [this](const browser::FileTrustStore::Edit& edit) {
+        const DatabaseChange change = [edit](PswDatabase& on) -> std::optional<int> {
+          if (on.Format() != DatabaseFormat::kFormat2) return std::nullopt;
+          return on.EditBrowserTrust(edit);
+        };
+        if (!document_.IsOpen() || document_.Database().Format() != DatabaseFormat::kFormat2) return false;
+        const int message = document_.Saving([&](PswDatabase& on) { return on.EditBrowserTrust(edit); });
+        return document_.Settle(message, change);
+      });
+  browser::SettingsTrustStore kept(trustPath_);
+  inFile->MoveFrom(kept);
+  trust_ = std::move(inFile);
   return trust_.get();
 }
 

@@ -2,10 +2,12 @@
 // The browser extension's side of the window: "显示 → 浏览器集成" (the host manifests
 // and the socket the host connects to), "显示 → 浏览器连接…", and the answers to the
 // browsers' requests (core browser/browser_session.h), with the questions they put to
-// the person. The trust of each database lives in the settings, enciphered
+// the person. A second-format database keeps its trust in its own file
+// (browser/file_trust_store.h), a first-format one in the settings, enciphered
 // (browser/settings_trust_store.h); the lock and unlock notices go to every browser
 // connected as the open database changes.
 
+#include <QFileSystemWatcher>
 #include <QObject>
 
 #include <functional>
@@ -38,7 +40,8 @@ class BrowserCommands : public QObject, public browser::BrowserWindow {
   // Listens to the open database in place of `follower` and passes everything on to
   // it, hearing so when a database opens or closes.
   void Follow(DocumentListener& follower);
-  // Names the item and, when the integration is on, starts taking connections.
+  // Names the item and, when the integration is on, starts taking connections; from
+  // then on follows the integration switched on or off from outside.
   void Start();
   // The open database changed (opened, closed, locked).
   void DatabaseChanged();
@@ -64,6 +67,10 @@ class BrowserCommands : public QObject, public browser::BrowserWindow {
  private:
   void ShowIntegrationState();
   void Listen();
+  void StopListening();
+  // The settings changed: switched on or off elsewhere (quillet-cli), the window
+  // starts or stops listening.
+  void FollowIntegration();
   browser::SaveResult UpdateLogin(const browser::LoginToSave& login);
   browser::SaveResult AddLogin(const browser::LoginToSave& login);
 
@@ -92,7 +99,10 @@ class BrowserCommands : public QObject, public browser::BrowserWindow {
   std::map<int, std::unique_ptr<browser::BrowserSession>> sessions_;
   std::unique_ptr<browser::TrustStore> trust_;
   std::string trustPath_;
+  DatabaseFormat trustFormat_ = DatabaseFormat::kFormat1;
   bool wasOpen_ = false;
+  bool integrationOn_ = false;
+  QFileSystemWatcher settingsWatch_;
   std::unique_ptr<Relay> relay_;
 };
 
