@@ -32,7 +32,7 @@ chmod 0700 "$work/runtime"
 printf '[Normal]\nLanguageId=1\nShowWarn=0\n' > "$work/settings/vexil.ini"
 
 export HOME="$work/home" XDG_CONFIG_HOME="$work/config" XDG_RUNTIME_DIR="$work/runtime"
-export QUILLET_SETTINGS_DIR="$work/settings" WORK="$work"
+export QUILLET_SETTINGS_DIR="$work/settings" WORK="$work" FORMAT2_READER="$here/../cli/format2_reader.py"
 export QUILLET_EXE="$quillet" QUILLET_CLI="$cli" QT_QPA_PLATFORM=xcb LC_ALL=C.UTF-8
 export NODE_PATH="$modules/node_modules" MOZ_CRASHREPORTER_DISABLE=1
 cp "$here/browser/extension_test.mjs" "$modules/"

@@ -4,7 +4,7 @@
 // up. The window's questions are answered with xdotool, as a person would answer them.
 //
 // Environment (set by browser_extension.sh): QUILLET_EXE, QUILLET_CLI, HOME,
-// XDG_CONFIG_HOME, XDG_RUNTIME_DIR, QUILLET_SETTINGS_DIR, DISPLAY, WORK.
+// XDG_CONFIG_HOME, XDG_RUNTIME_DIR, QUILLET_SETTINGS_DIR, DISPLAY, WORK, FORMAT2_READER.
 
 import { execFileSync, spawn } from 'node:child_process';
 import { createServer } from 'node:http';
@@ -14,7 +14,7 @@ import puppeteer from 'puppeteer-core';
 const EXTENSION_ID = 'keepassxc-browser@keepassxc.org';
 const EXTENSION_UUID = '3f1c5e2a-8d4b-4c6e-9a7f-2b5d8e1c4a90';
 const EXTENSION_DIR = '/usr/share/webext/keepassxc-browser';
-const { QUILLET_EXE, QUILLET_CLI, WORK } = process.env;
+const { QUILLET_EXE, QUILLET_CLI, WORK, FORMAT2_READER } = process.env;
 const DB = `${WORK}/vault.psw`;
 const DB_PASSWORD = 'Open-Sesame-42';
 
@@ -91,11 +91,11 @@ try {
   cli(['add-account', DB, 'web', 'elsewhere', '--user', 'mallory', '--url', 'https://example.org/', '--ask-password'],
       `${DB_PASSWORD}\nNot-for-this-site\n`);
 
-  step('switching the integration on with quillet-cli, then the window with the database open');
-  console.log(cli(['browser', 'enable']));
+  step('the window with the database open, then the integration switched on with quillet-cli');
   window = spawn(QUILLET_EXE, [DB], { stdio: ['ignore', 'inherit', 'inherit'] });
   answerQuestion('请输入文件“vault.psw”的密码', ['Return'], DB_PASSWORD);
-  await sleep(1500);
+  // The running window starts listening when it sees the switch: no restart.
+  console.log(cli(['browser', 'enable']));
 
   step('Firefox with the extension');
   browser = await puppeteer.launch({
@@ -169,6 +169,14 @@ try {
   if (result !== 'created') fail(`set-login answered ${JSON.stringify(result)}`);
   const shown = cli(['show', DB, '浏览器', '127.0.0.1', '--show-password'], `${DB_PASSWORD}\n`);
   if (!shown.includes('bob') || !shown.includes('N3w-pass-bob')) fail(`the new login is not in the file:\n${shown}`);
+
+  step('the connection and the site answer are kept inside the database file');
+  const read = JSON.parse(execFileSync('/usr/bin/python3', [FORMAT2_READER, DB],
+    { input: `${DB_PASSWORD}\n`, encoding: 'utf8', timeout: 60000 }));
+  const names = read.database.browsers.map((b) => b.name);
+  if (!names.includes('e2e firefox')) fail(`the file keeps no connection: ${JSON.stringify(read.database)}`);
+  if (!read.database.sites.some((s) => s.site === `http://127.0.0.1:${port}` && s.allow))
+    fail(`the file keeps no answer for the site: ${JSON.stringify(read.database.sites)}`);
 
   step('a locked database gives nothing');
   await send('lock_database');
