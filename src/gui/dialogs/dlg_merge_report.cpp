@@ -77,7 +77,7 @@ CDlgMergeReport::CDlgMergeReport(const ResourceSet& res, const MergeReport& repo
   ok->setDefault(true);
   layout->addWidget(buttons);
   connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-  resize(720, 380);
+  resize(800, 380);
 }
 
 QString CDlgMergeReport::SummaryText() const { return summary_; }
