@@ -18,7 +18,9 @@
 # before a tab-separated export that would not read back, the report an import ends
 # with, the password prompt asked again after a wrong password, the keyboard over the
 # account dialog after the remark editor, the question about a weak new password and the
-# window locked (scripts/screenshot_database.py).
+# window locked (scripts/screenshot_database.py). A conflict copy beside a database
+# gives the offer to merge it, the merge's report and the offer to move the copy to the
+# trash (scripts/screenshot_merge.py).
 #
 # Usage: scripts/screenshots.sh [BUILD_DIR]
 set -euo pipefail
@@ -174,6 +176,33 @@ shoot_upgrade_offer() {  # language index, resource set, picture prefix
   rm -rf "$work"
 }
 
+# A conflict copy beside the database, edited apart (an account added on each side, one
+# changed on both): the offer to merge it, the report of the merge and the offer to
+# move the copy to the trash.
+shoot_merge() {  # language index, resource set, picture prefix, category, account, copy's account
+  local language=$1 set=$2 prefix=$3 work db copy password='Sample-Pa55'
+  work=$(mktemp -d -p "$scratch")
+  printf '[Normal]\nLanguageId=%s\n' "$language" > "$work/vexil.ini"
+  db="$work/sample.psw"
+  copy="$work/sample.sync-conflict-20261217-101500-K7QXW2B.psw"
+  cli() { printf '%s\n' "$password" | "$build/bin/quillet-cli" --password-stdin "$@"; }
+  cli new "$db" 2>/dev/null
+  cli add-category "$db" "$4"
+  printf '%s\n%s\n' "$password" "demo-$RANDOM" |
+    "$build/bin/quillet-cli" --password-stdin add-account "$db" "$4" "$5" --user demo --ask-password
+  cp "$db" "$copy"
+  printf '%s\n%s\n' "$password" "demo-$RANDOM" |
+    "$build/bin/quillet-cli" --password-stdin add-account "$copy" "$4" "$6" --user demo --ask-password
+  cli edit "$copy" "$4" "$5" --user laptop
+  sleep 1
+  cli edit "$db" "$4" "$5" --user desktop
+  printf '%s\n%s\n' "$password" "demo-$RANDOM" |
+    "$build/bin/quillet-cli" --password-stdin add-account "$db" "$4" "$5 2" --user demo --ask-password
+  QUILLET_SETTINGS_DIR="$work" XDG_CONFIG_HOME="$work" XDG_DATA_HOME="$work" SET="$set" DB_PASSWORD="$password" \
+    COPY_NAME="$(basename "$copy")" OUT="$root/docs/$prefix" drive 120 screenshot_merge.py "$db"
+  rm -rf "$work"
+}
+
 shoot_dialog() {  # resource set, dialog, picture name
   timeout 60 xvfb-run -a -s "-screen 0 1024x768x24" \
     "$build/bin/quillet_dialog_picture" "$build/bin" "$1" "$2" "$root/docs/$3.png" 2>/dev/null
@@ -201,6 +230,8 @@ shoot_tools 1 ChineseSimRes zh-hans
 shoot_tools 0 EnglishRes en
 shoot_upgrade_offer 1 ChineseSimRes zh-hans
 shoot_upgrade_offer 0 EnglishRes en
+shoot_merge 1 ChineseSimRes zh-hans 网站 邮箱 购物
+shoot_merge 0 EnglishRes en Web Mail Shopping
 shoot_dialog ChineseSimRes increment zh-hans-increment
 shoot_dialog EnglishRes increment en-increment
 shoot_dialog ChineseSimRes remark zh-hans-remark-editor

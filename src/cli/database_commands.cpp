@@ -246,6 +246,7 @@ void RegisterDatabaseCommands(CLI::App& app, CliContext& context) {
   RegisterFind(app, context);
   RegisterPasswd(app, context);
   RegisterFormatCommands(app, context);
+  RegisterMergeCommand(app, context);
 }
 
 }  // namespace quillet::cli

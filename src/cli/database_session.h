@@ -80,6 +80,8 @@ CLI::App* AddDatabaseCommand(CLI::App& app, const std::string& name, const std::
 void RegisterEditCommands(CLI::App& app, CliContext& context);
 // The commands about the file format: info, upgrade, downgrade.
 void RegisterFormatCommands(CLI::App& app, CliContext& context);
+// merge: another copy of the same database into it.
+void RegisterMergeCommand(CLI::App& app, CliContext& context);
 
 // --kdf-memory MIB and --kdf-passes N: the cost of a second-format key.
 struct KeyCostOptions {

@@ -145,9 +145,9 @@ TEST(Format2, LaterVersionsFieldsAreKeptOrRefused) {
     ASSERT_EQ(
         vault::DecryptBytes(kKey, reinterpret_cast<const std::uint8_t*>(file.data()), file.size(), key, info, lists),
         vault::kFileOk);
-    // An extra field (tag 40) on the account, an extra entry (tag 8) for the database.
+    // An extra field (tag 40) on the account, an extra entry (tag 100) for the database.
     lists.front().accounts.front().kept.assign(std::string("\x28\x03otp", 5));
-    info.kept.assign(std::string("\x08\x02\x02\x00", 4));
+    info.kept.assign(std::string("\x64\x02\x02\x00", 4));
     std::vector<std::uint8_t> out;
     ASSERT_EQ(vault::EncryptBody(key, info, lists, vault::kDefaultChunkBytes, out), vault::kFileOk);
     WriteFile(path, std::string(out.begin(), out.end()));
@@ -156,7 +156,7 @@ TEST(Format2, LaterVersionsFieldsAreKeptOrRefused) {
   later->AddCategory("d");  // saved by this version
   auto again = Reopen(path, kKey);
   EXPECT_EQ(Str(again->Categories().front().accounts.front().kept), std::string("\x28\x03otp", 5));
-  EXPECT_EQ(Str(again->Info().kept), std::string("\x08\x02\x02\x00", 4));
+  EXPECT_EQ(Str(again->Info().kept), std::string("\x64\x02\x02\x00", 4));
 
   // Bodies that break the encoding.
   psw_image::ImageBuffer body;

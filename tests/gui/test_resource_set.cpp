@@ -173,7 +173,10 @@ void ResourceSetTest::builtInSetIsComplete() {
       62500, 62501, 62502, 62503, 62504, 62505, 62506, 62507, 62508,
       // The browser host's items, questions and messages.
       62600, 62601, 62603, 62604, 62605, 62606, 62607, 62608, 62609, 62610, 62611, 62612, 62613, 62614, 62615, 62616,
-      62617, 62618, 62619, 62620, 62621, 62622, 62623, 62624, 62625, 62626, 62627, 62628, 62629};
+      62617, 62618, 62619, 62620, 62621, 62622, 62623, 62624, 62625, 62626, 62627, 62628, 62629,
+      // The merge: its messages and report, the conflict-copy offer, the trash.
+      62951, 62952, 62953, 62954, 62955, 62956, 62957, 62958, 62959, 62960, 62961, 62962, 62963, 62964, 62965, 62966,
+      62967, 62968, 62969, 62970, 62971, 62972, 62975, 62976, 62977, 62978, 62979, 62980, 62981, 62982, 62983};
   const std::vector<int> strings = set.StringIds();
   QCOMPARE(QList<int>(strings.begin(), strings.end()), QList<int>(expectedStrings.begin(), expectedStrings.end()));
   for (int id : expectedStrings) QVERIFY2(!set.String(id).isEmpty(), qPrintable(QString::number(id)));
@@ -236,7 +239,7 @@ void ResourceSetTest::builtInMenusHaveTheirLayout() {
   for (int position : {4, 4, 6}) general.removeAt(position);
   QCOMPARE(general, (QList<int>{32784, 32809, -1, 32821, -1, 32820, -1, 57670, 32805, 57664}));
 
-  QCOMPARE(Commands(bar[1].children), (QList<int>{57601, 57602, 61870, -1, 32777, -1, 32774}));
+  QCOMPARE(Commands(bar[1].children), (QList<int>{57601, 57602, 61870, -1, 32777, 62950, -1, 32774}));
   // The copy and open items carry the numbers of the panel's buttons they press.
   const QList<int> edit = {62300, 62301, -1,   32778, 32779, -1,    32802, 32797, -1,    32795, 32796, -1,
                            1017,  1020,  1026, 1028,  -1,    32792, 32793, -1,    32846, -1,    32801, 32803};

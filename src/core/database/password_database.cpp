@@ -3,6 +3,7 @@
 #include <malloc.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <future>
 #include <iterator>
@@ -384,6 +385,23 @@ TextAllocator PswDatabase::RecordTexts() {
 
 // ---- Editing -----------------------------------------------------------------------
 
+// A change to a record, its place among its neighbours included, is dated, and the
+// version it was made on is noted among the record's older versions: a merge with
+// another copy then tells a change made here alone from changes made on both sides.
+template <class Record>
+void PswDatabase::NoteChange(Record& record, std::uint64_t olderTag) {
+  if (format_ == DatabaseFormat::kFormat2 && record.stamp.HasId())
+    vault::NoteChangeFrom(record.kept, olderTag, record.stamp);
+  // Later than the version it replaces, also within one millisecond.
+  record.stamp.changed = std::max(vault::NowMilliseconds(), record.stamp.changed + 1);
+}
+
+// A deleted record of a second-format file leaves a mark, so that a copy of the
+// file that still holds it loses it too when the two are merged.
+void PswDatabase::MarkDeleted(const RecordStamp& stamp, std::int64_t now) {
+  if (format_ == DatabaseFormat::kFormat2) vault::MarkDeleted(info_, stamp, now);
+}
+
 Added<CategoryRecord> PswDatabase::AddCategory(std::string_view name) {
   ThrowIfRefused(CheckCategoryName(name, Limits()));
   const std::int32_t sequence = NextSequence(categories_);
@@ -406,7 +424,7 @@ Added<AccountRecord> PswDatabase::AddAccount(const CategoryRecord& category, con
 int PswDatabase::RenameCategory(const CategoryRecord& category, std::string_view name) {
   CategoryRecord& target = *LocateIn(categories_, category);
   ThrowIfRefused(CheckCategoryName(name, Limits()));
-  if (target.name != name) target.stamp.changed = vault::NowMilliseconds();
+  if (target.name != name) NoteChange(target, vault::kOlderCategoryField);
   target.name.assign(name);
   return SaveDatabase();
 }
@@ -416,14 +434,19 @@ int PswDatabase::EditAccount(const CategoryRecord& category, const AccountRecord
   AccountRecord& target = *LocateIn(owner.accounts, account);
   ThrowIfRefused(CheckAccountTexts(texts, Limits()));
   RecordHistory(owner, target);
-  if (!SameTexts(target, texts)) target.stamp.changed = vault::NowMilliseconds();
+  if (!SameTexts(target, texts)) NoteChange(target, vault::kOlderAccountField);
   TextsOf(target) = texts;
   return SaveDatabase();
 }
 
 int PswDatabase::DeleteCategory(const CategoryRecord& category) {
   const auto it = LocateIn(categories_, category);
-  for (const AccountRecord& account : it->accounts) RecordHistory(*it, account);
+  const std::int64_t now = vault::NowMilliseconds();
+  for (const AccountRecord& account : it->accounts) {
+    RecordHistory(*it, account);
+    MarkDeleted(account.stamp, now);
+  }
+  MarkDeleted(it->stamp, now);
   categories_.erase(it);
   return SaveDatabase();
 }
@@ -432,6 +455,7 @@ AccountDeleted PswDatabase::DeleteAccount(const CategoryRecord& category, const 
   CategoryRecord& owner = *LocateIn(categories_, category);
   const auto it = LocateIn(owner.accounts, account);
   RecordHistory(owner, *it);
+  MarkDeleted(it->stamp, vault::NowMilliseconds());
   const AccountRecord* nextSelection = nullptr;
   if (std::next(it) != owner.accounts.end()) {
     nextSelection = &*std::next(it);
@@ -445,14 +469,18 @@ AccountDeleted PswDatabase::DeleteAccount(const CategoryRecord& category, const 
 Moved<AccountRecord> PswDatabase::MoveAccount(const CategoryRecord& category, const AccountRecord& account,
                                               MoveDirection direction) {
   auto& accounts = LocateIn(categories_, category)->accounts;
-  const auto other = ExchangeWithNeighbour(accounts, LocateIn(accounts, account), direction);
+  const auto moved = LocateIn(accounts, account);
+  const auto other = ExchangeWithNeighbour(accounts, moved, direction);
   if (other == accounts.end()) return {};
+  NoteChange(*moved, vault::kOlderAccountField);
   return {true, &*other, SaveDatabase()};
 }
 
 Moved<CategoryRecord> PswDatabase::MoveCategory(const CategoryRecord& category, MoveDirection direction) {
-  const auto other = ExchangeWithNeighbour(categories_, LocateIn(categories_, category), direction);
+  const auto moved = LocateIn(categories_, category);
+  const auto other = ExchangeWithNeighbour(categories_, moved, direction);
   if (other == categories_.end()) return {};
+  NoteChange(*moved, vault::kOlderCategoryField);
   return {true, &*other, SaveDatabase()};
 }
 

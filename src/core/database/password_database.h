@@ -330,6 +330,14 @@ class PswDatabase {
   // or the cost changed; a result of CPswSerializer's.
   int SaveFormat2(fs::FileIdentity* written);
 
+  // Dates a change to `record` and notes the version it was made on (second format).
+  template <class Record>
+  void NoteChange(Record& record, std::uint64_t olderTag);
+  // Leaves a deletion mark for a deleted record (second format).
+  void MarkDeleted(const RecordStamp& stamp, std::int64_t now);
+  // A merge puts its lists in place of these and saves them (database/database_merge.cpp).
+  friend struct MergeWriter;
+
   // The allocator for the texts of new records in the lists: the arena's.
   TextAllocator RecordTexts();
   // Empties the lists and lets their arena go, wiped as a whole.

@@ -3,6 +3,7 @@
 #include <sodium.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <new>
@@ -24,7 +25,14 @@ std::size_t VarintLength(std::uint64_t v) noexcept {
 
 std::size_t FieldLength(std::uint64_t tag, std::size_t n) noexcept { return VarintLength(tag) + VarintLength(n) + n; }
 
-void AppendVarint(psw_image::ImageBuffer& out, std::uint64_t v) {
+// Writes into a wiped string, as into an image buffer.
+struct StringOut {
+  SecureString& s;
+  void Append(const void* p, std::size_t n) { s.append(static_cast<const char*>(p), n); }
+};
+
+template <class Out>
+void AppendVarint(Out& out, std::uint64_t v) {
   std::uint8_t bytes[10];
   std::size_t n = 0;
   do {
@@ -35,13 +43,15 @@ void AppendVarint(psw_image::ImageBuffer& out, std::uint64_t v) {
   out.Append(bytes, n);
 }
 
-void AppendField(psw_image::ImageBuffer& out, std::uint64_t tag, const void* p, std::size_t n) {
+template <class Out>
+void AppendField(Out& out, std::uint64_t tag, const void* p, std::size_t n) {
   AppendVarint(out, tag);
   AppendVarint(out, n);
   out.Append(p, n);
 }
 
-void AppendTime(psw_image::ImageBuffer& out, std::uint64_t tag, std::int64_t t) {
+template <class Out>
+void AppendTime(Out& out, std::uint64_t tag, std::int64_t t) {
   std::uint8_t bytes[8];
   const auto u = static_cast<std::uint64_t>(t);
   for (int i = 0; i < 8; ++i) bytes[i] = static_cast<std::uint8_t>(u >> (8 * i));
@@ -50,7 +60,8 @@ void AppendTime(psw_image::ImageBuffer& out, std::uint64_t tag, std::int64_t t) 
 
 // The stamp's three fields, and their length.
 constexpr std::size_t kStampLength = 2 + 16 + 2 * (2 + 8);
-void AppendStamp(psw_image::ImageBuffer& out, const RecordStamp& stamp) {
+template <class Out>
+void AppendStamp(Out& out, const RecordStamp& stamp) {
   AppendField(out, kIdField, stamp.id.data(), stamp.id.size());
   AppendTime(out, kCreatedField, stamp.created);
   AppendTime(out, kChangedField, stamp.changed);
@@ -60,7 +71,8 @@ void AppendStamp(psw_image::ImageBuffer& out, const RecordStamp& stamp) {
 std::size_t TextLength(std::uint64_t tag, std::string_view text) noexcept {
   return text.empty() ? 0 : FieldLength(tag, text.size());
 }
-void AppendText(psw_image::ImageBuffer& out, std::uint64_t tag, std::string_view text) {
+template <class Out>
+void AppendText(Out& out, std::uint64_t tag, std::string_view text) {
   if (!text.empty()) AppendField(out, tag, text.data(), text.size());
 }
 
@@ -96,6 +108,22 @@ void AppendTrust(psw_image::ImageBuffer& out, const BrowserTrust& trust) {
     AppendField(out, kSiteAccessField, &answer, 1);
     out.Append(s.kept.data(), s.kept.size());
   }
+}
+
+// An account's fields after its stamp, `kept` for its kept ones, and their length.
+std::size_t AccountFieldsLength(const AccountRecord& a, std::string_view kept) noexcept {
+  return TextLength(kNameField, a.name) + TextLength(kAccountField, a.account) +
+         TextLength(kPasswordField, a.password) + TextLength(kUrlField, a.url) + TextLength(kRemarkField, a.remark) +
+         kept.size();
+}
+template <class Out>
+void AppendAccountFields(Out& out, const AccountRecord& a, std::string_view kept) {
+  AppendText(out, kNameField, a.name);
+  AppendText(out, kAccountField, a.account);
+  AppendText(out, kPasswordField, a.password);
+  AppendText(out, kUrlField, a.url);
+  AppendText(out, kRemarkField, a.remark);
+  out.Append(kept.data(), kept.size());
 }
 
 template <class Stamped>
@@ -288,6 +316,116 @@ bool TextsFit(const Fields& f, const RecordField* fields, std::size_t n) {
 
 }  // namespace
 
+std::vector<OlderVersion> SplitOlder(std::string_view kept, std::uint64_t olderTag, SecureString* others) {
+  std::vector<OlderVersion> versions;
+  Cursor c(reinterpret_cast<const std::uint8_t*>(kept.data()), kept.size());
+  while (!c.AtEnd()) {
+    const std::uint8_t* start = c.Position();
+    std::uint64_t tag = 0;
+    std::string_view value;
+    if (!c.Item(tag, value)) {  // not of this encoding: the rest stays as it is
+      if (others != nullptr)
+        others->append(reinterpret_cast<const char*>(start),
+                       kept.data() + kept.size() - reinterpret_cast<const char*>(start));
+      break;
+    }
+    const std::string_view field(reinterpret_cast<const char*>(start), static_cast<std::size_t>(c.Position() - start));
+    if (tag == olderTag) {
+      Fields f;
+      SecureString nestedKept;
+      if (ReadFields(value, olderTag == kOlderAccountField ? 5 : 1, f, nestedKept) && f.hasChanged) {
+        versions.push_back({f.stamp.changed, f.hasText[0], field});
+        continue;
+      }
+    }
+    if (others != nullptr) others->append(field);
+  }
+  return versions;
+}
+
+SecureString OlderField(std::uint64_t olderTag, const RecordStamp& stamp, std::string_view content, bool textsToo) {
+  SecureString value;
+  StringOut out{value};
+  if (textsToo) {
+    AppendStamp(out, stamp);
+    out.Append(content.data(), content.size());
+  } else {
+    AppendTime(out, kChangedField, stamp.changed);
+  }
+  SecureString field;
+  StringOut fieldOut{field};
+  AppendField(fieldOut, olderTag, value.data(), value.size());
+  return field;
+}
+
+SecureString JoinOlder(std::string_view others, std::vector<OlderVersion> versions, std::size_t bound) {
+  std::sort(versions.begin(), versions.end(), [](const OlderVersion& a, const OlderVersion& b) {
+    if (a.changed != b.changed) return a.changed < b.changed;
+    if (a.hasTexts != b.hasTexts) return a.hasTexts;
+    return a.field < b.field;
+  });
+  std::vector<OlderVersion> kept;
+  for (const OlderVersion& v : versions) {
+    // A mark of a time that a full version (or the same mark) already stands for adds nothing.
+    if (!kept.empty() && kept.back().changed == v.changed && (!v.hasTexts || kept.back().field == v.field)) continue;
+    kept.push_back(v);
+  }
+  SecureString out(others);
+  const std::size_t first = kept.size() > bound ? kept.size() - bound : 0;
+  for (std::size_t i = first; i < kept.size(); ++i) out.append(kept[i].field);
+  return out;
+}
+
+bool ReadOlderAccount(const OlderVersion& version, AccountTexts& texts) {
+  if (!version.hasTexts) return false;
+  Cursor c(reinterpret_cast<const std::uint8_t*>(version.field.data()), version.field.size());
+  std::uint64_t tag = 0;
+  std::string_view value;
+  Fields f;
+  SecureString nestedKept;
+  if (!c.Item(tag, value) || !ReadFields(value, 5, f, nestedKept) || !f.hasText[0]) return false;
+  SecureString* fields[] = {&texts.name, &texts.account, &texts.password, &texts.url, &texts.remark};
+  for (std::size_t i = 0; i < 5; ++i) fields[i]->assign(f.texts[i]);
+  return true;
+}
+
+void NoteChangeFrom(SecureString& kept, std::uint64_t olderTag, const RecordStamp& before) {
+  SecureString others;
+  std::vector<OlderVersion> versions = SplitOlder(kept, olderTag, &others);
+  const SecureString mark = OlderField(olderTag, before, {}, false);
+  versions.push_back({before.changed, false, mark});
+  kept = JoinOlder(others, std::move(versions), kOlderVersionsKept);
+}
+
+void DropOldMarks(DatabaseInfo& info, std::int64_t now) {
+  std::erase_if(info.deletions, [now](const DeletionMark& m) { return m.deletedAt < now - kDeletionMarkAgeMs; });
+}
+
+void MarkDeleted(DatabaseInfo& info, const RecordStamp& deleted, std::int64_t now) {
+  if (!deleted.HasId()) return;
+  DropOldMarks(info, now);
+  info.deletions.push_back({deleted.id, now, deleted.changed, {}});
+}
+
+SecureString AccountContent(const AccountRecord& account) {
+  SecureString others;
+  SplitOlder(account.kept, kOlderAccountField, &others);
+  SecureString out;
+  StringOut sink{out};
+  AppendAccountFields(sink, account, others);
+  return out;
+}
+
+SecureString CategoryContent(const CategoryRecord& category) {
+  SecureString others;
+  SplitOlder(category.kept, kOlderCategoryField, &others);
+  SecureString out;
+  StringOut sink{out};
+  AppendText(sink, kNameField, category.name);
+  sink.Append(others.data(), others.size());
+  return out;
+}
+
 std::int64_t NowMilliseconds() noexcept {
   return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
       .count();
@@ -317,7 +455,7 @@ void StampMissing(DatabaseInfo& info, CategoryList& categories, std::int64_t now
 int EncodeRecords(const DatabaseInfo& info, const CategoryList& categories, psw_image::ImageBuffer& out) {
   try {
     const std::size_t trustLength = TrustLength(info.trust);
-    std::size_t estimate = 64 + trustLength + info.kept.size() + info.keptFields.size();
+    std::size_t estimate = 64 + trustLength + info.kept.size() + info.keptFields.size() + 48 * info.deletions.size();
     for (const CategoryRecord& c : categories) {
       estimate += 16 + kStampLength + c.name.size() + c.kept.size() + 8;
       for (const AccountRecord& a : c.accounts) {
@@ -335,6 +473,14 @@ int EncodeRecords(const DatabaseInfo& info, const CategoryList& categories, psw_
     AppendTime(body, kCreatedField, info.created);
     AppendTrust(body, info.trust);
     body.Append(info.keptFields.data(), info.keptFields.size());
+    for (const DeletionMark& mark : info.deletions) {
+      AppendVarint(body, kDeletionEntry);
+      AppendVarint(body, FieldLength(kDeletedIdField, 16) + 2 * FieldLength(kDeletedAtField, 8) + mark.kept.size());
+      AppendField(body, kDeletedIdField, mark.id.data(), mark.id.size());
+      AppendTime(body, kDeletedAtField, mark.deletedAt);
+      AppendTime(body, kDeletedVersionField, mark.versionChanged);
+      body.Append(mark.kept.data(), mark.kept.size());
+    }
     body.Append(info.kept.data(), info.kept.size());
 
     for (const CategoryRecord& c : categories) {
@@ -345,16 +491,9 @@ int EncodeRecords(const DatabaseInfo& info, const CategoryList& categories, psw_
       body.Append(c.kept.data(), c.kept.size());
       for (const AccountRecord& a : c.accounts) {
         AppendVarint(body, kAccountEntry);
-        AppendVarint(body, kStampLength + TextLength(kNameField, a.name) + TextLength(kAccountField, a.account) +
-                               TextLength(kPasswordField, a.password) + TextLength(kUrlField, a.url) +
-                               TextLength(kRemarkField, a.remark) + a.kept.size());
+        AppendVarint(body, kStampLength + AccountFieldsLength(a, a.kept));
         AppendStamp(body, a.stamp);
-        AppendText(body, kNameField, a.name);
-        AppendText(body, kAccountField, a.account);
-        AppendText(body, kPasswordField, a.password);
-        AppendText(body, kUrlField, a.url);
-        AppendText(body, kRemarkField, a.remark);
-        body.Append(a.kept.data(), a.kept.size());
+        AppendAccountFields(body, a, a.kept);
       }
     }
     out = std::move(body);
@@ -458,6 +597,14 @@ int Decode(const std::uint8_t* data, std::size_t size, DatabaseInfo& info, Categ
           account.stamp = f.stamp;
           SecureString* fields[] = {&account.name, &account.account, &account.password, &account.url, &account.remark};
           for (std::size_t i = 0; i < 5; ++i) fields[i]->assign(f.texts[i]);
+          break;
+        }
+        case kDeletionEntry: {
+          DeletionMark& mark = info.deletions.emplace_back();
+          if (!ReadFields(payload, 0, f, mark.kept) || !f.HasStamp(true)) return bad();
+          mark.id = f.stamp.id;
+          mark.deletedAt = f.stamp.created;
+          mark.versionChanged = f.stamp.changed;
           break;
         }
         default:

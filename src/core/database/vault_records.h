@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "database/psw_image.h"
@@ -25,6 +26,7 @@ namespace quillet::vault {
 inline constexpr std::uint64_t kDatabaseEntry = 2;
 inline constexpr std::uint64_t kCategoryEntry = 4;
 inline constexpr std::uint64_t kAccountEntry = 6;
+inline constexpr std::uint64_t kDeletionEntry = 8;
 // Field tags (the same numbers in every entry).
 inline constexpr std::uint64_t kIdField = 2;
 inline constexpr std::uint64_t kCreatedField = 4;
@@ -71,6 +73,26 @@ struct BrowserTrust {
   bool operator==(const BrowserTrust&) const = default;
 };
 
+// An older version of the record (may repeat): an account's or a category's own
+// fields, nested, as its entry holds them. Kept among the record's `kept` fields.
+inline constexpr std::uint64_t kOlderAccountField = 22;
+inline constexpr std::uint64_t kOlderCategoryField = 24;
+// The fields of a deletion mark.
+inline constexpr std::uint64_t kDeletedIdField = 2;
+inline constexpr std::uint64_t kDeletedAtField = 4;
+inline constexpr std::uint64_t kDeletedVersionField = 6;
+
+// A record deleted from this copy of the database: its id, when it was deleted, and
+// the change time of the version deleted. Copies of one database that are brought
+// together (database/database_merge.h) tell by it a deletion from a record the
+// other copy never had.
+struct DeletionMark {
+  RecordId id{};
+  std::int64_t deletedAt = 0;
+  std::int64_t versionChanged = 0;
+  SecureString kept;  // its fields of a later version
+};
+
 // What the file says about the database as a whole: its id (the same in every copy
 // of it, for telling copies of one database from other databases), when it was
 // made, the browsers it trusts, and the fields and entries of a later version that this one keeps without
@@ -82,6 +104,8 @@ struct DatabaseInfo {
   BrowserTrust trust;
   SecureString keptFields;
   SecureString kept;
+  // Deletion marks, written after the database entry in this order.
+  std::vector<DeletionMark> deletions;
 };
 
 // Results.
@@ -93,6 +117,47 @@ RecordId NewRecordId();
 
 // Gives the database and every record without an id one, made and changed `now`.
 void StampMissing(DatabaseInfo& info, CategoryList& categories, std::int64_t now);
+
+// The fields of an account after its stamp, as its entry holds them (the older
+// versions among its kept fields left out): two accounts with the same bytes here
+// are the same version of the texts. Fields later versions add come along.
+SecureString AccountContent(const AccountRecord& account);
+SecureString CategoryContent(const CategoryRecord& category);
+
+// The older versions of a record, among its kept fields (`olderTag`: 22 for an
+// account, 24 for a category). An older version either holds the record's fields
+// (a version kept by a merge) or only the time of a change it was made by (a mark
+// that this version follows that one: edits leave one, their texts are not kept).
+struct OlderVersion {
+  std::int64_t changed = 0;
+  bool hasTexts = false;
+  std::string_view field;  // the whole field: tag, length and value
+};
+// Splits `kept` into its older versions (in the order held) and its other fields,
+// appended to `others`. A field of `olderTag` without a well-formed change time is
+// no version of ours: it stays among the others. Never reads outside `kept`.
+std::vector<OlderVersion> SplitOlder(std::string_view kept, std::uint64_t olderTag, SecureString* others);
+// The older-version field of a record's version: its stamp, then its content
+// (AccountContent or CategoryContent); with `textsToo` false only its change time.
+SecureString OlderField(std::uint64_t olderTag, const RecordStamp& stamp, std::string_view content, bool textsToo);
+// `others` followed by `versions` in their order of time (a full version before a
+// mark of the same time, which it makes needless; the same field once), at most the
+// newest `bound` of them.
+SecureString JoinOlder(std::string_view others, std::vector<OlderVersion> versions, std::size_t bound);
+// How many older versions a record keeps, and how long a deletion mark is kept (ms).
+inline constexpr std::size_t kOlderVersionsKept = 10;
+inline constexpr std::int64_t kDeletionMarkAgeMs = std::int64_t{180} * 24 * 60 * 60 * 1000;
+// Notes among `kept` that the record's version `before` was changed into another
+// (a mark without texts), keeping the newest kOlderVersionsKept.
+void NoteChangeFrom(SecureString& kept, std::uint64_t olderTag, const RecordStamp& before);
+// Adds a mark for a deleted record (one with an id) to `info`, and drops the marks
+// older than kDeletionMarkAgeMs.
+void MarkDeleted(DatabaseInfo& info, const RecordStamp& deleted, std::int64_t now);
+void DropOldMarks(DatabaseInfo& info, std::int64_t now);
+
+// Reads the texts of a full older version of an account (for the edit history);
+// false when it is none.
+bool ReadOlderAccount(const OlderVersion& version, AccountTexts& texts);
 
 // The body of `categories` (every record stamped) into `out`: kOk or kNoMemory.
 int EncodeRecords(const DatabaseInfo& info, const CategoryList& categories, psw_image::ImageBuffer& out);

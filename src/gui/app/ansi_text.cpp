@@ -17,6 +17,14 @@ QString FromAnsi(std::string_view bytes) {
   return result;
 }
 
+QString OneLineFromAnsi(std::string_view bytes) {
+  QString text = FromAnsi(bytes);
+  for (QChar& c : text) {
+    if (c.unicode() < 0x20 || c.unicode() == 0x7F) c = QLatin1Char(' ');
+  }
+  return text;
+}
+
 SecureString ToAnsi(const QString& text) {
   QByteArray utf8 = text.toUtf8();
   std::optional<SecureString> ansi =

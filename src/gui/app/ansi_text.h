@@ -13,6 +13,8 @@ namespace quillet {
 
 // Code-page bytes for display: a byte that starts no valid character shows as U+FFFD.
 QString FromAnsi(std::string_view bytes);
+// The same on one line, for a list: control characters show as spaces.
+QString OneLineFromAnsi(std::string_view bytes);
 
 // Widget text as code-page bytes for the records; no unwiped copy is left behind.
 // Every character has a code-page form; a lone surrogate becomes U+FFFD on the way.

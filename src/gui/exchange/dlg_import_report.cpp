@@ -26,15 +26,6 @@ constexpr int kSaveFailed = 62417;  // "%s" not written
 constexpr int kIncomplete = 62418;  // an incomplete entry whose fields were not counted
 constexpr int kFirstNote = 62420;   // 62420 ... 62433: a reason per NoteKind
 
-// A name on one line: control characters shown as spaces.
-QString OneLine(const SecureString& ansi) {
-  QString text = FromAnsi(ansi);
-  for (QChar& c : text) {
-    if (c.unicode() < 0x20 || c.unicode() == 0x7F) c = QLatin1Char(' ');
-  }
-  return text;
-}
-
 QString Number(std::size_t n) { return QString::number(static_cast<qulonglong>(n)); }
 
 }  // namespace
@@ -42,8 +33,8 @@ QString Number(std::size_t n) { return QString::number(static_cast<qulonglong>(n
 QString ImportNoteText(const ResourceSet& res, const exchange::ImportNote& note) {
   QString text;
   if (note.line != 0) text += FormatMessage(res.String(kLine), {Number(note.line)});
-  text += FormatMessage(res.String(kNames), {note.group.empty() ? res.String(kNoCategory) : OneLine(note.group),
-                                             note.title.empty() ? res.String(kNoTitle) : OneLine(note.title)});
+  text += FormatMessage(res.String(kNames), {note.group.empty() ? res.String(kNoCategory) : OneLineFromAnsi(note.group),
+                                             note.title.empty() ? res.String(kNoTitle) : OneLineFromAnsi(note.title)});
   const QString reason = res.String(kFirstNote + static_cast<int>(note.kind));
   switch (note.kind) {
     case exchange::NoteKind::kTooLong:
@@ -62,7 +53,7 @@ QString ImportNoteText(const ResourceSet& res, const exchange::ImportNote& note)
     case exchange::NoteKind::kRenamed:
     case exchange::NoteKind::kMoved:
     case exchange::NoteKind::kNamed:
-      return text + FormatMessage(reason, {OneLine(note.detail)});
+      return text + FormatMessage(reason, {OneLineFromAnsi(note.detail)});
     default:
       return text + reason;
   }

@@ -22,6 +22,7 @@ inline constexpr int kFileClose = 57602;
 inline constexpr int kFileNew = 32777;
 inline constexpr int kChangePassword = 32774;
 inline constexpr int kLock = 61870;
+inline constexpr int kMerge = 62950;
 // The last databases opened, newest first, and the item that empties that list.
 inline constexpr int kRecentFile = 32890;  // 32890 … 32894
 inline constexpr int kRecentFileCount = 5;

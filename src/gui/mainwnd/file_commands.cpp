@@ -58,6 +58,8 @@ void FileCommands::Register(CommandRegistry& commands) {
       command::kChangePassword, [this] { OnChangePassword(); }, open);
   commands.Add(
       command::kLock, [this] { Lock(); }, open);
+  commands.Add(
+      command::kMerge, [this] { OnMerge(); }, open);
   for (int i = 0; i < command::kRecentFileCount; ++i)
     commands.Add(command::kRecentFile + i, [this, i] { OnRecentFile(static_cast<std::size_t>(i)); });
   commands.Add(command::kClearRecentFiles, [] { CSettings().SetRecentFiles({}); });
@@ -127,6 +129,7 @@ int FileCommands::Load(std::string path, SecureString keyText) {
   lockedPath_.clear();
   CSettings().AddRecentFile(opened);
   upgradeOffer_.AfterOpen();
+  conflictOffer_.Offer();
   return message;
 }
 

@@ -17,7 +17,9 @@
 #include <string>
 #include <utility>
 
+#include "mainwnd/conflict_copy_offer.h"
 #include "mainwnd/format_upgrade_offer.h"
+#include "mainwnd/merge_command.h"
 #include "mainwnd/window_context.h"
 #include "secure/wipe.h"
 
@@ -46,6 +48,11 @@ class FileCommands : public QObject {
   void OnFileOpen();
   void OnFileClose();
   void OnChangePassword();
+  // "合并…": another copy of the open database merged into it.
+  void OnMerge() { merge_.OnMerge(); }
+  // Offers to merge the conflict copies of the open database that a file-sync tool
+  // left in its folder, each once.
+  void OfferConflictCopies() { conflictOffer_.Offer(); }
   // "锁定": the dialogs that act on the database end as Cancel would (the file tools,
   // and what stacks on them, go on), the database closes as "关闭文件" closes it, and
   // the next "打开文件" asks for this file's password. Nothing is written: every change
@@ -104,6 +111,8 @@ class FileCommands : public QObject {
   SearchCommands& search_;
   ClipboardClearer& clearer_;
   FormatUpgradeOffer upgradeOffer_{context_, document_};
+  MergeCommand merge_{context_, document_, tree_, panel_, chooser_};
+  ConflictCopyOffer conflictOffer_{context_, document_, merge_};
   QWidget* helpPanel_;
   QString pendingFilePath_;
   QString lockedPath_;

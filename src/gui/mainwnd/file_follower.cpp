@@ -74,6 +74,8 @@ void FileFollower::LookAtFile() {
     return;
   }
   CaughtUp(result);
+  // A file-sync tool may have left a conflict copy beside the file.
+  if (document_.IsOpen()) files_.OfferConflictCopies();
 }
 
 void FileFollower::BeforeCatchUp() { selection_ = KeptSelection(tree_, document_.Database()); }

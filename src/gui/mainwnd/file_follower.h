@@ -6,7 +6,8 @@
 // dialog open, no command running): the lists are read again with the selection
 // kept by name and position, and the title says for a few seconds that the file
 // was reloaded. A file that no longer opens with the password closes the database;
-// nothing is ever written to it.
+// nothing is ever written to it. A conflict copy that appears beside the file is
+// offered for merging (mainwnd/conflict_copy_offer.h).
 
 #include <QObject>
 #include <QString>

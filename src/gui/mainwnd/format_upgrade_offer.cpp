@@ -6,7 +6,7 @@
 
 #include "app/write_failure_texts.h"
 #include "database/kept_copy.h"
-#include "settings/settings.h"
+#include "mainwnd/remembered_files.h"
 
 namespace quillet {
 namespace {
@@ -57,28 +57,8 @@ void FormatUpgradeOffer::Upgrade() {
   context_.Tell(kUpgradedText, context_.res.String(kUpgradedText).replace(QStringLiteral("%s"), Shown(kept)));
 }
 
-bool FormatUpgradeOffer::NeverFor(const std::string& path) const {
-  const std::string list = CSettings().ReadEncrypted(CSettings::kNormal, kNeverKey, "");
-  std::size_t start = 0;
-  while (start < list.size()) {
-    const std::size_t end = std::min(list.find('\n', start), list.size());
-    if (list.compare(start, end - start, path) == 0) return true;
-    start = end + 1;
-  }
-  return false;
-}
+bool FormatUpgradeOffer::NeverFor(const std::string& path) const { return IsRemembered(kNeverKey, path); }
 
-void FormatUpgradeOffer::SetNeverFor(const std::string& path) {
-  CSettings settings;
-  std::string list = settings.ReadEncrypted(CSettings::kNormal, kNeverKey, "");
-  std::string added = path + (list.empty() ? "" : "\n") + list;
-  // The newest first; the oldest leave when the setting is full.
-  while (added.size() > CSettings::kMaxEncryptedTextBytes) {
-    const std::size_t last = added.find_last_of('\n');
-    if (last == std::string::npos) return;
-    added.resize(last);
-  }
-  settings.WriteEncrypted(CSettings::kNormal, kNeverKey, added);
-}
+void FormatUpgradeOffer::SetNeverFor(const std::string& path) { Remember(kNeverKey, path); }
 
 }  // namespace quillet
