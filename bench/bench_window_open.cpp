@@ -23,6 +23,7 @@
 #include "mainwnd/file_commands.h"
 #include "mainwnd/main_dlg.h"
 #include "mainwnd/tree_items.h"
+#include "settings/settings.h"
 
 namespace {
 
@@ -62,6 +63,11 @@ int main(int argc, char** argv) {
   quillet::CMainApp app(QStringLiteral("en_US"), QCoreApplication::applicationDirPath());
   app.LoadLanguageLibrary();
   app.PrepareServices();
+  // The databases are of the first format, whose owner has declined the offer to
+  // upgrade them: the offer would otherwise wait for an answer after the first open.
+  std::string declined;
+  for (int i = 1; i < argc; ++i) declined += std::string(argv[i]) + '\n';
+  quillet::CSettings().WriteEncrypted(quillet::CSettings::kNormal, "NeverUpgrade", declined);
   std::unique_ptr<quillet::CMainDlg> window = app.CreateMainWindow();
   window->show();
   QCoreApplication::processEvents();

@@ -6,7 +6,9 @@
 # Each contender writes a new file (its target is removed and the disk synced before
 # every run), runs BENCH_ROUNDS times in turn with the others, and is scored by its
 # best time (the median is shown beside it); peak memory is the largest resident
-# size of its runs (/usr/bin/time). A contender that writes a file runs once
+# size of its runs (/usr/bin/time). Its processor time (user + system) is kept too:
+# with other programs running, the wall time measures their load more than the
+# contender, and the ratio of processor times says what each costs. A contender that writes a file runs once
 # untimed just before each timed run: on a virtual machine the first large write
 # after a pause can take several times as long, whoever makes it. The files are
 # removed at the end.
@@ -58,26 +60,27 @@ CONTENDERS=(dd enc openssl_enc dec openssl_dec md5 md5sum)
 export -f run_dd run_enc run_dec run_openssl_enc run_openssl_dec run_md5 run_md5sum
 export WORK CLI PASSWORD
 
-# One timed run: "<seconds> <peak KiB>" appended to $WORK/times.<name>.
+# One timed run: "<seconds> <peak KiB> <processor seconds>" appended to $WORK/times.<name>.
 timed_run() {
-  local name=$1 start end peak
+  local name=$1 start end peak cpu
   if [ "$name" != md5 ] && [ "$name" != md5sum ]; then
     bash -c "run_$name" >/dev/null 2>&1
   fi
   rm -f "$WORK/out"
   sync
   start=$(date +%s%N)
-  if ! /usr/bin/time -f %M -o "$WORK/peak" bash -c "run_$name" 2>/dev/null; then
+  if ! /usr/bin/time -f '%M %U %S' -o "$WORK/peak" bash -c "run_$name" 2>/dev/null; then
     echo "  ($name failed)"
     return
   fi
   end=$(date +%s%N)
-  peak=$(tail -n 1 "$WORK/peak")
-  echo "$(awk -v ns=$((end - start)) 'BEGIN { printf "%.3f", ns / 1e9 }') $peak" >>"$WORK/times.$name"
+  read -r peak cpu <<<"$(tail -n 1 "$WORK/peak" | awk '{ printf "%s %.2f", $1, $2 + $3 }')"
+  echo "$(awk -v ns=$((end - start)) 'BEGIN { printf "%.3f", ns / 1e9 }') $peak $cpu" >>"$WORK/times.$name"
 }
 
 best() { [ -s "$WORK/times.$1" ] && sort -n "$WORK/times.$1" | head -n 1 | cut -d' ' -f1; }
 median() { [ -s "$WORK/times.$1" ] && sort -n "$WORK/times.$1" | awk '{ t[NR] = $1 } END { print t[int((NR + 1) / 2)] }'; }
+cpu_median() { [ -s "$WORK/times.$1" ] && sort -n -k3 "$WORK/times.$1" | awk '{ t[NR] = $3 } END { print t[int((NR + 1) / 2)] }'; }
 peak_mib() { [ -s "$WORK/times.$1" ] && sort -k2 -n "$WORK/times.$1" | tail -n 1 | awk '{ printf "%.1f", $2 / 1024 }'; }
 mbps() { [ -n "$1" ] && awk -v s="$1" -v mib="$MIB" 'BEGIN { printf "%.0f", mib * 1048576 / s / 1e6 }'; }
 # Throughput of ours over theirs: their time over ours.
@@ -86,18 +89,20 @@ speed_ratio() {
 }
 
 row() {  # label, contender
-  printf "  %-34s %8s %8s %9s %9s\n" "$1" "$(best "$2")" "$(median "$2")" "$(mbps "$(best "$2")")" "$(peak_mib "$2")"
+  printf "  %-34s %8s %8s %9s %9s %9s\n" "$1" "$(best "$2")" "$(median "$2")" "$(mbps "$(best "$2")")" \
+    "$(peak_mib "$2")" "$(cpu_median "$2")"
 }
 # Median over the rounds of their time over ours, each round's pair taken together
-# (the runs of one round follow each other, so they saw about the same load).
+# (the runs of one round follow each other, so they saw about the same load); the
+# third argument picks the column: 1 the wall time (default), 3 the processor time.
 paired() {
   [ -s "$WORK/times.$1" ] && [ -s "$WORK/times.$2" ] &&
-    paste -d' ' "$WORK/times.$1" "$WORK/times.$2" | awk '{ print $3 / $1 }' | sort -n |
+    paste -d' ' "$WORK/times.$1" "$WORK/times.$2" | awk -v c="${3:-1}" '$c > 0 { print $(3 + c) / $c }' | sort -n |
     awk '{ r[NR] = $1 } END { if (NR) printf "%.2f", (r[int((NR + 1) / 2)] + r[int(NR / 2) + 1]) / 2 }'
 }
 goal() {  # label, ours, theirs, goal
-  printf "  %-34s %8s %8s %8s   (goal: at least %s)\n" "$1" "$(speed_ratio "$(best "$2")" "$(best "$3")")" \
-    "$(speed_ratio "$(median "$2")" "$(median "$3")")" "$(paired "$2" "$3")" "$4"
+  printf "  %-34s %8s %8s %8s %8s   (goal: at least %s)\n" "$1" "$(speed_ratio "$(best "$2")" "$(best "$3")")" \
+    "$(speed_ratio "$(median "$2")" "$(median "$3")")" "$(paired "$2" "$3")" "$(paired "$2" "$3" 3)" "$4"
 }
 
 # ---------------------------------------------------------------------------
@@ -131,7 +136,7 @@ uncached_run() {
   start=$(date +%s%N)
   bash -c "run_$name" >/dev/null 2>&1 || { echo "  ($name failed)"; return; }
   end=$(date +%s%N)
-  echo "$(awk -v ns=$((end - start)) 'BEGIN { printf "%.3f", ns / 1e9 }') 0" >>"$WORK/times.$name"
+  echo "$(awk -v ns=$((end - start)) 'BEGIN { printf "%.3f", ns / 1e9 }') 0 0" >>"$WORK/times.$name"
 }
 run_cat() { cat "$WORK/plain" >/dev/null; }
 run_md5_uncached() { run_md5; }
@@ -147,11 +152,11 @@ echo
 echo "File tools on a ${MIB} MiB file in the page cache ($ROUNDS runs each; $(nproc) processors)"
 echo "  processor: $(awk -F': ' '/^model name/ { print $2; exit }' /proc/cpuinfo);" \
   "load average: $(cut -d' ' -f1-3 /proc/loadavg)"
-printf "  %-34s %8s %8s %9s %9s\n" "" "best s" "median s" "MB/s" "peak MiB"
+printf "  %-34s %8s %8s %9s %9s %9s\n" "" "best s" "median s" "MB/s" "peak MiB" "CPU s"
 row "quillet-cli encrypt-file" enc
 row "openssl enc -aes-256-cbc" openssl_enc
 row "dd bs=2M (copy)" dd
-printf "  %-34s %8s %8s %8s\n" "ratios of throughput:" "best" "median" "paired"
+printf "  %-34s %8s %8s %8s %8s\n" "ratios of throughput:" "best" "median" "paired" "CPU"
 goal "encrypt: ratio to openssl" enc openssl_enc 4
 goal "encrypt: ratio to dd" enc dd 3
 echo
@@ -170,7 +175,8 @@ row "quillet-cli md5" md5_uncached
 row "cat FILE > /dev/null" cat
 goal "md5: ratio to cat" md5_uncached cat 0.95
 echo
-echo "  Ratios are throughput ours / theirs, from the best and the median times, and the median"
-echo "  of the ratios of runs made one after the other (paired);"
+echo "  Ratios are throughput ours / theirs, from the best and the median times, the median"
+echo "  of the ratios of runs made one after the other (paired), and the median of the paired"
+echo "  ratios of processor time (user + system: what each run cost, whatever the load);"
 echo "  peak memory goal: below 64 MiB."
 exit 0

@@ -218,12 +218,20 @@ best_ms() {
   awk -v ns="$best" 'BEGIN { printf "%.1f", ns / 1e6 }'
 }
 
-# Start-up to a mapped window on Xvfb, best of 3: "<ms> <resident KiB>" of a program
-# whose visible window's name matches $1; the rest is the command. Empty on failure.
+# The median of the ratios a / b of "<a> <b>" lines on standard input: figures of
+# two programs run one after the other in each round, so that both saw about the
+# same load. Empty without a pair.
+median_ratio() {
+  awk '$2 > 0 { print $1 / $2 }' | sort -n |
+    awk '{ r[NR] = $1 } END { if (NR) printf "%.2f", (r[int((NR + 1) / 2)] + r[int(NR / 2) + 1]) / 2 }'
+}
+
+# Start-up to a mapped window on Xvfb, best of STARTUP_RUNS (3): "<ms> <resident KiB>" of a
+# program whose visible window's name matches $1; the rest is the command. Empty on failure.
 startup_figures() {
   local name=$1 i line best="" rss=""
   shift
-  for ((i = 0; i < 3; i++)); do
+  for ((i = 0; i < ${STARTUP_RUNS:-3}; i++)); do
     line=$(WINDOW_NAME="$name" timeout 60 xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
           export QT_QPA_PLATFORM=xcb
           start=$(date +%s%N)
@@ -339,6 +347,14 @@ section_open() {
   else
     echo "openssl is not installed: no comparison with it"
   fi
+  # ls and openssl again in pairs, one after the other in each round.
+  local ls_paired=""
+  if [ -n "$ssl_dec" ]; then
+    ls_paired=$(for ((i = 0; i < rounds; i++)); do
+      echo "$(best_ms 1 "$WORK/key" "$cli" --password-stdin ls "$big")" \
+        "$(best_ms 1 /dev/null openssl enc -d -aes-256-cbc -nopad -K "$hex_key" -iv "$hex_iv" -in "$big" -out /dev/null)"
+    done | median_ratio)
+  fi
 
   # A save after one change, in the process that opened the database.
   local save="" save_nh=""
@@ -363,12 +379,20 @@ section_open() {
   fi
 
   # Start-up to a mapped window beside the one-label program's and keepassxc's.
-  local ours_start="" peer_start="" label_start="" one_label="$BUILD_DIR/bin/bench_one_label"
+  local ours_start="" peer_start="" label_start="" start_pairs="" a b one_label="$BUILD_DIR/bin/bench_one_label"
   if [ -x "$quillet" ] && command -v xvfb-run >/dev/null && command -v xdotool >/dev/null; then
     local settings
     settings=$(mktemp -d -p "$WORK")
     ours_start=$(QUILLET_SETTINGS_DIR="$settings" startup_figures "^Quillet " "$quillet")
-    [ -x "$one_label" ] && label_start=$(startup_figures "^One label$" "$one_label")
+    if [ -x "$one_label" ]; then
+      label_start=$(startup_figures "^One label$" "$one_label")
+      # Then in pairs: "<ms> <KiB> <ms> <KiB>" of Quillet and the one-label program per round.
+      start_pairs=$(for ((i = 0; i < 3; i++)); do
+        a=$(STARTUP_RUNS=1 QUILLET_SETTINGS_DIR="$settings" startup_figures "^Quillet " "$quillet")
+        b=$(STARTUP_RUNS=1 startup_figures "^One label$" "$one_label")
+        [ -n "$a" ] && [ -n "$b" ] && echo "$a $b"
+      done)
+    fi
     if command -v keepassxc >/dev/null; then
       local home
       home=$(mktemp -d -p "$WORK")
@@ -406,6 +430,11 @@ section_open() {
     "$(ratio "$save_nh" "$ssl_enc")"
   echo "  no huge pg.: the ratio with the huge-page advice left out (QUILLET_BENCH_NO_HUGE_PAGES);" \
     "the goal allows 1.3x the goal there."
+  echo "  Paired (ours then the peer in each round, the median of the rounds' ratios):" \
+    "ls vs openssl enc -d ${ls_paired:-n/a}," \
+    "start-up vs one label $(awk '{ print $1, $3 }' <<<"$start_pairs" | median_ratio)," \
+    "its resident memory $(awk '{ print $2, $4 }' <<<"$start_pairs" | median_ratio)"
+  echo "  processor: $(awk -F': ' '/^model name/ { print $2; exit }' /proc/cpuinfo)"
 }
 
 # The file tool's window (offscreen, the job on its worker, the caption updated)

@@ -119,7 +119,7 @@ class Run {
     return false;
   }
   bool Write(std::int64_t offset, const std::uint8_t* p, std::size_t n) {
-    if (access_ == FileAccess::kMapped ? WriteMappedBlock(out_, offset, p, n) : WriteAt(out_, offset, p, n))
+    if (access_ == FileAccess::kMapped ? WriteMappedBlock(out_, offset, p, n) : WriteOneAtATime(offset, p, n))
       return true;
     Fail(kCryptFileFailed);
     return false;
@@ -170,6 +170,15 @@ class Run {
   const std::int64_t sourceSize;
 
  private:
+  // The system lets one write into a file at a time, and a second writer spins on
+  // the file's lock while the first copies its bytes: processor time taken from the
+  // other thread's cipher work, or from other programs. Here a thread that must
+  // wait for the other's write sleeps instead.
+  bool WriteOneAtATime(std::int64_t offset, const std::uint8_t* p, std::size_t n) {
+    const std::lock_guard lock(writing_);
+    return WriteAt(out_, offset, p, n);
+  }
+
   const int in_;
   const int out_;
   const FileAccess access_;
@@ -177,6 +186,7 @@ class Run {
   std::atomic<int> failure_{kCryptOk};
   std::atomic<int> cause_{0};
   std::atomic<std::int64_t> turned_{0};
+  std::mutex writing_;
 };
 
 // Runs `work(buffer, callingThread)` on up to `threads` threads, the calling thread
