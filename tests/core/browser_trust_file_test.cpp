@@ -148,8 +148,7 @@ TEST(FileTrustStore, KeptInTheFileAcrossSavesOfTheRecordsAndInACopyElsewhere) {
   db->AddCategory("web");
   // The key and names are nowhere in the file's bytes.
   const std::string bytes = test::ReadFile(path);
-  for (const char* plain : {"laptop", "a.example"})
-    EXPECT_EQ(bytes.find(plain), std::string::npos);
+  for (const char* plain : {"laptop", "a.example"}) EXPECT_EQ(bytes.find(plain), std::string::npos);
 
   std::filesystem::copy_file(path, dir.File("moved.psw"));
   for (const char* name : {"vault.psw", "moved.psw"}) {

@@ -231,80 +231,90 @@ bool TrustTextFits(std::string_view v, std::size_t limit) noexcept {
   return !v.empty() && v.size() <= limit && v.find('\0') == std::string_view::npos;
 }
 
+// What a reader of nested fields does with one: takes it, refuses the whole value,
+// or leaves it to be kept (an odd tag left is refused).
+enum class Take { kTaken, kRefused, kLeft };
+
+// Walks the fields of `value`, handing each to `take`; the fields left are appended
+// to `kept` as they were. False when they break the encoding.
+template <class Taker, class Kept>
+bool ReadNested(std::string_view value, Taker take, Kept& kept) {
+  Cursor c(reinterpret_cast<const std::uint8_t*>(value.data()), value.size());
+  while (!c.AtEnd()) {
+    const std::uint8_t* start = c.Position();
+    std::uint64_t tag = 0;
+    std::string_view v;
+    if (!c.Item(tag, v)) return false;
+    const Take taken = take(tag, v);
+    if (taken == Take::kRefused || (taken == Take::kLeft && IsOdd(tag))) return false;
+    if (taken == Take::kLeft)
+      kept.append(reinterpret_cast<const char*>(start), static_cast<std::size_t>(c.Position() - start));
+  }
+  return true;
+}
+
+// Each field once, well formed.
+Take Once(bool& seen, bool fits) {
+  if (seen || !fits) return Take::kRefused;
+  seen = true;
+  return Take::kTaken;
+}
+
 // The fields of one browser connection or site answer; false when they break the
 // encoding or miss a field.
 bool ReadConnection(std::string_view value, BrowserConnectionItem& item) {
-  Cursor c(reinterpret_cast<const std::uint8_t*>(value.data()), value.size());
   bool hasName = false, hasKey = false, hasCreated = false;
-  while (!c.AtEnd()) {
-    const std::uint8_t* start = c.Position();
-    std::uint64_t tag = 0;
-    std::string_view v;
-    if (!c.Item(tag, v)) return false;
-    if (tag == kConnectionNameField) {
-      if (hasName || !TrustTextFits(v, kMaxConnectionNameBytes)) return false;
-      item.name.assign(v);
-      hasName = true;
-    } else if (tag == kConnectionKeyField) {
-      if (hasKey || v.size() != item.key.size()) return false;
-      std::memcpy(item.key.data(), v.data(), v.size());
-      hasKey = true;
-    } else if (tag == kConnectionCreatedField) {
-      if (hasCreated || v.size() != 8) return false;
-      item.created = TimeOf(v);
-      hasCreated = true;
-    } else if (IsOdd(tag)) {
-      return false;
-    } else {
-      item.kept.append(reinterpret_cast<const char*>(start), static_cast<std::size_t>(c.Position() - start));
+  const auto take = [&](std::uint64_t tag, std::string_view v) {
+    switch (tag) {
+      case kConnectionNameField:
+        if (Once(hasName, TrustTextFits(v, kMaxConnectionNameBytes)) == Take::kRefused) return Take::kRefused;
+        item.name.assign(v);
+        return Take::kTaken;
+      case kConnectionKeyField:
+        if (Once(hasKey, v.size() == item.key.size()) == Take::kRefused) return Take::kRefused;
+        std::memcpy(item.key.data(), v.data(), v.size());
+        return Take::kTaken;
+      case kConnectionCreatedField:
+        if (Once(hasCreated, v.size() == 8) == Take::kRefused) return Take::kRefused;
+        item.created = TimeOf(v);
+        return Take::kTaken;
+      default:
+        return Take::kLeft;
     }
-  }
-  return hasName && hasKey;
+  };
+  return ReadNested(value, take, item.kept) && hasName && hasKey;
 }
 
 bool ReadSiteAnswer(std::string_view value, SiteAnswerItem& item) {
-  Cursor c(reinterpret_cast<const std::uint8_t*>(value.data()), value.size());
   bool hasSite = false, hasAnswer = false;
-  while (!c.AtEnd()) {
-    const std::uint8_t* start = c.Position();
-    std::uint64_t tag = 0;
-    std::string_view v;
-    if (!c.Item(tag, v)) return false;
-    if (tag == kSiteField) {
-      if (hasSite || !TrustTextFits(v, kMaxSiteBytes)) return false;
-      item.site.assign(v);
-      hasSite = true;
-    } else if (tag == kSiteAccessField) {
-      if (hasAnswer || v.size() != 1 || (v[0] != 1 && v[0] != 2)) return false;
-      item.allow = v[0] == 1;
-      hasAnswer = true;
-    } else if (IsOdd(tag)) {
-      return false;
-    } else {
-      item.kept.append(reinterpret_cast<const char*>(start), static_cast<std::size_t>(c.Position() - start));
+  const auto take = [&](std::uint64_t tag, std::string_view v) {
+    switch (tag) {
+      case kSiteField:
+        if (Once(hasSite, TrustTextFits(v, kMaxSiteBytes)) == Take::kRefused) return Take::kRefused;
+        item.site.assign(v);
+        return Take::kTaken;
+      case kSiteAccessField:
+        if (Once(hasAnswer, v.size() == 1 && (v[0] == 1 || v[0] == 2)) == Take::kRefused) return Take::kRefused;
+        item.allow = v[0] == 1;
+        return Take::kTaken;
+      default:
+        return Take::kLeft;
     }
-  }
-  return hasSite && hasAnswer;
+  };
+  return ReadNested(value, take, item.kept) && hasSite && hasAnswer;
 }
 
 // Takes the browsers' trust out of the database entry's other fields (as ReadFields
 // left them) into `info`; the rest stays kept.
 bool ReadDatabaseFields(const SecureString& fields, DatabaseInfo& info) {
-  Cursor c(reinterpret_cast<const std::uint8_t*>(fields.data()), fields.size());
-  while (!c.AtEnd()) {
-    const std::uint8_t* start = c.Position();
-    std::uint64_t tag = 0;
-    std::string_view v;
-    if (!c.Item(tag, v)) return false;
-    if (tag == kBrowserConnectionField) {
-      if (!ReadConnection(v, info.trust.connections.emplace_back())) return false;
-    } else if (tag == kSiteAnswerField) {
-      if (!ReadSiteAnswer(v, info.trust.sites.emplace_back())) return false;
-    } else {
-      info.keptFields.append(reinterpret_cast<const char*>(start), static_cast<std::size_t>(c.Position() - start));
-    }
-  }
-  return true;
+  const auto take = [&](std::uint64_t tag, std::string_view v) {
+    if (tag == kBrowserConnectionField)
+      return ReadConnection(v, info.trust.connections.emplace_back()) ? Take::kTaken : Take::kRefused;
+    if (tag == kSiteAnswerField)
+      return ReadSiteAnswer(v, info.trust.sites.emplace_back()) ? Take::kTaken : Take::kRefused;
+    return Take::kLeft;
+  };
+  return ReadNested(std::string_view(fields.data(), fields.size()), take, info.keptFields);
 }
 
 bool TextsFit(const Fields& f, const RecordField* fields, std::size_t n) {
