@@ -152,6 +152,13 @@ SecureString JoinVersions(const Merged<Record>& m, std::uint64_t tag, int winner
   return vault::JoinOlder(others, std::move(versions), vault::kOlderVersionsKept);
 }
 
+// Whether the version deleted is, or was made from, the version changed at `changed`:
+// then the side that still holds that version did not change it.
+bool DeletedVersionCameFrom(const vault::DeletionMark& mark, std::int64_t changed) {
+  return mark.versionChanged == changed ||
+         std::find(mark.earlier.begin(), mark.earlier.end(), changed) != mark.earlier.end();
+}
+
 template <class Record>
 SecureString ContentOf(const Record& record) {
   if constexpr (std::is_same_v<Record, AccountRecord>) {
@@ -235,7 +242,7 @@ void Merger::Decide(Merged<Record>& m, bool holdsKeptAccount) {
   if (mark == nullptr) {
     m.kind = Kind::kAdded;
     m.from = s;
-  } else if (m.version[s]->stamp.changed > mark->versionChanged || holdsKeptAccount) {
+  } else if (!DeletedVersionCameFrom(*mark, m.version[s]->stamp.changed) || holdsKeptAccount) {
     m.kind = Kind::kDeletedButChanged;
     m.from = s;
   } else {
