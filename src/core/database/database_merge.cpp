@@ -201,10 +201,11 @@ class Merger {
   std::vector<std::pair<const CategoryRecord*, const AccountRecord*>> setAside;
 
  private:
-  // Decides a record on both sides, or on one; false for one deleted on the other
-  // side while it stayed unchanged on its own (it is not kept).
+  // Decides a record on both sides, or on one (a category that holds an account
+  // that stays is kept, whatever the other side deleted).
   template <class Record>
   void Decide(Merged<Record>& m, bool holdsKeptAccount);
+  // Adds the report's line about a category (account null) or an account of it.
   void Report(const Merged<CategoryRecord>& category, const Merged<AccountRecord>* account);
 
   std::int64_t now_;
