@@ -10,14 +10,14 @@
 # BENCH_REPETITIONS (default 3; our figures are the median),
 # OPENSSL_SECONDS (default 3, the length of each openssl speed run),
 # BENCH_WINDOW_MIB and BENCH_WINDOW_ROUNDS (the file tool window's job: 1024 MiB, 3 rounds),
-# BENCH_ROUNDS (rounds of the open, keepass and format2 sections, 5, 3 and 5).
+# BENCH_ROUNDS (rounds of the open, keepass, format2 and merge sections, 5, 3, 5 and 3).
 
 set -u
 
 BUILD_DIR=${1:?usage: bench/run.sh BUILD_DIR}
 REPETITIONS=${BENCH_REPETITIONS:-3}
 OPENSSL_SECONDS=${OPENSSL_SECONDS:-3}
-read -r -a SECTIONS <<<"${BENCH_SECTIONS:-cipher database window_edits import file_tools file_tool_window open keepass format2}"
+read -r -a SECTIONS <<<"${BENCH_SECTIONS:-cipher database window_edits import file_tools file_tool_window open keepass format2 merge}"
 
 WORK=$(mktemp -d)
 trap 'rm -rf "$WORK"' EXIT
@@ -551,6 +551,27 @@ section_format2() {
         p1["peak_kib"] * 1024 / 1e6, p1["peak_kib"] * 1024 / p1["file_bytes"],
         p2["peak_kib"] * 1024 / 1e6, p2["peak_kib"] * 1024 / p2["file_bytes"]
     }' "$WORK/guesses" "$WORK/format-open" "$WORK/peak1" "$WORK/peak2"
+}
+
+# Merging two versions of 100 000 accounts that went apart (a few thousand records
+# changed, added or deleted on either side) against opening one, in CPU time: goal
+# for the merge into the open database (read the other copy, merge, save) <= 3 x.
+section_merge() {
+  local exe="$BUILD_DIR/bin/bench_merge" rounds=${BENCH_ROUNDS:-3}
+  if [ ! -x "$exe" ]; then
+    echo "bench_merge is not built"
+    return 0
+  fi
+  "$exe" merge 100000 "$rounds" >"$WORK/merge" || return 1
+  awk '
+    { v[$1] = $2 }
+    END {
+      printf "  100 000 accounts, %d report lines (median of the rounds, CPU time)\n", v["report_events"]
+      printf "  open one copy %.3f s; save it %.3f s\n", v["open_seconds"], v["save_seconds"]
+      printf "  merge into the open copy (read the other, merge, save): %.3f s = %.2f x the open (goal <= 3: %s)\n",
+        v["merge_into_open_seconds"], v["merge_into_open_ratio"], (v["merge_into_open_ratio"] <= 3 ? "met" : "NOT met")
+      printf "  open, then merge (as quillet-cli merge): %.3f s = %.2f x the open\n", v["merge_seconds"], v["merge_ratio"]
+    }' "$WORK/merge"
 }
 
 # ---------------------------------------------------------------------------

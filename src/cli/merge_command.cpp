@@ -29,17 +29,13 @@ void PrintReport(const MergeReport& report, const std::string& file, const std::
     const std::string what = std::string(e.isCategory ? "category " : "account ") + Quoted(e);
     switch (e.kind) {
       case MergeEvent::Kind::kAdded:
-        std::cout << "taken from " << from << ": added " << what << '\n';
-        break;
       case MergeEvent::Kind::kChanged:
-        std::cout << "taken from " << from << ": changed " << what << '\n';
-        break;
       case MergeEvent::Kind::kMoved:
-        std::cout << "taken from " << from << ": moved " << what << '\n';
+      case MergeEvent::Kind::kDeleted: {
+        static const char* const kVerbs[] = {"added", "changed", "moved", "deleted"};
+        std::cout << "taken from " << from << ": " << kVerbs[static_cast<int>(e.kind)] << ' ' << what << '\n';
         break;
-      case MergeEvent::Kind::kDeleted:
-        std::cout << "taken from " << from << ": deleted " << what << '\n';
-        break;
+      }
       case MergeEvent::Kind::kBothChanged:
         std::cout << "decided: " << what << " was changed in both; kept the later version from " << from << ", and "
                   << notFrom << "'s as an older version of it";

@@ -8,7 +8,6 @@
 #include <type_traits>
 #include <utility>
 
-#include "database/psw_image.h"
 #include "database/vault_records.h"
 
 namespace quillet {
@@ -93,12 +92,15 @@ struct Merged {
   int winner = kNeither;                               // for a record on both sides
   int placeSide = kNeither;                            // whose place it takes (kNeither: either's)
   bool kept = true;
-  SecureString keptFields;  // its kept fields with the older versions joined
+  SecureString keptFields;                   // its kept fields with the older versions joined ...
+  const SecureString* keptSource = nullptr;  // ... or those of a side's version, unchanged
+  const SecureString& Kept() const { return keptSource != nullptr ? *keptSource : keptFields; }
   // What the report says about it (none when the two sides hold the same).
   bool hasEvent = false;
   MergeEvent::Kind kind = MergeEvent::Kind::kChanged;
   int from = kA;
-  int setAside = kNeither;  // the side of the version the edit history gets
+  int setAside = kNeither;           // the side of the version the edit history gets
+  const RecordId* target = nullptr;  // for an account that stays: the category it goes to
 };
 
 // The order of one list in the result: that of the side that changed the list last
@@ -152,6 +154,23 @@ SecureString JoinVersions(const Merged<Record>& m, std::uint64_t tag, int winner
   return vault::JoinOlder(others, std::move(versions), vault::kOlderVersionsKept);
 }
 
+// Whether the version deleted is, or was made from, the version changed at `changed`:
+// then the side that still holds that version did not change it.
+bool DeletedVersionCameFrom(const vault::DeletionMark& mark, std::int64_t changed) {
+  return mark.versionChanged == changed ||
+         std::find(mark.earlier.begin(), mark.earlier.end(), changed) != mark.earlier.end();
+}
+
+// Whether two versions are the same: changed at the same time, with the same texts
+// and kept fields. (A field read into a record of its own must be compared here too.)
+bool SameVersion(const AccountRecord& a, const AccountRecord& b) {
+  return a.stamp.changed == b.stamp.changed && a.name == b.name && a.account == b.account && a.password == b.password &&
+         a.url == b.url && a.remark == b.remark && a.kept == b.kept;
+}
+bool SameVersion(const CategoryRecord& a, const CategoryRecord& b) {
+  return a.stamp.changed == b.stamp.changed && a.name == b.name && a.kept == b.kept;
+}
+
 template <class Record>
 SecureString ContentOf(const Record& record) {
   if constexpr (std::is_same_v<Record, AccountRecord>) {
@@ -182,10 +201,11 @@ class Merger {
   std::vector<std::pair<const CategoryRecord*, const AccountRecord*>> setAside;
 
  private:
-  // Decides a record on both sides, or on one; false for one deleted on the other
-  // side while it stayed unchanged on its own (it is not kept).
+  // Decides a record on both sides, or on one (a category that holds an account
+  // that stays is kept, whatever the other side deleted).
   template <class Record>
   void Decide(Merged<Record>& m, bool holdsKeptAccount);
+  // Adds the report's line about a category (account null) or an account of it.
   void Report(const Merged<CategoryRecord>& category, const Merged<AccountRecord>* account);
 
   std::int64_t now_;
@@ -197,6 +217,11 @@ template <class Record>
 void Merger::Decide(Merged<Record>& m, bool holdsKeptAccount) {
   using Kind = MergeEvent::Kind;
   if (m.version[kA] != nullptr && m.version[kB] != nullptr) {
+    // Most records are the same on both sides: the same time, texts and kept fields.
+    if (SameVersion(*m.version[kA], *m.version[kB])) {
+      m.keptSource = &m.version[kA]->kept;
+      return;
+    }
     const SecureString content[2] = {ContentOf(*m.version[kA]), ContentOf(*m.version[kB])};
     const std::vector<vault::OlderVersion> older[2] = {
         vault::SplitOlder(m.version[kA]->kept, OlderTag<Record>(), nullptr),
@@ -228,14 +253,14 @@ void Merger::Decide(Merged<Record>& m, bool holdsKeptAccount) {
   }
   const int s = m.version[kA] != nullptr ? kA : kB;
   m.placeSide = s;
-  m.keptFields.assign(m.version[s]->kept);
+  m.keptSource = &m.version[s]->kept;
   m.hasEvent = true;
   const auto found = marks_[1 - s].find(m.version[s]->stamp.id);
   const vault::DeletionMark* mark = found == marks_[1 - s].end() ? nullptr : found->second;
   if (mark == nullptr) {
     m.kind = Kind::kAdded;
     m.from = s;
-  } else if (m.version[s]->stamp.changed > mark->versionChanged || holdsKeptAccount) {
+  } else if (!DeletedVersionCameFrom(*mark, m.version[s]->stamp.changed) || holdsKeptAccount) {
     m.kind = Kind::kDeletedButChanged;
     m.from = s;
   } else {
@@ -287,6 +312,12 @@ void Merger::Run() {
   std::vector<RecordId> categoryOrder[2];
   ById<std::vector<RecordId>> accountOrder[2];  // by category
   std::vector<RecordId> categoriesMet, accountsMet;
+  std::size_t accountCount = 0;
+  for (int s : {kA, kB}) {
+    for (const CategoryRecord& c : side_[s]->Categories()) accountCount += c.accounts.size();
+  }
+  accounts.reserve(accountCount);
+  accountsMet.reserve(accountCount);
   for (int s : {kA, kB}) {
     for (const CategoryRecord& c : side_[s]->Categories()) {
       auto [it, isNew] = categories.try_emplace(c.stamp.id);
@@ -304,24 +335,30 @@ void Merger::Run() {
 
   // Accounts first: a category deleted on one side stays when it holds an account
   // that stays. An account goes to the category of the version taken.
-  ById<RecordId> targetCategory;
   ById<bool> holdsKept;
   for (const RecordId& id : accountsMet) {
     Merged<AccountRecord>& m = accounts.at(id);
     Decide(m, false);
     if (!m.kept) continue;
     const int home = m.winner != kNeither ? m.winner : (m.version[kA] != nullptr ? kA : kB);
-    targetCategory[id] = m.home[home]->stamp.id;
-    holdsKept[m.home[home]->stamp.id] = true;
+    m.target = &m.home[home]->stamp.id;
+    holdsKept[*m.target] = true;
   }
   for (const RecordId& id : categoriesMet) Decide(categories.at(id), holdsKept.count(id) != 0);
 
   // Each side's order of the accounts that stay, by the category they go to.
   for (int s : {kA, kB}) {
     for (const CategoryRecord& c : side_[s]->Categories()) {
+      std::vector<RecordId>* order = nullptr;  // the category most of them go to
       for (const AccountRecord& a : c.accounts) {
-        const auto target = targetCategory.find(a.stamp.id);
-        if (target != targetCategory.end()) accountOrder[s][target->second].push_back(a.stamp.id);
+        const Merged<AccountRecord>& m = accounts.at(a.stamp.id);
+        if (!m.kept) continue;
+        if (*m.target != c.stamp.id) {
+          accountOrder[s][*m.target].push_back(a.stamp.id);
+          continue;
+        }
+        if (order == nullptr) order = &accountOrder[s][c.stamp.id];
+        order->push_back(a.stamp.id);
       }
     }
   }
@@ -337,9 +374,10 @@ void Merger::Run() {
         if (!keep(m)) continue;
         kept[s].push_back(id);
         latest[s] = std::max(latest[s], m.version[s]->stamp.changed);
-        placed[s][id] = m.placeSide == s;
+        if (m.placeSide == s) placed[s][id] = true;
       }
     }
+    if (kept[kA] == kept[kB]) return kept[kA];  // the same order on both sides
     const int primary = PrimarySide(latest, kept);
     return MergeOrder(kept[primary], kept[1 - primary], placed[1 - primary]);
   };
@@ -355,7 +393,7 @@ void Merger::Run() {
     c.sequence = static_cast<std::int32_t>(result.categories.size());
     c.stamp = mc.version[from]->stamp;
     c.name.assign(mc.version[from]->name);
-    c.kept.assign(mc.keptFields);
+    c.kept.assign(mc.Kept());
     Report(mc, nullptr);
 
     const std::vector<RecordId> ids[2] = {std::move(accountOrder[kA][categoryId]),
@@ -368,7 +406,7 @@ void Merger::Run() {
       static_cast<AccountTexts&>(a) = static_cast<const AccountTexts&>(source);
       a.sequence = static_cast<std::int32_t>(c.accounts.size());
       a.stamp = source.stamp;
-      a.kept.assign(m.keptFields);
+      a.kept.assign(m.Kept());
       Report(mc, &m);
       if (m.setAside != kNeither) setAside.emplace_back(m.home[m.setAside], m.version[m.setAside]);
     }
@@ -409,13 +447,28 @@ void Merger::Run() {
   vault::DropOldMarks(result.info, now_);
 }
 
-// Whether two databases encode to the same body.
-bool SameBody(const vault::DatabaseInfo& infoA, const CategoryList& a, const vault::DatabaseInfo& infoB,
-              const CategoryList& b) {
-  psw_image::ImageBuffer bodyA, bodyB;
-  if (vault::EncodeRecords(infoA, a, bodyA) != vault::kOk || vault::EncodeRecords(infoB, b, bodyB) != vault::kOk)
-    throw std::bad_alloc();
-  return bodyA.length() == bodyB.length() && std::memcmp(bodyA.data(), bodyB.data(), bodyA.length()) == 0;
+// Whether the merged lists and marks are those the database holds already.
+bool SameAsBefore(const vault::DatabaseInfo& info, const CategoryList& before, const vault::DatabaseInfo& mergedInfo,
+                  const CategoryList& merged) {
+  const auto sameStamp = [](const RecordStamp& x, const RecordStamp& y) {
+    return x.id == y.id && x.created == y.created && x.changed == y.changed;
+  };
+  if (before.size() != merged.size() || info.deletions.size() != mergedInfo.deletions.size()) return false;
+  for (std::size_t i = 0; i < info.deletions.size(); ++i) {
+    const vault::DeletionMark &x = info.deletions[i], &y = mergedInfo.deletions[i];
+    if (x.id != y.id || x.deletedAt != y.deletedAt || x.versionChanged != y.versionChanged || x.earlier != y.earlier ||
+        x.kept != y.kept)
+      return false;
+  }
+  for (auto c = before.begin(), m = merged.begin(); c != before.end(); ++c, ++m) {
+    if (!sameStamp(c->stamp, m->stamp) || c->name != m->name || c->kept != m->kept ||
+        c->accounts.size() != m->accounts.size())
+      return false;
+    for (auto a = c->accounts.begin(), n = m->accounts.begin(); a != c->accounts.end(); ++a, ++n) {
+      if (!sameStamp(a->stamp, n->stamp) || !SameVersion(*a, *n)) return false;
+    }
+  }
+  return true;
 }
 
 }  // namespace
@@ -441,7 +494,8 @@ MergeOutcome MergeDatabases(PswDatabase& db, const PswDatabase& other, const Mer
     Merger merger(db, other, options.now != 0 ? options.now : vault::NowMilliseconds());
     merger.Run();
     outcome.report = std::move(merger.report);
-    outcome.report.changesThis = !SameBody(db.Info(), db.Categories(), merger.result.info, merger.result.categories);
+    outcome.report.changesThis =
+        !SameAsBefore(db.Info(), db.Categories(), merger.result.info, merger.result.categories);
     if (!outcome.report.changesThis) {
       outcome.status = MergeStatus::kNothingToTake;
       MergeWriter::Drop(merger.result);

@@ -398,8 +398,9 @@ void PswDatabase::NoteChange(Record& record, std::uint64_t olderTag) {
 
 // A deleted record of a second-format file leaves a mark, so that a copy of the
 // file that still holds it loses it too when the two are merged.
-void PswDatabase::MarkDeleted(const RecordStamp& stamp, std::int64_t now) {
-  if (format_ == DatabaseFormat::kFormat2) vault::MarkDeleted(info_, stamp, now);
+template <class Record>
+void PswDatabase::MarkDeleted(const Record& record, std::uint64_t olderTag, std::int64_t now) {
+  if (format_ == DatabaseFormat::kFormat2) vault::MarkDeleted(info_, record.stamp, record.kept, olderTag, now);
 }
 
 Added<CategoryRecord> PswDatabase::AddCategory(std::string_view name) {
@@ -444,9 +445,9 @@ int PswDatabase::DeleteCategory(const CategoryRecord& category) {
   const std::int64_t now = vault::NowMilliseconds();
   for (const AccountRecord& account : it->accounts) {
     RecordHistory(*it, account);
-    MarkDeleted(account.stamp, now);
+    MarkDeleted(account, vault::kOlderAccountField, now);
   }
-  MarkDeleted(it->stamp, now);
+  MarkDeleted(*it, vault::kOlderCategoryField, now);
   categories_.erase(it);
   return SaveDatabase();
 }
@@ -455,7 +456,7 @@ AccountDeleted PswDatabase::DeleteAccount(const CategoryRecord& category, const 
   CategoryRecord& owner = *LocateIn(categories_, category);
   const auto it = LocateIn(owner.accounts, account);
   RecordHistory(owner, *it);
-  MarkDeleted(it->stamp, vault::NowMilliseconds());
+  MarkDeleted(*it, vault::kOlderAccountField, vault::NowMilliseconds());
   const AccountRecord* nextSelection = nullptr;
   if (std::next(it) != owner.accounts.end()) {
     nextSelection = &*std::next(it);

@@ -334,7 +334,8 @@ class PswDatabase {
   template <class Record>
   void NoteChange(Record& record, std::uint64_t olderTag);
   // Leaves a deletion mark for a deleted record (second format).
-  void MarkDeleted(const RecordStamp& stamp, std::int64_t now);
+  template <class Record>
+  void MarkDeleted(const Record& record, std::uint64_t olderTag, std::int64_t now);
   // A merge puts its lists in place of these and saves them (database/database_merge.cpp).
   friend struct MergeWriter;
 

@@ -411,10 +411,13 @@ void DropOldMarks(DatabaseInfo& info, std::int64_t now) {
   std::erase_if(info.deletions, [now](const DeletionMark& m) { return m.deletedAt < now - kDeletionMarkAgeMs; });
 }
 
-void MarkDeleted(DatabaseInfo& info, const RecordStamp& deleted, std::int64_t now) {
+void MarkDeleted(DatabaseInfo& info, const RecordStamp& deleted, std::string_view kept, std::uint64_t olderTag,
+                 std::int64_t now) {
   if (!deleted.HasId()) return;
   DropOldMarks(info, now);
-  info.deletions.push_back({deleted.id, now, deleted.changed, {}});
+  DeletionMark mark{deleted.id, now, deleted.changed, {}, {}};
+  for (const OlderVersion& v : SplitOlder(kept, olderTag, nullptr)) mark.earlier.push_back(v.changed);
+  info.deletions.push_back(std::move(mark));
 }
 
 SecureString AccountContent(const AccountRecord& account) {
@@ -465,7 +468,8 @@ void StampMissing(DatabaseInfo& info, CategoryList& categories, std::int64_t now
 int EncodeRecords(const DatabaseInfo& info, const CategoryList& categories, psw_image::ImageBuffer& out) {
   try {
     const std::size_t trustLength = TrustLength(info.trust);
-    std::size_t estimate = 64 + trustLength + info.kept.size() + info.keptFields.size() + 48 * info.deletions.size();
+    std::size_t estimate = 64 + trustLength + info.kept.size() + info.keptFields.size();
+    for (const DeletionMark& mark : info.deletions) estimate += 64 + 8 * mark.earlier.size() + mark.kept.size();
     for (const CategoryRecord& c : categories) {
       estimate += 16 + kStampLength + c.name.size() + c.kept.size() + 8;
       for (const AccountRecord& a : c.accounts) {
@@ -485,10 +489,21 @@ int EncodeRecords(const DatabaseInfo& info, const CategoryList& categories, psw_
     body.Append(info.keptFields.data(), info.keptFields.size());
     for (const DeletionMark& mark : info.deletions) {
       AppendVarint(body, kDeletionEntry);
-      AppendVarint(body, FieldLength(kDeletedIdField, 16) + 2 * FieldLength(kDeletedAtField, 8) + mark.kept.size());
+      const std::size_t earlier = 8 * mark.earlier.size();
+      AppendVarint(body, FieldLength(kDeletedIdField, 16) + 2 * FieldLength(kDeletedAtField, 8) +
+                             (earlier != 0 ? FieldLength(kDeletedEarlierField, earlier) : 0) + mark.kept.size());
       AppendField(body, kDeletedIdField, mark.id.data(), mark.id.size());
       AppendTime(body, kDeletedAtField, mark.deletedAt);
       AppendTime(body, kDeletedVersionField, mark.versionChanged);
+      if (earlier != 0) {
+        AppendVarint(body, kDeletedEarlierField);
+        AppendVarint(body, earlier);
+        for (const std::int64_t t : mark.earlier) {
+          std::uint8_t bytes[8];
+          for (int i = 0; i < 8; ++i) bytes[i] = static_cast<std::uint8_t>(static_cast<std::uint64_t>(t) >> (8 * i));
+          body.Append(bytes, sizeof bytes);
+        }
+      }
       body.Append(mark.kept.data(), mark.kept.size());
     }
     body.Append(info.kept.data(), info.kept.size());
@@ -611,7 +626,10 @@ int Decode(const std::uint8_t* data, std::size_t size, DatabaseInfo& info, Categ
         }
         case kDeletionEntry: {
           DeletionMark& mark = info.deletions.emplace_back();
-          if (!ReadFields(payload, 0, f, mark.kept) || !f.HasStamp(true)) return bad();
+          // Field 8 (the name's tag elsewhere) holds the earlier change times.
+          if (!ReadFields(payload, 1, f, mark.kept) || !f.HasStamp(true) || f.texts[0].size() % 8 != 0) return bad();
+          for (std::size_t i = 0; i < f.texts[0].size(); i += 8)
+            mark.earlier.push_back(TimeOf(f.texts[0].substr(i, 8)));
           mark.id = f.stamp.id;
           mark.deletedAt = f.stamp.created;
           mark.versionChanged = f.stamp.changed;

@@ -81,6 +81,7 @@ inline constexpr std::uint64_t kOlderCategoryField = 24;
 inline constexpr std::uint64_t kDeletedIdField = 2;
 inline constexpr std::uint64_t kDeletedAtField = 4;
 inline constexpr std::uint64_t kDeletedVersionField = 6;
+inline constexpr std::uint64_t kDeletedEarlierField = 8;
 
 // A record deleted from this copy of the database: its id, when it was deleted, and
 // the change time of the version deleted. Copies of one database that are brought
@@ -90,6 +91,8 @@ struct DeletionMark {
   RecordId id{};
   std::int64_t deletedAt = 0;
   std::int64_t versionChanged = 0;
+  // The change times of the versions that one was made from (its older versions).
+  std::vector<std::int64_t> earlier;
   SecureString kept;  // its fields of a later version
 };
 
@@ -150,9 +153,11 @@ inline constexpr std::int64_t kDeletionMarkAgeMs = std::int64_t{180} * 24 * 60 *
 // Notes among `kept` that the record's version `before` was changed into another
 // (a mark without texts), keeping the newest kOlderVersionsKept.
 void NoteChangeFrom(SecureString& kept, std::uint64_t olderTag, const RecordStamp& before);
-// Adds a mark for a deleted record (one with an id) to `info`, and drops the marks
+// Adds a mark for a deleted record (one with an id; `kept` its kept fields, where its
+// older versions are) to `info`, and drops the marks
 // older than kDeletionMarkAgeMs.
-void MarkDeleted(DatabaseInfo& info, const RecordStamp& deleted, std::int64_t now);
+void MarkDeleted(DatabaseInfo& info, const RecordStamp& deleted, std::string_view kept, std::uint64_t olderTag,
+                 std::int64_t now);
 void DropOldMarks(DatabaseInfo& info, std::int64_t now);
 
 // Reads the texts of a full older version of an account (for the edit history);
