@@ -5,6 +5,8 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QMenu>
+#include <QMenuBar>
 #include <QProcess>
 #include <QTreeWidget>
 #include <QtTest>
@@ -15,6 +17,7 @@
 #include "main_window_session.h"
 #include "mainwnd/commands.h"
 #include "mainwnd/merge_strings.h"
+#include "menus.h"
 #include "modal.h"
 #include "password_dialog.h"
 #include "tree_outline.h"
@@ -142,7 +145,12 @@ class MergeCommandTest : public QObject {
     OnNextModal(AnswerPassword(QStringLiteral("other-pw")), 15000);
     ReportSeen report;
     OnNextModal(ReadReport(report), 15000);
-    f.s.Window().OnCommand(command::kMerge);
+    // Chosen from "文件", where it is grey while no database is open.
+    QMenu* file = f.s.Window().findChild<QMenuBar*>(QStringLiteral("130"))->actions().at(1)->menu();
+    QVERIFY(ItemStates(file).at(command::kMerge));
+    for (QAction* item : file->actions()) {
+      if (item->data().toInt() == command::kMerge) item->trigger();
+    }
 
     QTRY_VERIFY(!report.summary.isEmpty());
     QCOMPARE(f.Ui().MessageIds(), QList<int>{merge_text::kOtherDidNotOpen});
@@ -163,6 +171,8 @@ class MergeCommandTest : public QObject {
     QTRY_COMPARE(f.Ui().MessageIds().size(), 2);
     QCOMPARE(f.Ui().MessageIds().last(), merge_text::kNothingToTake);
     QCOMPARE(Bytes(f.path), merged);
+    f.s.Window().Files().OnFileClose();
+    QVERIFY(!ItemStates(file).at(command::kMerge));
   }
 
   // Each failure says what became of both files, and neither changes.

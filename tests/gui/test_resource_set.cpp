@@ -175,8 +175,8 @@ void ResourceSetTest::builtInSetIsComplete() {
       62600, 62601, 62603, 62604, 62605, 62606, 62607, 62608, 62609, 62610, 62611, 62612, 62613, 62614, 62615, 62616,
       62617, 62618, 62619, 62620, 62621, 62622, 62623, 62624, 62625, 62626, 62627, 62628, 62629,
       // The merge: its messages and report, the conflict-copy offer, the trash.
-      62951, 62952, 62953, 62954, 62955, 62956, 62957, 62958, 62959, 62960, 62961, 62962, 62963, 62964, 62965, 62966,
-      62967, 62968, 62969, 62970, 62971, 62972, 62975, 62976, 62977, 62978, 62979, 62980, 62981, 62982, 62983};
+      62952, 62953, 62954, 62955, 62956, 62957, 62958, 62959, 62960, 62961, 62962, 62963, 62964, 62965, 62966, 62967,
+      62968, 62969, 62970, 62971, 62972, 62975, 62976, 62977, 62978, 62979, 62980, 62981, 62982, 62983};
   const std::vector<int> strings = set.StringIds();
   QCOMPARE(QList<int>(strings.begin(), strings.end()), QList<int>(expectedStrings.begin(), expectedStrings.end()));
   for (int id : expectedStrings) QVERIFY2(!set.String(id).isEmpty(), qPrintable(QString::number(id)));

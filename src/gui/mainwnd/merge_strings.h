@@ -3,7 +3,6 @@
 
 namespace quillet::merge_text {
 
-inline constexpr int kCaption = 62951;                 // "合并"
 inline constexpr int kUpgradeThisFirst = 62952;        // the open database is of format 1
 inline constexpr int kUpgradeOtherFirst = 62953;       // %s is of format 1
 inline constexpr int kOtherDatabase = 62954;           // %s is another database
