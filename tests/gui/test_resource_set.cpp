@@ -169,6 +169,8 @@ void ResourceSetTest::builtInSetIsComplete() {
       62400, 62401, 62402, 62403, 62404, 62405, 62406, 62410, 62411, 62412, 62413, 62414, 62415, 62416, 62417, 62418,
       62420, 62421, 62422, 62423, 62424, 62425, 62426, 62427, 62428, 62429, 62430, 62431, 62432, 62433, 62440, 62441,
       62442, 62443, 62444, 62445,
+      // Extra fields and one-time codes: the field names, why a code's setup is refused.
+      62800, 62801, 62802, 62810, 62811, 62812, 62813, 62814, 62815, 62816, 62817,
       // The database formats: the one message of the second, the format named, the upgrade offer.
       62500, 62501, 62502, 62503, 62504, 62505, 62506, 62507, 62508,
       // The browser host's items, questions and messages.

@@ -175,7 +175,7 @@ MergeResult ImportSession::MergeAccount(std::string_view category, const Account
 
   AccountList& accounts = index.category->accounts;
   AccountRecord record(db_.RecordTexts());
-  static_cast<AccountTexts&>(record) = texts;
+  AssignAccountTexts(record, texts);
   record.name = std::move(name);
   record.sequence = accounts.empty() ? 1 : accounts.back().sequence + 1;
   AccountRecord& added = accounts.emplace_back(std::move(record));
