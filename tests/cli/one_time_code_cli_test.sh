@@ -107,6 +107,11 @@ test_fields_shown_masked_and_edited() {
   q "$PW"$'\n' edit "$DB" bank card --field "$(printf 'n%.0s' {1..257})=v"
   expect 1
   cmp -s "$DB" "$WORK/before.psw" || fail "a refused field changed the file"
+  # Format 1 holds no extra fields: the downgrade is refused and names the account.
+  q "$PW"$'\n' downgrade "$DB"
+  expect 1
+  expect_err $'card\textra fields (format 1 holds none)'
+  cmp -s "$DB" "$WORK/before.psw" || fail "a refused downgrade changed the file"
 }
 
 test_first_format() {
