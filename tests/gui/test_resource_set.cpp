@@ -169,13 +169,13 @@ void ResourceSetTest::builtInSetIsComplete() {
       62400, 62401, 62402, 62403, 62404, 62405, 62406, 62410, 62411, 62412, 62413, 62414, 62415, 62416, 62417, 62418,
       62420, 62421, 62422, 62423, 62424, 62425, 62426, 62427, 62428, 62429, 62430, 62431, 62432, 62433, 62440, 62441,
       62442, 62443, 62444, 62445,
-      // Extra fields and one-time codes: the field names, why a code's setup is refused.
-      62800, 62801, 62802, 62810, 62811, 62812, 62813, 62814, 62815, 62816, 62817,
       // The database formats: the one message of the second, the format named, the upgrade offer.
       62500, 62501, 62502, 62503, 62504, 62505, 62506, 62507, 62508,
       // The browser host's items, questions and messages.
       62600, 62601, 62603, 62604, 62605, 62606, 62607, 62608, 62609, 62610, 62611, 62612, 62613, 62614, 62615, 62616,
-      62617, 62618, 62619, 62620, 62621, 62622, 62623, 62624, 62625, 62626, 62627, 62628, 62629};
+      62617, 62618, 62619, 62620, 62621, 62622, 62623, 62624, 62625, 62626, 62627, 62628, 62629,
+      // Extra fields and one-time codes: the field names, why a code's setup is refused.
+      62800, 62801, 62802, 62810, 62811, 62812, 62813, 62814, 62815, 62816, 62817};
   const std::vector<int> strings = set.StringIds();
   QCOMPARE(QList<int>(strings.begin(), strings.end()), QList<int>(expectedStrings.begin(), expectedStrings.end()));
   for (int id : expectedStrings) QVERIFY2(!set.String(id).isEmpty(), qPrintable(QString::number(id)));
