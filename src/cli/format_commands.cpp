@@ -133,7 +133,12 @@ void RegisterDowngrade(CLI::App& app, CliContext& context) {
         for (const OverLimit& o : over) {
           std::cerr << "  " << ToTerminal(o.category->name);
           if (o.account != nullptr) std::cerr << '\t' << ToTerminal(o.account->name);
-          std::cerr << '\t' << FieldName(o.field) << " (limit " << FieldLimit(o.field) << " bytes)\n";
+          if (FieldLimit(o.field) == 0) {
+            std::cerr << '\t' << (o.field == RecordField::kOneTimeCode ? "one-time code" : "extra fields")
+                      << " (format 1 holds none)\n";
+          } else {
+            std::cerr << '\t' << FieldName(o.field) << " (limit " << FieldLimit(o.field) << " bytes)\n";
+          }
         }
         return std::nullopt;
       }

@@ -190,8 +190,72 @@ test_peer_recycle_bin() {
   done
 }
 
+# One-time codes and custom strings move both ways: a peer database made from a
+# KeePass XML with an "otp" URI, the older "TOTP Seed"/"TOTP Settings" pair and
+# custom strings (one protected) is exported by the peer, imported into a format-2
+# database (the codes agree with the peer's at the same moment, the strings become
+# extra fields with their protection), exported by us and imported by the peer,
+# which then shows the same codes and strings.
+test_peer_otp_and_fields() {
+  cat >"$WORK/otp-src.xml" <<'XML'
+<?xml version="1.0" encoding="UTF-8" standalone="yes"?>
+<KeePassFile><Meta><Generator>test</Generator></Meta><Root><Group><UUID>AAAAAAAAAAAAAAAAAAAAAQ==</UUID><Name>Root</Name>
+<Entry><UUID>AAAAAAAAAAAAAAAAAAAAAg==</UUID>
+<String><Key>Title</Key><Value>bank</Value></String>
+<String><Key>UserName</Key><Value>me</Value></String>
+<String><Key>Password</Key><Value ProtectInMemory="True">pw</Value></String>
+<String><Key>otp</Key><Value ProtectInMemory="True">otpauth://totp/Bank:me?secret=JBSWY3DPEHPK3PXPGEZDGNBV&amp;period=60&amp;digits=8&amp;algorithm=SHA256&amp;issuer=Bank</Value></String>
+<String><Key>PIN</Key><Value ProtectInMemory="True">4931</Value></String>
+<String><Key>Branch</Key><Value>北区, 2楼</Value></String>
+</Entry>
+<Entry><UUID>AAAAAAAAAAAAAAAAAAAAAw==</UUID>
+<String><Key>Title</Key><Value>legacy</Value></String>
+<String><Key>TOTP Seed</Key><Value ProtectInMemory="True">GEZDGNBVGY3TQOJQGEZDGNBVGY3TQOJQ</Value></String>
+<String><Key>TOTP Settings</Key><Value>30;8</Value></String>
+</Entry>
+</Group></Root></KeePassFile>
+XML
+  INPUT="$KPW"$'\n' k import -p "$WORK/otp-src.xml" "$WORK/otp.kdbx"
+  k export -f xml "$WORK/otp.kdbx"
+  mv "$WORK/kout" "$WORK/otp-peer.xml"
+  q new "$WORK/otp.psw" --kdf-memory 19 --kdf-passes 2
+  q import "$WORK/otp.psw" "$WORK/otp-peer.xml"
+  q show "$WORK/otp.psw" Root bank
+  grep -qF 'Field:    PIN = ********  (protected)' "$WORK/out" || fail "PIN is not a protected field: $OUT"
+  grep -qF 'Field:    Branch = 北区, 2楼' "$WORK/out" || fail "Branch is not a field: $OUT"
+  grep -q '^Remark:   $' "$WORK/out" || fail "the strings went to the remark: $OUT"
+
+  # same_codes KDBX ENTRY PSW CATEGORY ACCOUNT: the peer's code now is ours of a
+  # moment around it (a period may turn over between the two).
+  same_codes() {
+    local before after peer
+    before=$(date +%s)
+    k show -t "$1" "$2"
+    peer=$(cat "$WORK/kout")
+    after=$(date +%s)
+    q totp "$3" "$4" "$5" --at "$before"
+    local ours1=$OUT
+    q totp "$3" "$4" "$5" --at "$after"
+    [ -n "$peer" ] && { [ "$peer" = "$ours1" ] || [ "$peer" = "$OUT" ]; } ||
+      fail "$2: the peer's code '$peer', ours '$ours1'/'$OUT'"
+  }
+  same_codes "$WORK/otp.kdbx" bank "$WORK/otp.psw" Root bank
+  same_codes "$WORK/otp.kdbx" legacy "$WORK/otp.psw" Root legacy
+
+  q export "$WORK/otp.psw" "$WORK/otp-ours.xml" --format keepass-xml
+  INPUT="$KPW"$'\n' k import -p "$WORK/otp-ours.xml" "$WORK/otp-back.kdbx"
+  same_codes "$WORK/otp-back.kdbx" bank "$WORK/otp.psw" Root bank
+  same_codes "$WORK/otp-back.kdbx" legacy "$WORK/otp.psw" Root legacy
+  k show --all "$WORK/otp-back.kdbx" bank
+  grep -qx 'PIN: PROTECTED' "$WORK/kout" && grep -qx 'Branch: 北区, 2楼' "$WORK/kout" ||
+    fail "the peer's strings after Quillet: $(cat "$WORK/kout")"
+  k show -s -a PIN "$WORK/otp-back.kdbx" bank
+  [ "$(cat "$WORK/kout")" = 4931 ] || fail "the protected string's value: $(cat "$WORK/kout")"
+}
+
 test_quillet_to_peer
 test_peer_to_quillet
+test_peer_otp_and_fields
 test_peer_recycle_bin
 
 if [ "$failures" -ne 0 ]; then

@@ -159,6 +159,35 @@ const Case kCases[] = {
 INSTANTIATE_TEST_SUITE_P(Changes, EditUndoKinds, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
 
+// Taking back an edit of the second format puts its extra fields and one-time code
+// back as they were, in the lists and in the file.
+TEST(EditUndoExtras, UndoRestoresFieldsAndCode) {
+  TempDir dir;
+  const std::string path = dir.File("v2.psw");
+  PswDatabase db;
+  db.SetNewKeyCost(vault::kKdfFloor);
+  ASSERT_EQ(db.Create(path, SecureString("pw"), DatabaseFormat::kFormat2), 0);
+  const CategoryRecord& web = *db.AddCategory("Web").record;
+  AccountTexts texts = Texts("mail");
+  SetExtraField(texts, "PIN", "1234", true);
+  texts.oneTimeCode.assign("otpauth://totp/mail?secret=JBSWY3DPEHPK3PXP");
+  const AccountRecord& mail = *db.AddAccount(web, texts).record;
+  const std::string before = Contents(db);
+  AccountTexts edited = mail;
+  RemoveExtraField(edited, "PIN");
+  SetExtraField(edited, "Note", "n", false);
+  edited.oneTimeCode.clear();
+  const EditStep step = edit_steps::EditedAccount(PlaceOf(db, web, mail), mail, edited);
+  ASSERT_EQ(db.EditAccount(web, mail, edited), 0);
+  const std::string after = Contents(db);
+  ASSERT_NE(after, before);
+  ASSERT_EQ(step.undo(db), std::optional<int>(0));
+  EXPECT_EQ(Contents(db), before);
+  EXPECT_EQ(Contents(*Reopen(path, "pw")), before);
+  ASSERT_EQ(step.redo(db), std::optional<int>(0));
+  EXPECT_EQ(Contents(*Reopen(path, "pw")), after);
+}
+
 // What another program does, through a model of its own.
 void Elsewhere(const std::string& path, const std::function<void(PswDatabase&)>& change) {
   change(*Reopen(path, "pw"));

@@ -361,6 +361,78 @@ TEST(KeePassImport, DeeplyNestedGroups) {
   EXPECT_EQ(file.folderTooLong, static_cast<std::size_t>(kDepth - 16));
 }
 
+// Into a database of the second format, other keepers' one-time codes become the
+// code field and their own strings extra fields, protected as the file marks them;
+// what no field can take stays a remark line, and a secret no code is made from is
+// counted.
+TEST(KeePassImport, SecondFormatTakesCodesAndStringsAsFields) {
+  const FolderRule rule{SecureString("file"), true, kFormat2Limits};
+  const auto entry = [](const std::string& strings) {
+    return "<KeePassFile><Root><Group><Name>R</Name><Entry><String><Key>Title</Key><Value>t</Value></String>" +
+           strings + "</Entry></Group></Root></KeePassFile>";
+  };
+  const std::string uri = "otpauth://totp/Bank:me?secret=JBSWY3DPEHPK3PXP&amp;digits=8";
+  struct Case {
+    const char* what;
+    std::string strings;
+    std::string code;    // the code field
+    std::string fields;  // "name=value;" ("*=" protected)
+    std::string remark;
+    std::size_t otpKept;
+  };
+  const Case cases[] = {
+      {"an otp URI and strings",
+       "<String><Key>otp</Key><Value ProtectInMemory=\"True\">" + uri +
+           "</Value></String><String><Key>PIN</Key><Value ProtectInMemory=\"True\">12</Value></String>"
+           "<String><Key>Branch</Key><Value>北区</Value></String><String><Key>Code</Key><Value Protected=\"True\">"
+           "x</Value></String>",
+       "otpauth://totp/Bank:me?secret=JBSWY3DPEHPK3PXP&digits=8", "PIN*=12;Branch=" + Ansi("北区") + ";Code*=x;", "",
+       0},
+      {"the older pair",
+       "<String><Key>TOTP Settings</Key><Value>60;8</Value></String>"
+       "<String><Key>TOTP Seed</Key><Value>JBSW Y3DP EHPK 3PXP</Value></String>",
+       "otpauth://totp/t?secret=JBSWY3DPEHPK3PXP&period=60&digits=8", "", "", 0},
+      {"the pair without settings", "<String><Key>TOTP Seed</Key><Value>JBSWY3DPEHPK3PXP</Value></String>",
+       "otpauth://totp/t?secret=JBSWY3DPEHPK3PXP&period=30&digits=6", "", "", 0},
+      {"a game platform's codes",
+       "<String><Key>TOTP Seed</Key><Value>JBSWY3DP</Value></String>"
+       "<String><Key>TOTP Settings</Key><Value>30;S</Value></String>",
+       "", "TOTP Seed=JBSWY3DP;TOTP Settings=30;S;", "", 1},
+      {"a counter-based code", "<String><Key>otp</Key><Value>otpauth://hotp/x?secret=JBSWY3DP</Value></String>", "",
+       "otp=otpauth://hotp/x?secret=JBSWY3DP;", "", 1},
+      {"a second string of a name and an empty one",
+       "<String><Key>a</Key><Value>1</Value></String><String><Key>a</Key><Value>2</Value></String>"
+       "<String><Key></Key><Value>3</Value></String>",
+       "", "a=1;", "a: 2\n: 3", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ParsedFile file;
+    ASSERT_EQ(ParseKeePassXml(entry(c.strings), rule, file), ReadStatus::kOk);
+    ASSERT_EQ(file.entries.size(), 1u);
+    const AccountTexts& t = file.entries[0].texts;
+    EXPECT_EQ(Str(t.oneTimeCode), c.code);
+    std::string fields;
+    for (const ExtraField& f : t.fields) fields += Str(f.name) + (f.isProtected ? "*=" : "=") + Str(f.value) + ";";
+    EXPECT_EQ(fields, c.fields);
+    EXPECT_EQ(Str(t.remark), c.remark);
+    EXPECT_EQ(file.unheld[static_cast<int>(Unheld::kOtpSecrets)], c.otpKept);
+    EXPECT_EQ(file.fieldsInRemark, c.remark.empty() ? 0u : 1u);
+  }
+
+  // A table's login_totp likewise; a bare secret gets the account's name as its label.
+  test::TempDir dir;
+  test::WriteFile(dir.File("bw.csv"),
+                  "folder,name,fields,login_uri,login_username,login_password,login_totp\n"
+                  ",site,,https://s.example,u,p,JBSWY3DPEHPK3PXP\n,other,,,,,steam://ABC\n");
+  ParsedFile table;
+  ASSERT_EQ(ReadImportFile(dir.File("bw.csv"), ImportFormat::kCsv, rule, table), ReadStatus::kOk);
+  ASSERT_EQ(table.entries.size(), 2u);
+  EXPECT_EQ(Str(table.entries[0].texts.oneTimeCode), "otpauth://totp/site?secret=JBSWY3DPEHPK3PXP");
+  EXPECT_EQ(Str(table.entries[1].texts.remark), "login_totp: steam://ABC");
+  EXPECT_EQ(table.unheld[static_cast<int>(Unheld::kOtpSecrets)], 1u);
+}
+
 class OtherKeepersExport : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -438,6 +510,42 @@ TEST_F(OtherKeepersExport, KeePassXmlNestsGroupPathsAndGivesFreshUuids) {
   std::string categories;
   for (const ImportEntry& e : read.entries) categories += Str(e.category) + ":" + Str(e.texts.name) + ";";
   EXPECT_EQ(categories, "Root:top;" + Ansi("邮箱") + ":home;" + Ansi("邮箱") + ":work;A:in A;A/B: spaced ;");
+}
+
+// Extra fields and the code go out as strings of the entry, protected as they are,
+// the code as "otp"; a field named like another string gets a number. Read back into
+// the second format they are the same fields again.
+TEST(OtherKeepersExportFields, KeePassXmlWritesFieldsAndTheCodeBack) {
+  test::TempDir dir;
+  PswDatabase db;
+  db.SetNewKeyCost(vault::kKdfFloor);
+  ASSERT_EQ(db.Create(dir.File("v2.psw"), SecureString("pw"), DatabaseFormat::kFormat2), 0);
+  AccountTexts texts = Texts("bank", "me", "pw");
+  SetExtraField(texts, "PIN", "12", true);
+  SetExtraField(texts, "Title", "clash", false);
+  SetExtraField(texts, "otp", "clash too", false);
+  texts.oneTimeCode.assign("otpauth://totp/bank?secret=JBSWY3DPEHPK3PXP&digits=8");
+  ASSERT_EQ(db.AddAccount(*db.AddCategory("Root").record, texts).message, 0);
+  const SecureString bytes = FormatKeePassXml(WholeDatabase(db), 1767323045);
+  pugi::xml_document doc;
+  ASSERT_TRUE(doc.load_buffer(bytes.data(), bytes.size()));
+  std::string strings;
+  for (const pugi::xpath_node& n : doc.select_nodes("//Entry/String")) {
+    const pugi::xml_node value = n.node().child("Value");
+    strings += std::string(n.node().child_value("Key")) + (value.attribute("ProtectInMemory").as_bool() ? "*" : "") +
+               "=" + value.child_value() + ";";
+  }
+  EXPECT_EQ(strings,
+            "Title=bank;UserName=me;Password*=pw;URL=;Notes=;PIN*=12;Title (2)=clash;otp (2)=clash too;"
+            "otp*=otpauth://totp/bank?secret=JBSWY3DPEHPK3PXP&digits=8;");
+
+  ParsedFile read;
+  ASSERT_EQ(ParseKeePassXml(Str(bytes), FolderRule{SecureString("file"), true, kFormat2Limits}, read), ReadStatus::kOk);
+  ASSERT_EQ(read.entries.size(), 1u);
+  EXPECT_EQ(Str(read.entries[0].texts.oneTimeCode), Str(texts.oneTimeCode));
+  ASSERT_EQ(read.entries[0].texts.fields.size(), 3u);
+  EXPECT_TRUE(read.entries[0].texts.fields[0].isProtected);
+  EXPECT_EQ(Str(read.entries[0].texts.fields[1].name), "Title (2)");
 }
 
 TEST_F(OtherKeepersExport, CsvQuotesWhatNeedsIt) {

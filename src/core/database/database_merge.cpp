@@ -162,10 +162,9 @@ bool DeletedVersionCameFrom(const vault::DeletionMark& mark, std::int64_t change
 }
 
 // Whether two versions are the same: changed at the same time, with the same texts
-// and kept fields. (A field read into a record of its own must be compared here too.)
+// (extra fields and one-time code included) and kept fields.
 bool SameVersion(const AccountRecord& a, const AccountRecord& b) {
-  return a.stamp.changed == b.stamp.changed && a.name == b.name && a.account == b.account && a.password == b.password &&
-         a.url == b.url && a.remark == b.remark && a.kept == b.kept;
+  return a.stamp.changed == b.stamp.changed && SameAccountTexts(a, b) && a.kept == b.kept;
 }
 bool SameVersion(const CategoryRecord& a, const CategoryRecord& b) {
   return a.stamp.changed == b.stamp.changed && a.name == b.name && a.kept == b.kept;

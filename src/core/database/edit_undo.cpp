@@ -49,7 +49,7 @@ std::int32_t NextSequence(const RecordList<Record>& list) {
 AccountRecord& PutAccount(PswDatabase& db, CategoryRecord& category, AccountList::iterator position,
                           const AccountTexts& texts, std::int32_t sequence) {
   AccountRecord& record = *category.accounts.emplace(position, UndoLists::Texts(db));
-  static_cast<AccountTexts&>(record) = texts;
+  AssignAccountTexts(record, texts);
   record.sequence = sequence;
   return record;
 }

@@ -56,14 +56,6 @@ void ThrowIfRefused(const std::optional<TextProblem>& problem) {
   if (problem) throw TextRefused(*problem);
 }
 
-bool SameTexts(const AccountTexts& a, const AccountTexts& b) {
-  return a.name == b.name && a.account == b.account && a.password == b.password && a.url == b.url &&
-         a.remark == b.remark;
-}
-
-// The five texts of an account record, as the base they are.
-AccountTexts& TextsOf(AccountRecord& record) { return record; }
-
 // Whether the field holds the needle (case-folded), without regard to case.
 bool FieldContains(std::string_view field, const text::FoldedText& needle) {
   return text::CaseFolded(field).find(needle) != text::FoldedText::npos;
@@ -416,7 +408,7 @@ Added<AccountRecord> PswDatabase::AddAccount(const CategoryRecord& category, con
   CategoryRecord& target = *LocateIn(categories_, category);
   ThrowIfRefused(CheckAccountTexts(texts, Limits()));
   AccountRecord record(RecordTexts());
-  TextsOf(record) = texts;
+  AssignAccountTexts(record, texts);
   record.sequence = NextSequence(target.accounts);
   AccountRecord& added = target.accounts.emplace_back(std::move(record));
   return {&added, SaveDatabase()};
@@ -435,8 +427,8 @@ int PswDatabase::EditAccount(const CategoryRecord& category, const AccountRecord
   AccountRecord& target = *LocateIn(owner.accounts, account);
   ThrowIfRefused(CheckAccountTexts(texts, Limits()));
   RecordHistory(owner, target);
-  if (!SameTexts(target, texts)) NoteChange(target, vault::kOlderAccountField);
-  TextsOf(target) = texts;
+  if (!SameAccountTexts(target, texts)) NoteChange(target, vault::kOlderAccountField);
+  AssignAccountTexts(target, texts);
   return SaveDatabase();
 }
 
@@ -488,7 +480,7 @@ Moved<CategoryRecord> PswDatabase::MoveCategory(const CategoryRecord& category, 
 Added<AccountRecord> PswDatabase::PasteAccount(const AccountRecord& source, const CategoryRecord& target) {
   CategoryRecord& owner = *LocateIn(categories_, target);
   AccountRecord copy(RecordTexts());
-  TextsOf(copy) = source;
+  AssignAccountTexts(copy, source);
   copy.sequence = NextSequence(owner.accounts);
   AccountRecord& added = owner.accounts.emplace_back(std::move(copy));
   return {&added, SaveDatabase()};
@@ -501,7 +493,7 @@ Added<CategoryRecord> PswDatabase::PasteCategory(const CategoryRecord& source) {
   copy.sequence = NextSequence(categories_);
   for (const AccountRecord& account : original.accounts) {
     AccountRecord& duplicate = copy.accounts.emplace_back(RecordTexts());
-    TextsOf(duplicate) = account;
+    AssignAccountTexts(duplicate, account);
     duplicate.sequence = account.sequence;
   }
   CategoryRecord& added = categories_.emplace_back(std::move(copy));
@@ -562,7 +554,7 @@ const AccountRecord* PswDatabase::FindAccountByName(const CategoryRecord& catego
 void PswDatabase::RecordHistory(const CategoryRecord& category, const AccountRecord& account) {
   if (!recordHistory_) return;
   HistoryEntry entry;
-  TextsOf(entry) = account;
+  AssignAccountTexts(entry, account);
   entry.sequence = account.sequence;
   entry.treeItem = account.treeItem;
   entry.categoryName = category.name;

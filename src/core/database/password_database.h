@@ -253,7 +253,7 @@ class PswDatabase {
   // Appends an account to `category` with the next sequence number there.
   Added<AccountRecord> AddAccount(const CategoryRecord& category, const AccountTexts& texts);
   int RenameCategory(const CategoryRecord& category, std::string_view name);
-  // Replaces the five texts; the old ones go to the history first when recording is
+  // Replaces the texts (the five, extra fields, one-time code); the old ones go to the history first when recording is
   // on, also when nothing changes.
   int EditAccount(const CategoryRecord& category, const AccountRecord& account, const AccountTexts& texts);
   // Deletes a category with its accounts; each account goes to the history first

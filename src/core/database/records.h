@@ -15,6 +15,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <vector>
 
 #include "secure/wipe.h"
 
@@ -39,10 +40,24 @@ struct RecordLimits {
   std::size_t password;
   std::size_t url;
   std::size_t remark;
+  // Extra fields and the one-time code: the first format holds none (zero count and
+  // zero length); its accounts keep such things as remark lines.
+  std::size_t fieldCount;   // extra fields per account
+  std::size_t fieldName;    // 1 ... fieldName bytes
+  std::size_t fieldValue;   // 0 ... fieldValue bytes
+  std::size_t oneTimeCode;  // the otpauth URI
 };
-inline constexpr RecordLimits kFormat1Limits{kMaxCategoryNameLength, kMaxAccountNameLength, kMaxAccountLength,
-                                             kMaxPasswordLength,     kMaxUrlLength,         kMaxRemarkLength};
-inline constexpr RecordLimits kFormat2Limits{256, 256, 256, 1024, 8 * 1024, 64 * 1024};
+inline constexpr RecordLimits kFormat1Limits{kMaxCategoryNameLength,
+                                             kMaxAccountNameLength,
+                                             kMaxAccountLength,
+                                             kMaxPasswordLength,
+                                             kMaxUrlLength,
+                                             kMaxRemarkLength,
+                                             0,
+                                             0,
+                                             0,
+                                             0};
+inline constexpr RecordLimits kFormat2Limits{256, 256, 256, 1024, 8 * 1024, 64 * 1024, 256, 256, 64 * 1024, 2048};
 
 // What identifies a record across saves and copies of a file (second format): a
 // random 128-bit id, and when the record was made and last changed, in milliseconds
@@ -66,14 +81,50 @@ struct RecordStamp {
 // copies it where the record's place moves and never looks at it otherwise.
 using ViewHandle = void*;
 
-// The five texts of an account, in the order the file, the search and the dialogs use.
+// A named text of an account beyond the five (second format): a PIN, a security
+// answer, a recovery address. A protected one is shown masked and copied as a secret,
+// like the password. Names are unique within an account (compared byte for byte).
+struct ExtraField {
+  SecureString name;   // 1 ... 256 bytes
+  SecureString value;  // 0 ... 64 KiB, may hold line breaks
+  bool isProtected = false;
+};
+// The extra fields of an account in the person's order. The list's own memory is
+// wiped too: a short text lives inside its string object.
+using ExtraFieldList = std::vector<ExtraField, WipingAllocator<ExtraField>>;
+
+// The five texts of an account, in the order the file, the search and the dialogs use,
+// and what the second format adds to them.
 struct AccountTexts {
   SecureString name;      // 1 ... 32 bytes
   SecureString account;   // the user name, 0 ... 32 bytes
   SecureString password;  // 0 ... 32 bytes
   SecureString url;       // 0 ... 128 bytes
   SecureString remark;    // 0 ... 768 bytes, may hold line breaks
+  // Second format only; empty in the first (its limits refuse anything here).
+  ExtraFieldList fields;
+  // The one-time code's otpauth://totp/ URI (otp/totp.h makes and reads it), or empty.
+  // A secret like the password. In the first format the code lives in a remark line
+  // that starts with "otpauth://" (otp/account_code.h finds it in either place).
+  SecureString oneTimeCode;
 };
+
+// The extra field of that exact name, or null.
+const ExtraField* FindExtraField(const AccountTexts& texts, std::string_view name) noexcept;
+// Sets the field `name` to `value` and `isProtected`: replaces the value and flag of a
+// field of that name where it is, else appends a field. Checks nothing.
+void SetExtraField(AccountTexts& texts, std::string_view name, std::string_view value, bool isProtected);
+// Removes the field of that name; false when there is none.
+bool RemoveExtraField(AccountTexts& texts, std::string_view name);
+
+// Whether two lists of extra fields are the same: names, values, flags and order.
+bool SameExtraFields(const ExtraFieldList& a, const ExtraFieldList& b) noexcept;
+// Whether two accounts' texts are the same, extra fields (order and flags included)
+// and one-time code too.
+bool SameAccountTexts(const AccountTexts& a, const AccountTexts& b) noexcept;
+// Copies all texts of `from` into `to`, each into memory of `to`'s own allocator (a
+// record of an open database keeps every text, extra fields too, in its arena).
+void AssignAccountTexts(AccountTexts& to, const AccountTexts& from);
 
 // Where the texts of a record live: the heap by default; the open database makes
 // its records with the allocator of its arena (database/record_arena.h).
@@ -101,7 +152,8 @@ using RecordList = std::list<Record, ListAllocator<Record>>;
 struct AccountRecord : AccountTexts {
   AccountRecord() = default;
   explicit AccountRecord(const TextAllocator& texts)
-      : AccountTexts{SecureString(texts), SecureString(texts), SecureString(texts), SecureString(texts),
+      : AccountTexts{SecureString(texts), SecureString(texts), SecureString(texts),
+                     SecureString(texts), SecureString(texts), ExtraFieldList(WipingAllocator<ExtraField>(texts)),
                      SecureString(texts)},
         kept(texts) {}
 
@@ -141,24 +193,41 @@ struct CategoryRecord {
 
 using CategoryList = RecordList<CategoryRecord>;
 
-// The fields of a record, for messages about refused texts and for search hits.
-enum class RecordField { kCategoryName, kName, kAccount, kPassword, kUrl, kRemark };
+// The fields of a record, for messages about refused texts and for search hits. The
+// last three are those of the second format: an extra field's name and value, and
+// the one-time code.
+enum class RecordField {
+  kCategoryName,
+  kName,
+  kAccount,
+  kPassword,
+  kUrl,
+  kRemark,
+  kFieldName,
+  kFieldValue,
+  kOneTimeCode
+};
 
-// English name of a field ("category name", "name", "account", "password", "URL", "remark").
+// English name of a field ("category name", "name", "account", "password", "URL",
+// "remark", "field name", "field value", "one-time code").
 const char* FieldName(RecordField field) noexcept;
 // Its limit in bytes (the first format's unless other limits are given).
 std::size_t FieldLimit(RecordField field, const RecordLimits& limits = kFormat1Limits) noexcept;
 
 // Why a text cannot enter the lists.
 struct TextProblem {
-  enum Kind { kEmpty, kTooLong, kZeroByte };
+  // kNotHeld: the format holds no such field (extra fields and the one-time code in
+  // the first format), or no more of them (over the count of extra fields);
+  // kRepeatedName: two extra fields of one name.
+  enum Kind { kEmpty, kTooLong, kZeroByte, kNotHeld, kRepeatedName };
   RecordField field;
   Kind kind;
-  std::size_t limit = 0;  // for kTooLong: the limit the text is over
+  std::size_t limit = 0;  // for kTooLong: the limit the text is over; kNotHeld: the count allowed
 };
 
-// Checks texts before they enter the lists: names must not be empty, no text may be
-// longer than its limit or hold a zero byte. nullopt when the texts are fine; else
+// Checks texts before they enter the lists: names (extra fields' too) must not be
+// empty, no text may be longer than its limit or hold a zero byte, extra fields' names
+// are unique and the format must hold extra fields and the one-time code at all. nullopt when the texts are fine; else
 // the first problem in field order. The limits are those of the database's format.
 std::optional<TextProblem> CheckRecordText(RecordField field, std::string_view text,
                                            const RecordLimits& limits = kFormat1Limits);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "exchange/folder_category.h"
+#include "otp/totp.h"
 #include "text/code_page.h"
 
 namespace quillet::exchange {
@@ -199,10 +200,10 @@ ReadStatus ParseCsv(std::string_view bytes, const FolderRule& rule, ParsedFile& 
       note(NoteKind::kInvalidText).field = *invalid;
       continue;
     }
-    // Fields of the entry's own ("name: value" lines) and a one-time code's secret (a
-    // line named after its column) go to the remark, as KeePass files' other strings
-    // do: nothing of the entry is dropped. The secret is counted too, as no code is
-    // made from a remark line.
+    // Fields of the entry's own ("name: value" lines) go to the remark, as KeePass
+    // files' other strings do in the first format: nothing of the entry is dropped. A
+    // one-time code's secret becomes the code field where the database has one; else
+    // it is a line named after its column, counted, as no code is made from it.
     SecureString extra;
     if (index[kFields] && !row[*index[kFields]].empty()) {
       auto fields = text::Utf8ToAnsiSecret(row[*index[kFields]]);
@@ -213,6 +214,7 @@ ReadStatus ParseCsv(std::string_view bytes, const FolderRule& rule, ParsedFile& 
       }
       extra = std::move(*fields);
     }
+    SecureString oneTimeCode;
     if (index[kOtp] && !row[*index[kOtp]].empty()) {
       auto secret = text::Utf8ToAnsiSecret(row[*index[kOtp]]);
       auto name = text::Utf8ToAnsiSecret(rows[0][*index[kOtp]]);
@@ -221,11 +223,23 @@ ReadStatus ParseCsv(std::string_view bytes, const FolderRule& rule, ParsedFile& 
         note(NoteKind::kInvalidText).field = RecordField::kRemark;
         continue;
       }
-      if (!extra.empty()) extra += '\n';
-      extra += *name;
-      extra += ": ";
-      extra += *secret;
-      ++out.unheld[static_cast<int>(Unheld::kOtpSecrets)];
+      // Where the database holds a one-time code field, a time-based code's setup
+      // goes there; anything else (a counter-based code, a game platform's) stays a line.
+      otp::TotpSetup setup;
+      if (rule.limits.oneTimeCode != 0) {
+        setup = otp::MakeTotpUri(*secret, cells[kName]);
+        if (setup.refusal == otp::TotpRefusal::kNone && setup.uri.size() > rule.limits.oneTimeCode)
+          setup = {SecureString(), otp::TotpRefusal::kBadUri};
+      }
+      if (rule.limits.oneTimeCode != 0 && setup.refusal == otp::TotpRefusal::kNone) {
+        oneTimeCode = std::move(setup.uri);
+      } else {
+        if (!extra.empty()) extra += '\n';
+        extra += *name;
+        extra += ": ";
+        extra += *secret;
+        ++out.unheld[static_cast<int>(Unheld::kOtpSecrets)];
+      }
     }
     if (!extra.empty()) {
       if (!cells[kNote].empty()) cells[kNote] += '\n';
@@ -236,7 +250,8 @@ ReadStatus ParseCsv(std::string_view bytes, const FolderRule& rule, ParsedFile& 
     ImportEntry& entry = out.entries.emplace_back();
     entry.category = std::move(*category);
     entry.texts = {std::move(cells[kName]), std::move(cells[kUser]), std::move(cells[kPassword]),
-                   std::move(cells[kUrl]), std::move(cells[kNote])};
+                   std::move(cells[kUrl]),  std::move(cells[kNote]), {},
+                   std::move(oneTimeCode)};
   }
   return ReadStatus::kOk;
 }

@@ -9,7 +9,8 @@ namespace {
 constexpr std::string_view kSuffix = "_NEW";
 
 bool SameContent(const AccountTexts& a, const AccountTexts& b) {
-  return a.account == b.account && a.password == b.password && a.url == b.url && a.remark == b.remark;
+  return a.account == b.account && a.password == b.password && a.url == b.url && a.remark == b.remark &&
+         a.oneTimeCode == b.oneTimeCode && SameExtraFields(a.fields, b.fields);
 }
 
 NoteKind NoteFor(const TextProblem& problem) {
@@ -36,6 +37,18 @@ std::string_view FieldText(RecordField field, std::string_view category, const A
       return texts.password;
     case RecordField::kUrl:
       return texts.url;
+    case RecordField::kOneTimeCode:
+      return texts.oneTimeCode;
+    case RecordField::kFieldName:
+    case RecordField::kFieldValue: {
+      // The longest of them: what a limit refuses.
+      std::string_view longest;
+      for (const ExtraField& f : texts.fields) {
+        const std::string_view t = field == RecordField::kFieldName ? f.name : f.value;
+        if (t.size() > longest.size()) longest = t;
+      }
+      return longest;
+    }
     default:
       return texts.remark;
   }
@@ -175,7 +188,7 @@ MergeResult ImportSession::MergeAccount(std::string_view category, const Account
 
   AccountList& accounts = index.category->accounts;
   AccountRecord record(db_.RecordTexts());
-  static_cast<AccountTexts&>(record) = texts;
+  AssignAccountTexts(record, texts);
   record.name = std::move(name);
   record.sequence = accounts.empty() ? 1 : accounts.back().sequence + 1;
   AccountRecord& added = accounts.emplace_back(std::move(record));

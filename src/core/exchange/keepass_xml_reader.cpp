@@ -11,6 +11,7 @@
 #include "exchange/folder_category.h"
 #include "exchange/xml_reader.h"
 #include "exchange/xml_text_nodes.h"
+#include "otp/totp.h"
 #include "text/code_page.h"
 
 namespace quillet::exchange {
@@ -242,9 +243,6 @@ class Reader {
     const std::string_view customIcon = entry.child_value("CustomIconUUID");
     count(Unheld::kIcons,
           entry.child("IconID").text().as_int() != 0 || (!customIcon.empty() && customIcon != kNullUuid));
-    bool otp = false;
-    for (pugi::xml_node string : entry.children("String")) otp = otp || IsOtpKey(string.child_value("Key"));
-    count(Unheld::kOtpSecrets, otp);
   }
 
   void ReadEntry(pugi::xml_node entry, const std::optional<SecureString>& category) {
@@ -252,6 +250,9 @@ class Reader {
     std::array<SecureString, std::size(kTextKeys)> texts;
     std::array<bool, std::size(kTextKeys)> seen{};
     SecureString extra;  // "Key: Value" lines of the other strings
+    // Where the database holds extra fields, the other strings become those (UTF-8 here).
+    const bool toFields = rule_.limits.fieldCount != 0;
+    std::vector<CustomString> customs;
     bool valid = category.has_value();
     for (pugi::xml_node string : entry.children("String")) {
       const pugi::xml_node valueNode = string.child("Value");
@@ -273,7 +274,7 @@ class Reader {
       SecureString key = TextOf(string.child("Key"));
       std::size_t k = 0;
       while (k < std::size(kTextKeys) && (seen[k] || kTextKeys[k] != std::string_view(key))) ++k;
-      if (k == std::size(kTextKeys) && extra.size() + keySize + valueSize > TextLimit(rule_.limits)) {
+      if (k == std::size(kTextKeys) && !toFields && extra.size() + keySize + valueSize > TextLimit(rule_.limits)) {
         tooLong(RecordField::kRemark,
                 extra.size() + keySize + valueSize);  // the remark could not hold the extra strings
         return;
@@ -283,6 +284,10 @@ class Reader {
       if (k < std::size(kTextKeys)) {
         seen[k] = true;
         texts[k] = std::move(value);
+      } else if (toFields) {
+        const bool isProtected =
+            valueNode.attribute("ProtectInMemory").as_bool() || valueNode.attribute("Protected").as_bool();
+        customs.push_back({std::move(key), std::move(value), isProtected});
       } else {
         if (!extra.empty()) extra += '\n';
         extra += key;
@@ -290,6 +295,21 @@ class Reader {
         extra += value;
       }
     }
+    bool otpKept = false;  // a one-time code's secret kept without a code being made from it
+    if (!toFields) {
+      for (pugi::xml_node string : entry.children("String")) otpKept = otpKept || IsOtpKey(string.child_value("Key"));
+    }
+    SecureString oneTimeCode;
+    ExtraFieldList extraFields;
+    if (toFields) {
+      oneTimeCode = TakeOneTimeCode(customs, texts[0]);
+      if (!ToFields(customs, extraFields, extra, otpKept)) {
+        ++out_.incomplete;
+        Note(NoteKind::kInvalidText, entry).field = RecordField::kFieldValue;
+        return;
+      }
+    }
+    if (otpKept) ++out_.unheld[static_cast<int>(Unheld::kOtpSecrets)];
     SecureString& notes = texts[4];
     if (!extra.empty()) {
       ++out_.fieldsInRemark;
@@ -313,8 +333,89 @@ class Reader {
       }
       *fields[i] = std::move(*ansi);
     }
+    result.texts.fields = std::move(extraFields);
+    result.texts.oneTimeCode = std::move(oneTimeCode);
     result.category = *category;
     out_.entries.push_back(std::move(result));
+  }
+
+  // A string of an entry other than the five texts, as the file holds it (UTF-8).
+  struct CustomString {
+    SecureString key;
+    SecureString value;
+    bool isProtected = false;
+  };
+
+  // The entry's one-time code as an otpauth URI in the code page, taken out of
+  // `customs`: the "otp" string where it is a time-based code's setup, else the older
+  // "TOTP Seed" and "TOTP Settings" pair ("period;digits"). Empty, and `customs` as
+  // they were, when neither makes a code.
+  static SecureString TakeOneTimeCode(std::vector<CustomString>& customs, const SecureString& title) {
+    const auto find = [&customs](std::string_view key) {
+      return std::find_if(customs.begin(), customs.end(), [key](const CustomString& c) { return c.key == key; });
+    };
+    const std::optional<SecureString> label = text::Utf8ToAnsiSecret(title);
+    if (const auto otp = find("otp"); otp != customs.end()) {
+      otp::TotpSetup setup = otp::MakeTotpUri(otp->value, label ? std::string_view(*label) : std::string_view());
+      if (setup.refusal == otp::TotpRefusal::kNone) {
+        customs.erase(otp);
+        return std::move(setup.uri);
+      }
+      return {};
+    }
+    const auto seed = find("TOTP Seed");
+    if (seed == customs.end()) return {};
+    const auto settings = find("TOTP Settings");
+    std::string period = "30", digits = "6";
+    if (settings != customs.end()) {
+      const std::string_view text = settings->value;
+      const std::size_t semicolon = text.find(';');
+      if (semicolon == std::string_view::npos) return {};
+      period = text.substr(0, semicolon);
+      digits = text.substr(semicolon + 1);  // "S" for a game platform's own codes: not ours to make
+    }
+    otp::TotpSetup setup = otp::MakeTotpUri(seed->value, label ? std::string_view(*label) : std::string_view());
+    if (setup.refusal != otp::TotpRefusal::kNone) return {};
+    if (std::string_view(seed->value).find("://") == std::string_view::npos) {
+      // A bare secret: the pair's period and digits join it.
+      setup.uri += "&period=" + period + "&digits=" + digits;
+      if (!otp::ParseTotp(setup.uri)) return {};
+    }
+    // The later of the two first, so that the other stays where it is.
+    const auto seedAt = seed - customs.begin();
+    const auto settingsAt = settings == customs.end() ? -1 : settings - customs.begin();
+    if (settingsAt > seedAt) customs.erase(customs.begin() + settingsAt);
+    customs.erase(customs.begin() + seedAt);
+    if (settingsAt >= 0 && settingsAt < seedAt) customs.erase(customs.begin() + settingsAt);
+    return std::move(setup.uri);
+  }
+
+  // The other strings as extra fields in the code page, in file order; a string that
+  // cannot be one (a name empty, over its limit or taken already, a value over its
+  // limit, more strings than an account holds) becomes a "Key: Value" line of `extra`
+  // instead. `otpKept` is set when a one-time code's string stays. False when a text
+  // is not valid UTF-8.
+  bool ToFields(const std::vector<CustomString>& customs, ExtraFieldList& fields, SecureString& extra,
+                bool& otpKept) const {
+    for (const CustomString& c : customs) {
+      std::optional<SecureString> key = text::Utf8ToAnsiSecret(c.key);
+      std::optional<SecureString> value = text::Utf8ToAnsiSecret(c.value);
+      if (!key || !value) return false;
+      otpKept = otpKept || IsOtpKey(c.key);
+      const bool fits =
+          fields.size() < rule_.limits.fieldCount && !CheckRecordText(RecordField::kFieldName, *key, rule_.limits) &&
+          !CheckRecordText(RecordField::kFieldValue, *value, rule_.limits) &&
+          std::none_of(fields.begin(), fields.end(), [&key](const ExtraField& f) { return f.name == *key; });
+      if (fits) {
+        fields.push_back({std::move(*key), std::move(*value), c.isProtected});
+        continue;
+      }
+      if (!extra.empty()) extra += '\n';
+      extra += *key;
+      extra += ": ";
+      extra += *value;
+    }
+    return true;
   }
 
   const FolderRule& rule_;

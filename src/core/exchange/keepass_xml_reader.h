@@ -5,8 +5,12 @@
 // The document element is KeePassFile; Root's first Group is the root group. Each
 // Entry of a group is an account: the Value texts of its String elements with the
 // Keys Title, UserName, Password, URL and Notes give name, user name, password,
-// URL and remark. Every other String is added to the remark as a "Key: Value" line;
-// a remark that then exceeds its limit is not taken, like any other over-long text.
+// URL and remark. Where the database holds extra fields (the second format), every
+// other String becomes one, protected where the file marks it ProtectInMemory or
+// Protected, and a time-based "otp" URI (or the older "TOTP Seed" and "TOTP Settings"
+// pair) becomes the one-time code; a String no field can take stays a "Key: Value"
+// line of the remark. In the first format every other String is such a line; a
+// remark that then exceeds its limit is not taken, like any other over-long text.
 // An entry's category is its group's path below the root group, names joined with
 // "/" ("Work/Sub"); entries of the root group itself go to the root group's name.
 //

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <pugixml.hpp>
 
@@ -93,13 +94,33 @@ class Writer {
                                                                    {"Password", &account.password},
                                                                    {"URL", &account.url},
                                                                    {"Notes", &account.remark}};
-    for (const auto& [key, text] : strings) {
-      pugi::xml_node string = entry.append_child("String");
-      Text(string, "Key", key);
-      const SecureString utf8 = ExportedUtf8(*text);
-      pugi::xml_node value = Text(string, "Value", utf8.c_str());
-      if (text == &account.password) value.append_attribute("ProtectInMemory").set_value("True");
+    for (const auto& [key, text] : strings)
+      String(entry, ExportedUtf8(SecureString(key)), *text, text == &account.password);
+    // The second format's additions, as KeePass programs keep them: each extra field a
+    // string of its own, the one-time code the "otp" string.
+    // Keys are unique within an entry: a field named like one of the others gets a number.
+    std::vector<SecureString> keys = {SecureString("Title"), SecureString("UserName"), SecureString("Password"),
+                                      SecureString("URL"), SecureString("Notes")};
+    if (!account.oneTimeCode.empty()) keys.emplace_back("otp");
+    for (const ExtraField& field : account.fields) {
+      SecureString key = ExportedUtf8(field.name);
+      for (int n = 2; std::find(keys.begin(), keys.end(), key) != keys.end(); ++n) {
+        key = ExportedUtf8(field.name);
+        key.append(" (").append(std::to_string(n)).append(")");
+      }
+      String(entry, key, field.value, field.isProtected);
+      keys.push_back(std::move(key));
     }
+    if (!account.oneTimeCode.empty()) String(entry, SecureString("otp"), account.oneTimeCode, true);
+  }
+
+  // A String element with its Key and Value (the value from the code page).
+  static void String(pugi::xml_node entry, const SecureString& utf8Key, const SecureString& text, bool isProtected) {
+    pugi::xml_node string = entry.append_child("String");
+    Text(string, "Key", utf8Key.c_str());
+    const SecureString utf8 = ExportedUtf8(text);
+    pugi::xml_node value = Text(string, "Value", utf8.c_str());
+    if (isProtected) value.append_attribute("ProtectInMemory").set_value("True");
   }
 
   static pugi::xml_node Text(pugi::xml_node parent, const char* name, const char* text) {

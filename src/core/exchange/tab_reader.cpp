@@ -95,7 +95,7 @@ ReadStatus ParseTabSeparated(std::string_view bytes, ParsedFile& out) {
     } else if (fields.size() == kAccountFields) {
       ImportEntry& entry = out.entries.emplace_back();
       entry.category = category;
-      entry.texts = {fields[1], fields[2], fields[3], fields[4], fields[5]};
+      entry.texts = {fields[1], fields[2], fields[3], fields[4], fields[5], {}, {}};
       entry.line = lineNumber;
     } else if (fields.size() > kAccountFields) {
       sawAccountLine = true;

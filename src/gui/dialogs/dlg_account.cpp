@@ -20,7 +20,7 @@ namespace quillet {
 CDlgAccount::CDlgAccount(const ResourceSet& resources, UiServices& ui, const QString& caption,
                          const AccountHideFlags& hide, const AccountTexts& initial, QWidget* parent,
                          const RecordLimits& limits)
-    : QDialog(parent), res_(resources), ui_(ui), hide_(hide), remarkLimit_(limits.remark) {
+    : QDialog(parent), res_(resources), ui_(ui), texts_(initial), hide_(hide), remarkLimit_(limits.remark) {
   const DialogTemplate tpl(resources, kId);
   tpl.ApplyTo(this);
   setFixedSize(tpl.ClientSize());

@@ -17,7 +17,9 @@ QString ExportResultText(const ResourceSet& res, const exchange::ExportSummary& 
 }
 
 QString FieldNameText(const ResourceSet& res, RecordField field) {
-  return res.String(exchange_text::kFirstFieldName + static_cast<int>(field));
+  const int index = static_cast<int>(field);
+  const int extra = index - static_cast<int>(RecordField::kFieldName);
+  return res.String(extra >= 0 ? exchange_text::kFirstExtraFieldName + extra : exchange_text::kFirstFieldName + index);
 }
 
 QString TabSeparatedLossText(const ResourceSet& res, const std::vector<exchange::TabSeparatedLoss>& losses) {
