@@ -169,13 +169,15 @@ void ResourceSetTest::builtInSetIsComplete() {
       62400, 62401, 62402, 62403, 62404, 62405, 62406, 62410, 62411, 62412, 62413, 62414, 62415, 62416, 62417, 62418,
       62420, 62421, 62422, 62423, 62424, 62425, 62426, 62427, 62428, 62429, 62430, 62431, 62432, 62433, 62440, 62441,
       62442, 62443, 62444, 62445,
-      // Extra fields and one-time codes: the field names, why a code's setup is refused.
-      62800, 62801, 62802, 62810, 62811, 62812, 62813, 62814, 62815, 62816, 62817,
       // The database formats: the one message of the second, the format named, the upgrade offer.
       62500, 62501, 62502, 62503, 62504, 62505, 62506, 62507, 62508,
       // The browser host's items, questions and messages.
       62600, 62601, 62603, 62604, 62605, 62606, 62607, 62608, 62609, 62610, 62611, 62612, 62613, 62614, 62615, 62616,
-      62617, 62618, 62619, 62620, 62621, 62622, 62623, 62624, 62625, 62626, 62627, 62628, 62629};
+      62617, 62618, 62619, 62620, 62621, 62622, 62623, 62624, 62625, 62626, 62627, 62628, 62629,
+      // Extra fields and one-time codes: the field names, why a code's setup is refused.
+      62800, 62801, 62802, 62810, 62811, 62812, 62813, 62814, 62815, 62816, 62817,
+      // The window's code and fields: seconds left, refusals, names for screen readers.
+      62860, 62861, 62870, 62871, 62872, 62873, 62874, 62875};
   const std::vector<int> strings = set.StringIds();
   QCOMPARE(QList<int>(strings.begin(), strings.end()), QList<int>(expectedStrings.begin(), expectedStrings.end()));
   for (int id : expectedStrings) QVERIFY2(!set.String(id).isEmpty(), qPrintable(QString::number(id)));
@@ -240,8 +242,8 @@ void ResourceSetTest::builtInMenusHaveTheirLayout() {
 
   QCOMPARE(Commands(bar[1].children), (QList<int>{57601, 57602, 61870, -1, 32777, -1, 32774}));
   // The copy and open items carry the numbers of the panel's buttons they press.
-  const QList<int> edit = {62300, 62301, -1,   32778, 32779, -1,    32802, 32797, -1,    32795, 32796, -1,
-                           1017,  1020,  1026, 1028,  -1,    32792, 32793, -1,    32846, -1,    32801, 32803};
+  const QList<int> edit = {62300, 62301, -1,   32778, 32779, -1,    32802, 32797, -1,    32795, 32796, -1,   1017,
+                           1020,  1026,  1028, 62850, -1,    32792, 32793, -1,    32846, -1,    32801, 32803};
   QCOMPARE(Commands(bar[2].children), edit);
   QCOMPARE(Commands(bar[3].children), (QList<int>{32812, -1,    32844, -1, 32782, 32783, -1, 32772, -1,    32810, -1,
                                                   61871, 61872, 61873, -1, 62600, 62601, -1, 32842, 32839, 32841}));
