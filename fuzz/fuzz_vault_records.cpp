@@ -1,6 +1,6 @@
 // Feeds arbitrary bytes to the second format's record decoder as a decrypted body.
 // Whatever it takes must encode again to a body that decodes to the same records,
-// kept fields of later versions included.
+// extra fields, one-time codes and kept fields of later versions included.
 
 #include <cstddef>
 #include <cstdint>
@@ -27,8 +27,11 @@ std::string Describe(const vault::DatabaseInfo& info, const CategoryList& lists)
     for (const AccountRecord& a : c.accounts) {
       out += "\n(";
       stamp(a.stamp);
-      for (const SecureString* t : {&a.name, &a.account, &a.password, &a.url, &a.remark, &a.kept})
+      for (const SecureString* t : {&a.name, &a.account, &a.password, &a.url, &a.remark, &a.oneTimeCode, &a.kept})
         out += "|" + std::string(*t);
+      for (const ExtraField& f : a.fields)
+        out += "[" + std::to_string(f.name.size()) + std::string(f.name) + std::string(f.value) +
+               (f.isProtected ? "*" : "") + "]";
     }
   }
   return out;

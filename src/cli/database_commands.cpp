@@ -9,6 +9,7 @@
 #include "database_session.h"
 #include "fs/file_lock.h"
 #include "input_text.h"
+#include "otp/account_code.h"
 #include "text/code_page.h"
 
 namespace quillet::cli {
@@ -117,10 +118,12 @@ void RegisterShow(CLI::App& app, CliContext& context) {
     bool showPassword = false;
   };
   auto o = std::make_shared<Options>();
-  CLI::App* cmd = AddDatabaseCommand(app, "show", "Show an account's fields; the password is masked", o->database);
+  CLI::App* cmd = AddDatabaseCommand(
+      app, "show", "Show an account's fields; the password and protected fields are masked", o->database);
   cmd->add_option("CATEGORY", o->category, "The account's category (the first of that name)")->required();
   cmd->add_option("ACCOUNT", o->account, "The account (the first of that name in the category)")->required();
-  cmd->add_flag("--show-password", o->showPassword, "Show the password in clear");
+  cmd->add_flag("--show-password", o->showPassword,
+                "Show the password, protected fields and the one-time code's URI in clear");
   cmd->callback([o, &context] {
     PswDatabase db;
     if ((context.exitStatus = OpenDatabase(context, db, o->database)) != kExitOk) return;
@@ -139,6 +142,27 @@ void RegisterShow(CLI::App& app, CliContext& context) {
               << "Password: " << password << '\n'
               << "URL:      " << ToTerminal(account->url) << '\n'
               << "Remark:   " << Indented(ToTerminal(account->remark), 10) << '\n';
+    // Extra fields, protected values masked as the password is.
+    for (const ExtraField& field : account->fields) {
+      const std::string value = !field.isProtected || o->showPassword ? ToTerminal(field.value)
+                                : field.value.empty()                 ? std::string()
+                                                                      : std::string("********");
+      std::cout << "Field:    " << ToTerminal(field.name) << " = " << Indented(value, 10)
+                << (field.isProtected ? "  (protected)" : "") << '\n';
+    }
+    if (const std::string_view uri = otp::AccountOtpUri(*account); !uri.empty()) {
+      std::cout << "OTP:      ";
+      if (o->showPassword) {
+        std::cout << ToTerminal(uri) << '\n';
+      } else if (const otp::TotpParse parsed = otp::ParseTotp(uri)) {
+        static constexpr const char* kHashes[] = {"SHA1", "SHA256", "SHA512"};
+        const otp::TotpParameters& p = *parsed.parameters;
+        std::cout << kHashes[static_cast<int>(p.algorithm)] << ", " << p.digits << " digits every " << p.period << " s"
+                  << (p.issuer.empty() ? "" : ", issuer " + p.issuer) << " (quillet-cli totp prints it)\n";
+      } else {
+        std::cout << "not usable: " << otp::DescribeTotpRefusal(parsed.refusal) << '\n';
+      }
+    }
   });
 }
 
@@ -243,6 +267,7 @@ void RegisterDatabaseCommands(CLI::App& app, CliContext& context) {
   RegisterList(app, context);
   RegisterShow(app, context);
   RegisterEditCommands(app, context);
+  RegisterTotpCommand(app, context);
   RegisterFind(app, context);
   RegisterPasswd(app, context);
   RegisterFormatCommands(app, context);

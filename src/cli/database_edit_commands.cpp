@@ -7,9 +7,11 @@
 #include <CLI/CLI.hpp>
 #include <iostream>
 #include <memory>
+#include <vector>
 
 #include "database_session.h"
 #include "input_text.h"
+#include "otp/totp.h"
 
 namespace quillet::cli {
 namespace {
@@ -36,14 +38,28 @@ std::optional<SecureString> ReadAccountPassword(const CliContext& context, const
   return ansi;
 }
 
+// An extra field given on the command line: its name and value in the code page.
+struct GivenField {
+  SecureString name;
+  SecureString value;
+};
+
 // The options that set an account's optional texts.
 struct FieldOptions {
   std::string user, url, remark;
   bool askPassword = false;
   bool askRemark = false;
+  bool askOtp = false;
+  bool removeOtp = false;
+  std::vector<std::string> fields, askFields, removeFields;
   CLI::Option* userOption = nullptr;
   CLI::Option* urlOption = nullptr;
   CLI::Option* remarkOption = nullptr;
+  // What the options gave, in the code page: set by Apply, the asked values by
+  // ReadAskedSecrets.
+  std::vector<GivenField> setFields, askedFields;
+  std::vector<SecureString> removedFields;
+  SecureString otpInput;
 
   void Add(CLI::App* cmd) {
     userOption = cmd->add_option("--user", user, "The account (user name), at most 32 bytes");
@@ -55,12 +71,86 @@ struct FieldOptions {
                   "Read the remark from standard input, all of it after the passwords (it may hold line breaks), "
                   "so that it does not show in the process list")
         ->excludes(remarkOption);
+    CLI::Option* askOtpOption =
+        cmd->add_flag("--ask-otp", askOtp,
+                      "Read the one-time code's setup from standard input, one line after the passwords: an "
+                      "otpauth://totp/ URI or a base32 secret (format 2)");
+    cmd->add_option("--field", fields,
+                    "Set an extra field NAME=VALUE, shown in clear (format 2; repeat for more fields)")
+        ->option_text("NAME=VALUE")
+        ->allow_extra_args(false);
+    cmd->add_option("--ask-field", askFields,
+                    "Set a protected extra field NAME, its value read from standard input, one line each after "
+                    "the one-time code's (format 2; repeat for more fields)")
+        ->option_text("NAME")
+        ->allow_extra_args(false);
+    if (cmd->get_name() == "edit") {
+      cmd->add_option("--remove-field", removeFields, "Remove the extra field NAME (repeat for more fields)")
+          ->option_text("NAME")
+          ->allow_extra_args(false);
+      cmd->add_flag("--remove-otp", removeOtp, "Remove the one-time code's field")->excludes(askOtpOption);
+    }
   }
-  // Copies the given options into `texts`; false after a message.
-  bool Apply(AccountTexts& texts) const {
-    return (userOption->count() == 0 || TakeText(user, RecordField::kAccount, texts.account)) &&
-           (urlOption->count() == 0 || TakeText(url, RecordField::kUrl, texts.url)) &&
-           (remarkOption->count() == 0 || TakeText(remark, RecordField::kRemark, texts.remark));
+  // Copies the given options into `texts` (extra fields and their names into
+  // setFields, askedFields and removedFields); false after a message.
+  bool Apply(AccountTexts& texts) {
+    if (!((userOption->count() == 0 || TakeText(user, RecordField::kAccount, texts.account)) &&
+          (urlOption->count() == 0 || TakeText(url, RecordField::kUrl, texts.url)) &&
+          (remarkOption->count() == 0 || TakeText(remark, RecordField::kRemark, texts.remark)))) {
+      return false;
+    }
+    for (const std::string& given : fields) {
+      const std::size_t eq = given.find('=');
+      if (eq == std::string::npos) throw CLI::ValidationError("--field", "give NAME=VALUE");
+      GivenField& f = setFields.emplace_back();
+      if (!TakeText(given.substr(0, eq), RecordField::kFieldName, f.name) ||
+          !TakeText(given.substr(eq + 1), RecordField::kFieldValue, f.value))
+        return false;
+    }
+    for (const std::string& name : askFields) {
+      if (!TakeText(name, RecordField::kFieldName, askedFields.emplace_back().name)) return false;
+    }
+    for (const std::string& name : removeFields) {
+      if (!TakeText(name, RecordField::kFieldName, removedFields.emplace_back())) return false;
+    }
+    return true;
+  }
+  // With --ask-otp and --ask-field, reads the setup and the values from standard
+  // input once the passwords are read (the setup checked, a bare secret made a URI
+  // labelled `label`); false after a message.
+  bool ReadAskedSecrets(const std::string& label) {
+    if (askOtp) {
+      const auto typed = ReadSecretLine("one-time code setup", "otpauth URI or base32 secret for " + label);
+      if (!typed) return false;
+      const auto ansiLabel = FromTerminal(label, "account name");
+      otp::TotpSetup setup = otp::MakeTotpUri(*typed, ansiLabel ? *ansiLabel : std::string());
+      if (setup.refusal != otp::TotpRefusal::kNone) {
+        Fail(std::string(otp::DescribeTotpRefusal(setup.refusal)) + "; nothing was changed");
+        return false;
+      }
+      if (!CheckText(RecordField::kOneTimeCode, setup.uri)) return false;
+      otpInput = std::move(setup.uri);
+    }
+    for (GivenField& f : askedFields) {
+      const std::string name = ToTerminal(f.name);
+      auto typed = ReadSecretLine("value of the field " + name, "Value of the protected field " + name);
+      if (!typed || !CheckText(RecordField::kFieldValue, *typed)) return false;
+      f.value = std::move(*typed);
+    }
+    return true;
+  }
+  // Puts the extra fields and the one-time code given into `texts`: removals first,
+  // then the fields set, in the order given.
+  void ApplyExtras(AccountTexts& texts) const {
+    for (const SecureString& name : removedFields) RemoveExtraField(texts, name);
+    for (const GivenField& f : setFields) SetExtraField(texts, f.name, f.value, false);
+    for (const GivenField& f : askedFields) SetExtraField(texts, f.name, f.value, true);
+    if (askOtp) texts.oneTimeCode = otpInput;
+    if (removeOtp) texts.oneTimeCode.clear();
+  }
+  // Whether the options change extra fields or the one-time code.
+  bool changesExtras() const {
+    return askOtp || removeOtp || !fields.empty() || !askFields.empty() || !removeFields.empty();
   }
   // With --ask-remark, reads the remark into `texts` once the passwords are read;
   // false after a message.
@@ -73,8 +163,10 @@ struct FieldOptions {
   }
   bool setsRemark() const { return remarkOption->count() != 0 || askRemark; }
   // Whether more input follows the database password.
-  bool asksInput() const { return askPassword || askRemark; }
-  bool any() const { return userOption->count() + urlOption->count() != 0 || setsRemark() || askPassword; }
+  bool asksInput() const { return askPassword || askRemark || askOtp || !askFields.empty(); }
+  bool any() const {
+    return userOption->count() + urlOption->count() != 0 || setsRemark() || askPassword || changesExtras();
+  }
 };
 
 // Before more input is asked for (an account's password, a remark), whether the
@@ -86,7 +178,15 @@ bool CheckBeforeAsking(const FieldOptions& fields, const SecureString& key, cons
   PswDatabase db;
   if (OpenDatabase(db, path, key) != kExitOk) return false;
   const CategoryRecord* found = FindCategory(db, category);
-  return found != nullptr && (account == nullptr || FindAccount(*found, *account) != nullptr);
+  if (found == nullptr || (account != nullptr && FindAccount(*found, *account) == nullptr)) return false;
+  // A secret is not asked for where it could not be kept.
+  if ((fields.askOtp || !fields.askFields.empty()) && db.Limits().fieldCount == 0) {
+    Fail(path +
+         " is in format 1, which holds no one-time code or extra fields; nothing was changed (quillet-cli "
+         "upgrade moves it to format 2)");
+    return false;
+  }
+  return true;
 }
 
 void RegisterAddCategory(CLI::App& app, CliContext& context) {
@@ -128,7 +228,8 @@ void RegisterAddAccount(CLI::App& app, CliContext& context) {
       if (!password) return;
       texts.password = std::move(*password);
     }
-    if (!o->fields.ReadAskedRemark(texts)) return;
+    if (!o->fields.ReadAskedSecrets(o->name) || !o->fields.ReadAskedRemark(texts)) return;
+    o->fields.ApplyExtras(texts);
     context.exitStatus = ChangeDatabase(context, o->database, *key, [&](PswDatabase& db) -> std::optional<int> {
       const CategoryRecord* category = FindCategory(db, o->category);
       if (category == nullptr) return std::nullopt;
@@ -153,7 +254,8 @@ void RegisterEdit(CLI::App& app, CliContext& context) {
   cmd->callback([o, &context] {
     if (o->nameOption->count() == 0 && !o->fields.any()) {
       throw CLI::ValidationError("edit",
-                                 "give at least one of --name, --user, --url, --remark, --ask-remark, --ask-password");
+                                 "give at least one of --name, --user, --url, --remark, --ask-remark, --ask-password, "
+                                 "--ask-otp, --remove-otp, --field, --ask-field, --remove-field");
     }
     context.exitStatus = kExitFailure;
     AccountTexts given;
@@ -168,7 +270,7 @@ void RegisterEdit(CLI::App& app, CliContext& context) {
       if (!password) return;
       given.password = std::move(*password);
     }
-    if (!o->fields.ReadAskedRemark(given)) return;
+    if (!o->fields.ReadAskedSecrets(o->account) || !o->fields.ReadAskedRemark(given)) return;
     context.exitStatus = ChangeDatabase(context, o->database, *key, [&](PswDatabase& db) -> std::optional<int> {
       const CategoryRecord* category = FindCategory(db, o->category);
       const AccountRecord* account = category ? FindAccount(*category, o->account) : nullptr;
@@ -179,6 +281,7 @@ void RegisterEdit(CLI::App& app, CliContext& context) {
       if (o->fields.urlOption->count() != 0) texts.url = given.url;
       if (o->fields.setsRemark()) texts.remark = given.remark;
       if (o->fields.askPassword) texts.password = given.password;
+      o->fields.ApplyExtras(texts);
       return db.EditAccount(*category, *account, texts);
     });
   });

@@ -120,6 +120,8 @@ int ChangeDatabase(const CliContext& context, const std::string& path, const Sec
       std::string message = std::string(refused.what()) + "; nothing was changed";
       if (db.Format() == DatabaseFormat::kFormat1 && refused.problem().kind == TextProblem::kTooLong)
         message += " (" + path + " is in format 1; quillet-cli upgrade moves it to format 2, which takes longer texts)";
+      if (db.Format() == DatabaseFormat::kFormat1 && refused.problem().kind == TextProblem::kNotHeld)
+        message += " (" + path + " is in format 1; quillet-cli upgrade moves it to format 2)";
       Fail(message);
       return std::nullopt;
     }

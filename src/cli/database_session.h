@@ -78,6 +78,7 @@ CLI::App* AddDatabaseCommand(CLI::App& app, const std::string& name, const std::
 // The commands that change records: add-category, add-account, edit, rename, rm,
 // move-up, move-down.
 void RegisterEditCommands(CLI::App& app, CliContext& context);
+void RegisterTotpCommand(CLI::App& app, CliContext& context);
 // The commands about the file format: info, upgrade, downgrade.
 void RegisterFormatCommands(CLI::App& app, CliContext& context);
 

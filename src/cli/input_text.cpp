@@ -1,5 +1,6 @@
 #include "input_text.h"
 
+#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -37,6 +38,44 @@ std::optional<SecureString> ToCodePage(const SecureString& utf8, const std::stri
 }
 
 }  // namespace
+
+bool ReadLine(int fd, SecureString& line) {
+  line.clear();
+  bool any = false;
+  char c = 0;
+  while (true) {
+    const ssize_t n = ::read(fd, &c, 1);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    any = true;
+    if (c == '\n') break;
+    line.push_back(c);
+  }
+  SecureWipe(&c, 1);
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  return any;
+}
+
+std::optional<SecureString> ReadSecretLine(const std::string& what, const std::string& prompt) {
+  termios saved{};
+  const bool isTerminal = ::isatty(STDIN_FILENO) == 1 && ::tcgetattr(STDIN_FILENO, &saved) == 0;
+  if (isTerminal) {
+    termios quiet = saved;
+    quiet.c_lflag &= static_cast<tcflag_t>(~ECHO);
+    quiet.c_lflag |= ECHONL;
+    ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet);
+    const std::string shown = prompt + ": ";
+    [[maybe_unused]] const auto written = ::write(STDERR_FILENO, shown.data(), shown.size());
+  }
+  SecureString line;
+  const bool any = ReadLine(STDIN_FILENO, line);
+  if (isTerminal) ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved);
+  if (!any || line.empty()) {
+    Fail("no " + what + " on standard input; nothing was changed");
+    return std::nullopt;
+  }
+  return ToCodePage(line, what);
+}
 
 std::optional<SecureString> ReadInputLine(const std::string& what) {
   SecureString rest;

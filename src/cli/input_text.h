@@ -10,6 +10,16 @@
 
 namespace quillet::cli {
 
+// Reads one line from a descriptor, byte by byte so that nothing after the line is
+// consumed; the line break is dropped. False at the end of input before any byte.
+bool ReadLine(int fd, SecureString& line);
+
+// One line of standard input that holds a secret (a one-time code's secret, a protected
+// field's value), in the code page, without consuming what follows it: with standard
+// input a terminal, asked for with `prompt` and echo off. nullopt after a message
+// naming `what` when nothing is left, the line is empty or it is not valid UTF-8.
+std::optional<SecureString> ReadSecretLine(const std::string& what, const std::string& prompt);
+
 // The first line of what is left on standard input, in the code page, without its line
 // break. nullopt after a message naming `what` when nothing is left, the line is empty or
 // it is not valid UTF-8.

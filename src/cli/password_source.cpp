@@ -8,29 +8,11 @@
 
 #include "cli_context.h"
 #include "database/password_database.h"
+#include "input_text.h"
 #include "secure/process_guard.h"
 
 namespace quillet::cli {
 namespace {
-
-// Reads one line from a descriptor, byte by byte so that nothing after the line is
-// consumed; the line break is dropped. False at the end of input before any byte.
-bool ReadLine(int fd, SecureString& line) {
-  line.clear();
-  bool any = false;
-  char c = 0;
-  while (true) {
-    const ssize_t n = ::read(fd, &c, 1);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    any = true;
-    if (c == '\n') break;
-    line.push_back(c);
-  }
-  SecureWipe(&c, 1);
-  if (!line.empty() && line.back() == '\r') line.pop_back();
-  return any;
-}
 
 // Asks on the controlling terminal with echo off.
 std::optional<SecureString> AskTerminal(const std::string& prompt) {

@@ -182,6 +182,142 @@ TEST(Format2, LaterVersionsFieldsAreKeptOrRefused) {
   for (const auto& b : bad) EXPECT_EQ(decode(b.bytes), vault::kBadData) << b.what;
 }
 
+// Extra fields and the one-time code: kept across saves in the person's order with
+// their protection, carried by edits and the history, refused by the first format.
+TEST(Format2, ExtraFieldsAndOneTimeCodeRoundTrip) {
+  TempDir dir;
+  const std::string path = dir.File("extras.psw");
+  auto db = NewFormat2(path);
+  db->SetRecordHistory(true);
+  const CategoryRecord* c = db->AddCategory("c").record;
+  AccountTexts texts = Texts("bank", "me", "pw");
+  SetExtraField(texts, "PIN", "4321", true);
+  SetExtraField(texts, "\xb0\xb2\xc8\xab\xce\xca\xcc\xe2", "line one\r\nline two", false);  // "安全问题"
+  SetExtraField(texts, "empty", "", false);
+  SetExtraField(texts, "long", Repeat('v', 65536), true);
+  texts.oneTimeCode.assign("otpauth://totp/bank?secret=JBSWY3DPEHPK3PXP&digits=8");
+  const AccountRecord* account = db->AddAccount(*c, texts).record;
+  ASSERT_NE(account, nullptr);
+  const std::string written = Contents(*db);
+  EXPECT_NE(written.find("|PIN*=4321|"), std::string::npos);
+  EXPECT_EQ(Contents(*Reopen(path, kKey)), written);
+  // The secrets are not in the file as they are.
+  const std::string file = ReadFile(path);
+  for (const char* secret : {"JBSWY3DPEHPK3PXP", "4321", "line two"}) EXPECT_EQ(file.find(secret), std::string::npos);
+
+  // An edit replaces them; the history keeps the version before.
+  AccountTexts edited = *account;
+  ASSERT_TRUE(RemoveExtraField(edited, "PIN"));
+  EXPECT_FALSE(RemoveExtraField(edited, "PIN"));
+  SetExtraField(edited, "empty", "now set", false);  // in place, not appended
+  edited.oneTimeCode.clear();
+  ASSERT_EQ(db->EditAccount(*c, *account, edited), database_message::kNone);
+  auto again = Reopen(path, kKey);
+  const AccountRecord& read = again->Categories().front().accounts.front();
+  ASSERT_EQ(read.fields.size(), 3u);
+  EXPECT_EQ(Str(read.fields[1].name), "empty");
+  EXPECT_EQ(Str(read.fields[1].value), "now set");
+  EXPECT_TRUE(read.oneTimeCode.empty());
+  ASSERT_EQ(db->History().size(), 1u);
+  EXPECT_TRUE(SameAccountTexts(db->History().front(), texts));
+
+  // A change of an extra field's protection alone is a change.
+  AccountTexts flipped = read;
+  flipped.fields[0].isProtected = !flipped.fields[0].isProtected;
+  EXPECT_FALSE(SameAccountTexts(flipped, read));
+
+  // Refused before anything changes: repeated names, over the caps, and the first format.
+  const auto refusal = [&](const AccountTexts& t) -> std::optional<TextProblem> {
+    try {
+      again->AddAccount(again->Categories().front(), t);
+    } catch (const TextRefused& refused) {
+      return refused.problem();
+    }
+    return std::nullopt;
+  };
+  AccountTexts repeated = Texts("r");
+  repeated.fields.push_back({SecureString("a"), SecureString("1"), false});
+  repeated.fields.push_back({SecureString("a"), SecureString("2"), true});
+  EXPECT_EQ(refusal(repeated)->kind, TextProblem::kRepeatedName);
+  AccountTexts unnamed = Texts("u");
+  SetExtraField(unnamed, "", "x", false);
+  EXPECT_EQ(refusal(unnamed)->kind, TextProblem::kEmpty);
+  AccountTexts tooMany = Texts("m");
+  for (int i = 0; i <= 256; ++i) SetExtraField(tooMany, "f" + std::to_string(i), "", false);
+  EXPECT_EQ(refusal(tooMany)->kind, TextProblem::kNotHeld);
+  AccountTexts longCode = Texts("o");
+  longCode.oneTimeCode.assign(Repeat('o', 2049));
+  EXPECT_EQ(refusal(longCode)->field, RecordField::kOneTimeCode);
+  EXPECT_EQ(again->Categories().front().accounts.size(), 1u);
+
+  const auto over = db->RecordsOver(kFormat1Limits);
+  ASSERT_EQ(over.size(), 1u);
+  EXPECT_EQ(over[0].field, RecordField::kFieldName);
+  EXPECT_THROW(db->ChangeFormat(DatabaseFormat::kFormat1), std::invalid_argument);
+
+  PswDatabase first;
+  ASSERT_EQ(first.Create(dir.File("one.psw"), SecureString(kKey)), database_message::kNone);
+  const CategoryRecord* fc = first.AddCategory("c").record;
+  AccountTexts coded = Texts("a");
+  coded.oneTimeCode.assign("otpauth://totp/a?secret=JBSWY3DPEHPK3PXP");
+  EXPECT_THROW(first.AddAccount(*fc, coded), TextRefused);
+  EXPECT_THROW(first.AddAccount(*fc, texts), TextRefused);
+  EXPECT_TRUE(fc->accounts.empty());
+}
+
+// Bodies whose extra fields or one-time code break the encoding are refused whole.
+TEST(Format2, BrokenExtraFieldsAreRefused) {
+  vault::DatabaseInfo info;
+  info.id = vault::NewRecordId();
+  CategoryList lists;
+  CategoryRecord& c = lists.emplace_back();
+  c.name.assign("c");
+  AccountRecord& a = c.accounts.emplace_back();
+  a.name.assign("a");
+  vault::StampMissing(info, lists, 1);
+  psw_image::ImageBuffer body;
+  ASSERT_EQ(vault::EncodeRecords(info, lists, body), vault::kOk);
+  const std::string plain(reinterpret_cast<const char*>(body.data()), body.length());
+  // The body with `fields` appended to the account entry, the last one: tag, one
+  // length byte, the stamp's 38 bytes and the name's 3.
+  constexpr std::size_t kAccountPayload = 41;
+  ASSERT_EQ(plain[plain.size() - kAccountPayload - 2], '\x06');
+  const auto withAccountFields = [&](const std::string& fields) {
+    const std::string payload = plain.substr(plain.size() - kAccountPayload) + fields;
+    return plain.substr(0, plain.size() - kAccountPayload - 1) + static_cast<char>(payload.size()) + payload;
+  };
+  const auto decode = [](const std::string& bytes) {
+    vault::DatabaseInfo i;
+    CategoryList l;
+    const int result = vault::DecodeRecords(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(), i, l);
+    return std::make_pair(result, l.empty() ? std::string() : Contents(l));
+  };
+  const std::string field = std::string(
+      "\x12\x0c\x02\x03PIN\x04\x02"
+      "12\x06\x01\x01",
+      14);
+  EXPECT_EQ(decode(withAccountFields(field)), std::make_pair(int{vault::kOk}, std::string("<c> (a|||||PIN*=12)\n")));
+  EXPECT_EQ(decode(withAccountFields(std::string("\x14\x03xyz", 5))).second, "<c> (a|||||otp=xyz)\n");
+  // An unknown even field inside an extra field is skipped.
+  EXPECT_EQ(decode(withAccountFields(std::string("\x12\x07\x02\x01n\x08\x02zz", 9))).first, vault::kOk);
+  const struct {
+    const char* what;
+    std::string fields;
+  } bad[] = {
+      {"no name", std::string("\x12\x03\x04\x01v", 5)},
+      {"an empty name", std::string("\x12\x02\x02\x00", 4)},
+      {"two names", std::string("\x12\x06\x02\x01n\x02\x01m", 8)},
+      {"a protected flag of 2", std::string("\x12\x06\x02\x01n\x06\x01\x02", 8)},
+      {"a protected flag of two bytes", std::string("\x12\x07\x02\x01n\x06\x02\x01\x01", 9)},
+      {"an unknown odd field inside", std::string("\x12\x06\x02\x01n\x07\x01x", 8)},
+      {"a nested field past its end", std::string("\x12\x03\x02\x05n", 5)},
+      {"two fields of one name", std::string("\x12\x03\x02\x01n\x12\x03\x02\x01n", 10)},
+      {"a zero byte in a value", std::string("\x12\x06\x02\x01n\x04\x01\x00", 8)},
+      {"two one-time codes", std::string("\x14\x01x\x14\x01y", 6)},
+  };
+  for (const auto& b : bad) EXPECT_EQ(decode(withAccountFields(b.fields)).first, vault::kBadData) << b.what;
+}
+
 // A file of several chunks, and the damages none of which may open.
 class Format2Damage : public ::testing::Test {
  protected:

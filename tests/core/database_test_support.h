@@ -42,7 +42,8 @@ inline std::string Outline(const PswDatabase& db) {
 }
 
 // Every text of the lists, in order: "<C> (name|account|password|url|remark)", a
-// line per category. With `sequences`, each record's sequence number before it.
+// line per category, extra fields and the one-time code after the remark. With `sequences`, each record's sequence
+// number before it.
 inline std::string Contents(const CategoryList& categories, bool sequences = false) {
   const auto number = [&](std::int32_t sequence) { return sequences ? std::to_string(sequence) : std::string(); };
   std::string out;
@@ -51,6 +52,10 @@ inline std::string Contents(const CategoryList& categories, bool sequences = fal
     for (const AccountRecord& a : c.accounts) {
       out.append(" ").append(number(a.sequence)).append("(").append(a.name);
       for (const SecureString* field : {&a.account, &a.password, &a.url, &a.remark}) out.append("|").append(*field);
+      // The second format's additions, where an account has them: "|name=value" ("*=" protected), "|otp=URI".
+      for (const ExtraField& f : a.fields)
+        out.append("|").append(f.name).append(f.isProtected ? "*=" : "=").append(f.value);
+      if (!a.oneTimeCode.empty()) out.append("|otp=").append(a.oneTimeCode);
       out.append(")");
     }
     out += "\n";

@@ -14,6 +14,7 @@
 #include <string_view>
 
 #include "database/psw_serializer.h"
+#include "database/vault_file.h"
 #include "database_test_support.h"
 #include "mapping_flags.h"
 #include "exchange/import_session.h"
@@ -141,6 +142,35 @@ TEST_F(RecordMemory, NothingOfTheRecordsIsLeftInMemoryAfterClosing) {
     db.Close();
     EXPECT_FALSE(InProcessMemory(kLongMark));
     EXPECT_FALSE(InProcessMemory(kShortMark));
+  }
+}
+
+// Extra fields and the one-time code of the second format live in the arena too:
+// their texts, and the field list, which holds short values inside its string objects.
+TEST(RecordArenaExtras, ExtraFieldsAndCodesLiveInUndumpedBlocks) {
+  test::TempDir dir;
+  const std::string path = dir.File("extras.psw");
+  PswDatabase db;
+  db.SetNewKeyCost(vault::kKdfFloor);
+  ASSERT_EQ(db.Create(path, SecureString("key"), DatabaseFormat::kFormat2), 0);
+  const CategoryRecord& web = *db.AddCategory("web").record;
+  AccountTexts extras = Texts("extras");
+  SetExtraField(extras, "PIN", "4321", true);
+  SetExtraField(extras, "answer", std::string(100, 'a'), true);
+  extras.oneTimeCode.assign("otpauth://totp/x?secret=JBSWY3DPEHPK3PXP");
+  const AccountRecord& added = *db.AddAccount(web, extras).record;
+  AccountTexts edited = added;
+  SetExtraField(edited, "more", "x", false);
+  ASSERT_EQ(db.EditAccount(web, added, edited), 0);
+  PswDatabase opened;
+  ASSERT_EQ(opened.Open(path, SecureString("key")), 0);
+  for (const AccountRecord* a : {&added, &opened.Categories().front().accounts.front()}) {
+    ASSERT_EQ(a->fields.size(), 3u);
+    for (const void* p :
+         {static_cast<const void*>(a->fields.data()), static_cast<const void*>(a->fields[1].value.data()),
+          static_cast<const void*>(a->oneTimeCode.data())}) {
+      EXPECT_TRUE(Undumped(p)) << VmFlagsAt(p);
+    }
   }
 }
 

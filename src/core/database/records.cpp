@@ -118,16 +118,17 @@ bool RemoveExtraField(AccountTexts& texts, std::string_view name) {
   return false;
 }
 
-bool SameAccountTexts(const AccountTexts& a, const AccountTexts& b) noexcept {
-  if (a.name != b.name || a.account != b.account || a.password != b.password || a.url != b.url ||
-      a.remark != b.remark || a.oneTimeCode != b.oneTimeCode || a.fields.size() != b.fields.size())
-    return false;
-  for (std::size_t i = 0; i < a.fields.size(); ++i) {
-    const ExtraField& x = a.fields[i];
-    const ExtraField& y = b.fields[i];
-    if (x.name != y.name || x.value != y.value || x.isProtected != y.isProtected) return false;
+bool SameExtraFields(const ExtraFieldList& a, const ExtraFieldList& b) noexcept {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (a[i].name != b[i].name || a[i].value != b[i].value || a[i].isProtected != b[i].isProtected) return false;
   }
   return true;
+}
+
+bool SameAccountTexts(const AccountTexts& a, const AccountTexts& b) noexcept {
+  return a.name == b.name && a.account == b.account && a.password == b.password && a.url == b.url &&
+         a.remark == b.remark && a.oneTimeCode == b.oneTimeCode && SameExtraFields(a.fields, b.fields);
 }
 
 void AssignAccountTexts(AccountTexts& to, const AccountTexts& from) {

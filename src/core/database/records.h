@@ -117,6 +117,8 @@ void SetExtraField(AccountTexts& texts, std::string_view name, std::string_view 
 // Removes the field of that name; false when there is none.
 bool RemoveExtraField(AccountTexts& texts, std::string_view name);
 
+// Whether two lists of extra fields are the same: names, values, flags and order.
+bool SameExtraFields(const ExtraFieldList& a, const ExtraFieldList& b) noexcept;
 // Whether two accounts' texts are the same, extra fields (order and flags included)
 // and one-time code too.
 bool SameAccountTexts(const AccountTexts& a, const AccountTexts& b) noexcept;

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <new>
 #include <string_view>
+#include <vector>
 
 #include "database/vault_body_reading.h"
 
@@ -113,21 +114,51 @@ std::int64_t TimeOf(std::string_view v) noexcept {
   return static_cast<std::int64_t>(u);
 }
 
-// The fields of one entry: the stamp, up to five texts and what is kept.
+// An extra field's encoding, nested in the account's field.
+std::size_t ExtraPayloadLength(const ExtraField& field) noexcept {
+  return TextLength(kExtraNameField, field.name) + TextLength(kExtraValueField, field.value) +
+         (field.isProtected ? FieldLength(kExtraProtectedField, 1) : 0);
+}
+std::size_t ExtrasLength(const AccountTexts& a) noexcept {
+  std::size_t n = TextLength(kOneTimeCodeField, a.oneTimeCode);
+  for (const ExtraField& f : a.fields) n += FieldLength(kExtraField, ExtraPayloadLength(f));
+  return n;
+}
+void AppendExtras(psw_image::ImageBuffer& out, const AccountTexts& a) {
+  for (const ExtraField& f : a.fields) {
+    AppendVarint(out, kExtraField);
+    AppendVarint(out, ExtraPayloadLength(f));
+    AppendText(out, kExtraNameField, f.name);
+    AppendText(out, kExtraValueField, f.value);
+    if (f.isProtected) {
+      static constexpr std::uint8_t kOne = 1;
+      AppendField(out, kExtraProtectedField, &kOne, 1);
+    }
+  }
+  AppendText(out, kOneTimeCodeField, a.oneTimeCode);
+}
+
+// The fields of one entry: the stamp, up to five texts, an account's extra fields
+// and one-time code, and what is kept.
 struct Fields {
   RecordStamp stamp;
   bool hasId = false, hasCreated = false, hasChanged = false;
   std::string_view texts[5];
   bool hasText[5] = {};
+  std::vector<std::string_view> extras;  // the nested payloads, in order
+  std::string_view oneTimeCode;
+  bool hasOneTimeCode = false;
 
   bool HasStamp(bool changedToo) const noexcept {
     return hasId && stamp.HasId() && hasCreated && (hasChanged || !changedToo);
   }
 };
 
-// Reads the fields of an entry, `textTags` of them known texts (names first), and
-// keeps the unknown even ones in `kept`; false when they break the encoding.
-bool ReadFields(std::string_view payload, std::size_t textTags, Fields& f, SecureString& kept) {
+// Reads the fields of an entry, `textTags` of them known texts (names first), with
+// the extra fields and one-time code where `accountFields`, and keeps the unknown even
+// ones in `kept`; false when they break the encoding.
+bool ReadFields(std::string_view payload, std::size_t textTags, Fields& f, SecureString& kept,
+                bool accountFields = false) {
   Cursor c(reinterpret_cast<const std::uint8_t*>(payload.data()), payload.size());
   while (!c.AtEnd()) {
     const std::uint8_t* start = c.Position();
@@ -148,6 +179,16 @@ bool ReadFields(std::string_view payload, std::size_t textTags, Fields& f, Secur
         has = true;
         continue;
       }
+      case kExtraField:
+        if (!accountFields) break;
+        f.extras.push_back(v);
+        continue;
+      case kOneTimeCodeField:
+        if (!accountFields) break;
+        if (f.hasOneTimeCode) return false;
+        f.oneTimeCode = v;
+        f.hasOneTimeCode = true;
+        continue;
       default:
         break;
     }
@@ -162,6 +203,55 @@ bool ReadFields(std::string_view payload, std::size_t textTags, Fields& f, Secur
     kept.append(reinterpret_cast<const char*>(start), static_cast<std::size_t>(c.Position() - start));
   }
   return true;
+}
+
+// Reads an extra field's nested fields into `field` (texts from its allocator). Unknown
+// even fields inside it are skipped: what a later version must keep through an older
+// one goes into fields of the account instead.
+bool ReadExtraField(std::string_view payload, ExtraField& field) {
+  Cursor c(reinterpret_cast<const std::uint8_t*>(payload.data()), payload.size());
+  bool hasName = false, hasValue = false, hasFlag = false;
+  while (!c.AtEnd()) {
+    std::uint64_t tag = 0;
+    std::string_view v;
+    if (!c.Item(tag, v)) return false;
+    switch (tag) {
+      case kExtraNameField:
+        if (hasName) return false;
+        field.name.assign(v);
+        hasName = true;
+        break;
+      case kExtraValueField:
+        if (hasValue) return false;
+        field.value.assign(v);
+        hasValue = true;
+        break;
+      case kExtraProtectedField:
+        if (hasFlag || v.size() != 1 || static_cast<std::uint8_t>(v[0]) > 1) return false;
+        field.isProtected = v[0] == 1;
+        hasFlag = true;
+        break;
+      default:
+        if (IsOdd(tag)) return false;
+        break;
+    }
+  }
+  return hasName;
+}
+
+// Puts the extra fields and one-time code read into `account`; false when they break
+// the encoding or the second format's limits.
+bool ReadExtras(const Fields& f, AccountRecord& account) {
+  if (f.extras.empty() && f.oneTimeCode.empty()) return true;
+  if (f.extras.size() > kFormat2Limits.fieldCount) return false;
+  const WipingAllocator<char> texts = account.name.get_allocator();
+  account.fields.reserve(f.extras.size());
+  for (const std::string_view payload : f.extras) {
+    ExtraField& field = account.fields.emplace_back(ExtraField{SecureString(texts), SecureString(texts)});
+    if (!ReadExtraField(payload, field)) return false;
+  }
+  account.oneTimeCode.assign(f.oneTimeCode);
+  return !CheckAccountTexts(account, kFormat2Limits);
 }
 
 bool TextsFit(const Fields& f, const RecordField* fields, std::size_t n) {
@@ -206,7 +296,7 @@ int EncodeRecords(const DatabaseInfo& info, const CategoryList& categories, psw_
       estimate += 16 + kStampLength + c.name.size() + c.kept.size() + 8;
       for (const AccountRecord& a : c.accounts) {
         estimate += 32 + kStampLength + a.name.size() + a.account.size() + a.password.size() + a.url.size() +
-                    a.remark.size() + a.kept.size();
+                    a.remark.size() + a.kept.size() + ExtrasLength(a);
       }
     }
     psw_image::ImageBuffer body(estimate);
@@ -230,13 +320,14 @@ int EncodeRecords(const DatabaseInfo& info, const CategoryList& categories, psw_
         AppendVarint(body, kAccountEntry);
         AppendVarint(body, kStampLength + TextLength(kNameField, a.name) + TextLength(kAccountField, a.account) +
                                TextLength(kPasswordField, a.password) + TextLength(kUrlField, a.url) +
-                               TextLength(kRemarkField, a.remark) + a.kept.size());
+                               TextLength(kRemarkField, a.remark) + ExtrasLength(a) + a.kept.size());
         AppendStamp(body, a.stamp);
         AppendText(body, kNameField, a.name);
         AppendText(body, kAccountField, a.account);
         AppendText(body, kPasswordField, a.password);
         AppendText(body, kUrlField, a.url);
         AppendText(body, kRemarkField, a.remark);
+        AppendExtras(body, a);
         body.Append(a.kept.data(), a.kept.size());
       }
     }
@@ -332,13 +423,14 @@ int Decode(const std::uint8_t* data, std::size_t size, DatabaseInfo& info, Categ
           if (categories.empty()) return bad();
           AccountList& accounts = categories.back().accounts;
           AccountRecord& account = accounts.emplace_back(texts);
-          if (!ReadFields(payload, 5, f, account.kept) || !f.HasStamp(true) || !f.hasText[0] ||
+          if (!ReadFields(payload, 5, f, account.kept, true) || !f.HasStamp(true) || !f.hasText[0] ||
               !TextsFit(f, kAccountFields, 5))
             return bad();
           account.sequence = static_cast<std::int32_t>(accounts.size());
           account.stamp = f.stamp;
           SecureString* fields[] = {&account.name, &account.account, &account.password, &account.url, &account.remark};
           for (std::size_t i = 0; i < 5; ++i) fields[i]->assign(f.texts[i]);
+          if (!ReadExtras(f, account)) return bad();
           break;
         }
         default:

@@ -31,6 +31,13 @@ inline constexpr std::uint64_t kAccountField = 10;
 inline constexpr std::uint64_t kPasswordField = 12;
 inline constexpr std::uint64_t kUrlField = 14;
 inline constexpr std::uint64_t kRemarkField = 16;
+// Account fields of the second format's later additions.
+inline constexpr std::uint64_t kExtraField = 18;        // may repeat; nested fields below
+inline constexpr std::uint64_t kOneTimeCodeField = 20;  // the otpauth URI
+// Fields nested in an extra field.
+inline constexpr std::uint64_t kExtraNameField = 2;
+inline constexpr std::uint64_t kExtraValueField = 4;
+inline constexpr std::uint64_t kExtraProtectedField = 6;  // one byte, 1; absent when not protected
 
 // What the file says about the database as a whole: its id (the same in every copy
 // of it, for telling copies of one database from other databases), when it was
@@ -61,6 +68,8 @@ int EncodeRecords(const DatabaseInfo& info, const CategoryList& categories, psw_
 // `texts`), numbering records 1, 2, 3 ... in order. kBadData for bytes that break
 // the encoding (an entry or field running past its end, a missing or repeated field,
 // a text over the second format's limits or holding a zero byte, an empty name, an
+// extra field without a name or with a name another of the account has, more extra
+// fields than the limit, an
 // account before any category, no database entry first, an odd tag it does not
 // know); the lists are emptied then. Never reads outside the `size` bytes.
 int DecodeRecords(const std::uint8_t* data, std::size_t size, DatabaseInfo& info, CategoryList& categories,
