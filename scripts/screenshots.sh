@@ -13,7 +13,8 @@
 # with their shortcuts (scripts/screenshot_menus.py), and the password increment
 # dialog, which no menu item opens, and the remark editor, drawn on their own, as are the
 # browser's questions (connect, a site's first request, saving a login) and the list of
-# browser connections.
+# browser connections. An account with a one-time code and extra fields is pictured
+# in the panel and in the account dialog (scripts/screenshot_one_time_code.py).
 # The sample database run also pictures the export and import dialogs, the question
 # before a tab-separated export that would not read back, the report an import ends
 # with, the password prompt asked again after a wrong password, the keyboard over the
@@ -127,6 +128,24 @@ shoot_menus() {  # language index, resource set, picture prefix, category, accou
   rm -rf "$work"
 }
 
+# A second-format account with a one-time code and extra fields: the panel with its
+# code counting down, and the account dialog with the fields' table.
+shoot_one_time_code() {  # language index, resource set, picture prefix, category, account, field names...
+  local language=$1 set=$2 prefix=$3 work db password='Sample-Pa55'
+  work=$(mktemp -d -p "$scratch")
+  printf '[Normal]\nLanguageId=%s\n' "$language" > "$work/vexil.ini"
+  db="$work/sample.psw"
+  printf '%s\n' "$password" | "$build/bin/quillet-cli" --password-stdin new "$db" 2>/dev/null
+  printf '%s\n' "$password" | "$build/bin/quillet-cli" --password-stdin add-category "$db" "$4"
+  printf '%s\n%s\n%s\n%s\n' "$password" "demo-$RANDOM" \
+    'otpauth://totp/Example:ann?secret=JBSWY3DPEHPK3PXPJBSWY3DPEHPK3PXP&issuer=Example' '4071' |
+    "$build/bin/quillet-cli" --password-stdin add-account "$db" "$4" "$5" --user demo --url https://mail.example.com \
+      --ask-password --ask-otp --ask-field "$6" --field "$7=C-1024-77"
+  QUILLET_SETTINGS_DIR="$work" XDG_CONFIG_HOME="$work" SET="$set" DB_PASSWORD="$password" \
+    CATEGORY="$4" ACCOUNT="$5" OUT="$root/docs/$prefix" drive 120 screenshot_one_time_code.py "$db"
+  rm -rf "$work"
+}
+
 # The two tool windows, driven on a 1 GiB file (sparse: it takes no disk space).
 shoot_tools() {  # language index, resource set, picture prefix
   local language=$1 set=$2 prefix=$3 work
@@ -226,6 +245,8 @@ shoot_database 0 EnglishRes en BANK \
   / Home Router admin http://192.168.1.1
 shoot_menus 1 ChineseSimRes zh-hans 网站 邮箱
 shoot_menus 0 EnglishRes en Web Mail
+shoot_one_time_code 1 ChineseSimRes zh-hans 网站 邮箱 PIN 客户号
+shoot_one_time_code 0 EnglishRes en Web Mail PIN "Customer no."
 shoot_tools 1 ChineseSimRes zh-hans
 shoot_tools 0 EnglishRes en
 shoot_upgrade_offer 1 ChineseSimRes zh-hans

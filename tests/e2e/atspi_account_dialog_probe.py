@@ -47,9 +47,10 @@ def main():
              and n.name in ("帐号", "密码")]
     if len(edits) != 2:
         fail("user name and password edits found: %d" % len(edits))
-    # Top to bottom: name, account, password, URL, remark.
+    # Top to bottom: name, account, password, URL, remark, and the one-time code of
+    # the second format.
     boxes = by_height([n for n in walk(node) if n.getRoleName() == "check box" and showing(n)])
-    if len(boxes) != 5:
+    if len(boxes) != 6:
         fail("hide boxes of the dialog found: %d" % len(boxes))
     click(boxes[1])
     click(boxes[2])

@@ -176,6 +176,8 @@ void ResourceSetTest::builtInSetIsComplete() {
       62617, 62618, 62619, 62620, 62621, 62622, 62623, 62624, 62625, 62626, 62627, 62628, 62629,
       // Extra fields and one-time codes: the field names, why a code's setup is refused.
       62800, 62801, 62802, 62810, 62811, 62812, 62813, 62814, 62815, 62816, 62817,
+      // The window's code and fields: seconds left, refusals, names for screen readers.
+      62860, 62861, 62870, 62871, 62872, 62873, 62874, 62875,
       // The merge: its messages and report, the conflict-copy offer, the trash.
       62952, 62953, 62954, 62955, 62956, 62957, 62958, 62959, 62960, 62961, 62962, 62963, 62964, 62965, 62966, 62967,
       62968, 62969, 62970, 62971, 62972, 62975, 62976, 62977, 62978, 62979, 62980, 62981, 62982, 62983};
@@ -243,8 +245,8 @@ void ResourceSetTest::builtInMenusHaveTheirLayout() {
 
   QCOMPARE(Commands(bar[1].children), (QList<int>{57601, 57602, 61870, -1, 32777, 62950, -1, 32774}));
   // The copy and open items carry the numbers of the panel's buttons they press.
-  const QList<int> edit = {62300, 62301, -1,   32778, 32779, -1,    32802, 32797, -1,    32795, 32796, -1,
-                           1017,  1020,  1026, 1028,  -1,    32792, 32793, -1,    32846, -1,    32801, 32803};
+  const QList<int> edit = {62300, 62301, -1,   32778, 32779, -1,    32802, 32797, -1,    32795, 32796, -1,   1017,
+                           1020,  1026,  1028, 62850, -1,    32792, 32793, -1,    32846, -1,    32801, 32803};
   QCOMPARE(Commands(bar[2].children), edit);
   QCOMPARE(Commands(bar[3].children), (QList<int>{32812, -1,    32844, -1, 32782, 32783, -1, 32772, -1,    32810, -1,
                                                   61871, 61872, 61873, -1, 62600, 62601, -1, 32842, 32839, 32841}));

@@ -125,6 +125,16 @@ inline constexpr int kLockedTitleNote = 62302;
 inline constexpr int kLockedHelpHeading = 62305;
 inline constexpr int kLockedHelpText = 62306;
 
+// One-time codes and extra fields of an account.
+inline constexpr int kOtpSecondsLeft = 62860;       // %1: seconds until the code changes
+inline constexpr int kOtpRefused = 62861;           // %1: why the setting cannot make codes (62810 ...)
+inline constexpr int kExtraFieldNameEmpty = 62870;  // %1: the row
+inline constexpr int kExtraFieldNameTwice = 62871;  // %1: the name
+inline constexpr int kExtraFieldNameName = 62872;   // what screen readers call row %1's name
+inline constexpr int kExtraFieldValueName = 62873;  // ... and its value
+inline constexpr int kCopyExtraFieldName = 62874;   // %1: the field's name
+inline constexpr int kCopyOtpName = 62875;
+
 // Paths of the vendor's pages.
 inline constexpr int kHelpPagePath = 10036;
 inline constexpr int kMainPagePath = 10037;

@@ -48,6 +48,8 @@ class DialogTemplate {
   QString Text(int controlId) const { return resources_.ControlText(id_, controlId); }
   // The client area in pixels.
   QSize ClientSize() const;
+  // The template font's units, for a layout that grows beyond the template.
+  const DialogUnits& Units() const { return units_; }
 
   // Gives `window` the template's caption and font.
   void ApplyTo(QWidget* window) const;

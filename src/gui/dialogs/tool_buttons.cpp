@@ -48,7 +48,7 @@ void WireGenerator(QAbstractButton* generateButton, const QList<CEditPw*>& useTa
   });
 }
 
-void WireKeyboard(QDialog* dialog, QAbstractButton* keyboardButton, const QList<QWidget*>& fields) {
+QObject* WireKeyboard(QDialog* dialog, QAbstractButton* keyboardButton, const QList<QWidget*>& fields) {
   auto* focus = new FocusToKeyboard(dialog, fields.isEmpty() ? nullptr : fields.front());
   for (QWidget* field : fields) field->installEventFilter(focus);
   // The keyboard serves the dialog whose button opened it, whatever another dialog
@@ -65,6 +65,7 @@ void WireKeyboard(QDialog* dialog, QAbstractButton* keyboardButton, const QList<
     host->SetKeyboardTarget(nullptr);
     host->HideKeyboard();
   });
+  return focus;
 }
 
 }  // namespace quillet

@@ -16,6 +16,7 @@
 
 class QAbstractButton;
 class QDialog;
+class QObject;
 class QWidget;
 
 namespace quillet {
@@ -23,6 +24,8 @@ namespace quillet {
 class CEditPw;
 
 void WireGenerator(QAbstractButton* generateButton, const QList<CEditPw*>& useTargets);
-void WireKeyboard(QDialog* dialog, QAbstractButton* keyboardButton, const QList<QWidget*>& fields);
+// Returns the watcher of the fields' focus: a field made later joins the list by
+// installing it as its event filter.
+QObject* WireKeyboard(QDialog* dialog, QAbstractButton* keyboardButton, const QList<QWidget*>& fields);
 
 }  // namespace quillet

@@ -44,6 +44,7 @@ void AddCommandShortcuts(CommandRegistry& commands) {
       {command::kCopyAccount, Qt::CTRL | Qt::Key_B},
       {command::kCopyUrl, Qt::CTRL | Qt::Key_U},
       {command::kOpenUrl, Qt::CTRL | Qt::SHIFT | Qt::Key_U},
+      {command::kCopyOtp, Qt::CTRL | Qt::Key_T},
       {command::kUndo, Qt::CTRL | Qt::Key_Z},
       {command::kRedo, Qt::CTRL | Qt::SHIFT | Qt::Key_Z},
       {command::kModify, Qt::CTRL | Qt::Key_E},

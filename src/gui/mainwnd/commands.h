@@ -78,6 +78,8 @@ inline constexpr int kCopyAccount = 1017;
 inline constexpr int kCopyPassword = 1020;
 inline constexpr int kCopyUrl = 1026;
 inline constexpr int kOpenUrl = 1028;
+// Copies the selected account's current one-time code.
+inline constexpr int kCopyOtp = 62850;
 inline constexpr int kFindNext = 1120;
 inline constexpr int kFindPrevious = 1121;
 

@@ -11,6 +11,7 @@
 #include "dialogs/dlg_remark.h"
 #include "mainwnd/command_registry.h"
 #include "mainwnd/commands.h"
+#include "mainwnd/detail_extras.h"
 #include "mainwnd/main_dlg.h"
 #include "protected_controls.h"
 #include "web/link_targets.h"
@@ -68,9 +69,14 @@ DetailPanel::DetailPanel(const WindowContext& context, const DialogTemplate& tpl
   const QList<QWidget*> controls = {accountLabel, passwordLabel, urlButton,   remarkButton, accountEdit_, passwordEdit_,
                                     urlEdit_,     remarkEdit_,   accountCopy, passwordCopy, urlCopy,      remarkCopy,
                                     accountHide,  passwordHide,  urlHide,     remarkHide};
-  QRect area;
+  // The one-time code and the extra fields take the rows below the remark.
+  extras_ = new DetailExtras(context_, tpl, client, 133, 112, kExtrasHeight);
+  QRect area = extras_->geometry();
   for (QWidget* control : controls) area = area.united(control->geometry());
   setGeometry(area);
+  extras_->setParent(this);
+  extras_->move(extras_->pos() - area.topLeft());
+  extras_->show();
   for (QWidget* control : controls) {
     const QPoint at = control->pos() - area.topLeft();
     control->setParent(this);
@@ -114,6 +120,7 @@ void DetailPanel::Register(CommandRegistry& commands) {
     commands.Add(
         id, [button] { button->click(); }, [edit = edit] { return !edit->Text().isEmpty(); });
   }
+  extras_->Register(commands);
 }
 
 void DetailPanel::ShowAccount(const AccountRecord& account) {
@@ -121,10 +128,12 @@ void DetailPanel::ShowAccount(const AccountRecord& account) {
   passwordEdit_->SetText(FromAnsi(account.password));
   urlEdit_->SetText(FromAnsi(account.url));
   remarkEdit_->SetText(FromAnsi(account.remark));
+  extras_->ShowAccount(account);
 }
 
 void DetailPanel::Clear() {
   for (CEditPw* edit : {accountEdit_, passwordEdit_, urlEdit_, remarkEdit_}) edit->SetText(QString());
+  extras_->Clear();
 }
 
 bool DetailPanel::HasText() const {

@@ -5,6 +5,8 @@
 // follow the tree's right edge). The panel only shows, masks, copies and opens; the
 // edits are its only state. Every access to their text goes through the edits' own
 // transfers (Text, SetText), which raise the own-access flag for that moment only.
+// Below them the panel holds the account's one-time code and extra fields
+// (detail_extras.h).
 
 #include <QWidget>
 
@@ -15,6 +17,7 @@ namespace quillet {
 
 class CEditPw;
 class CommandRegistry;
+class DetailExtras;
 class DialogTemplate;
 
 class DetailPanel : public QWidget {
@@ -35,8 +38,11 @@ class DetailPanel : public QWidget {
   bool HasText() const;
   // The edit that shows `field`, or null for the name.
   QWidget* FieldControl(RecordField field) const;
+  DetailExtras& Extras() const { return *extras_; }
 
  private:
+  // The height of the rows below the remark, in dialog units.
+  static constexpr int kExtrasHeight = 76;
   void OnToggleMask(CEditPw* edit);
   void OnOpenUrl();
   void OnViewRemark();
@@ -46,6 +52,7 @@ class DetailPanel : public QWidget {
   CEditPw* passwordEdit_ = nullptr;
   CEditPw* urlEdit_ = nullptr;
   CEditPw* remarkEdit_ = nullptr;
+  DetailExtras* extras_ = nullptr;
 };
 
 }  // namespace quillet

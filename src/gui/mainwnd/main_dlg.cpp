@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "app/file_chooser.h"
 #include "app/file_paths.h"
@@ -86,6 +87,10 @@ void CMainDlg::CreateControls() {
   auto* topPanel = tpl.Place(new HtmlView(client_), kTopPanel, 134, 0, 174, 38);
   auto* helpPanel = tpl.Place(new HtmlView(client_), kHelpPanel, 31, 100, 50, 12);
   layout_ = new WindowLayout(client_, treeWidget, helpPanel, panel_, topPanel);
+  // The panel's rows below the remark reach lower than the template's client area:
+  // the window is at least tall enough for them, and the tree grows with it.
+  const int panelBottom = panel_->geometry().bottom() + 1 + tpl.Units().Y(7);
+  client_->setMinimumHeight(std::max(client_->minimumHeight(), panelBottom));
   web_ = new WebPanels(context_, topPanel, helpPanel, *layout_);
 
   tree_ = new TreeController(context_.res, treeWidget, treeWidget);

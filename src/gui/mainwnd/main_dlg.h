@@ -70,6 +70,11 @@ class CMainDlg : public QDialog {
     kRemarkEdit = 1022,
     kRemarkCopy = 1023,
     kRemarkHide = 1024,
+    // Below the remark: the one-time code and the extra fields.
+    kOtpLabel = 62856,
+    kOtpEdit = 62857,
+    kOtpSeconds = 62858,
+    kOtpCopy = 62859,
     kTopPanel = 1097,
     kHelpPanel = 1099,
   };
