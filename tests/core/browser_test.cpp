@@ -155,6 +155,7 @@ class FakeWindow : public BrowserWindow {
     out[0] = Account("1", "mail", "ann", "pw-mail", "https://mail.example.com/");
     out[1] = Account("2", "site", "bob", "pw-site", "https://example.com/login");
     out[2] = Account("3", "other", "cy", "pw-other", "https://other.net/");
+    out[1].totp = "287082";
     return out;
   }
   SiteAnswer AskSiteAccess(std::string_view, std::string_view site,
@@ -368,6 +369,26 @@ TEST(BrowserSession, ASiteGetsOnlyItsOwnAccountsAndTheAnswersAreKept) {
     EXPECT_EQ(ErrorOf(answer), *url ? "15" : "14") << url;
   }
   EXPECT_EQ(window.askedSites.size(), 3u);
+}
+
+// A code goes with the logins a site was given, and by uuid only to the client that was
+// given that account: never for an account of another site.
+TEST(BrowserSession, OneTimeCodesOnlyForAccountsTheSiteWasGiven) {
+  FakeWindow window;
+  BrowserSession session(window);
+  Extension extension(session);
+  extension.ExchangeKeys();
+  extension.Associate(nullptr);
+
+  EXPECT_EQ(ErrorOf(extension.Send({{"action", "get-totp"}, {"uuid", "2"}})), "6");
+  json inner;
+  extension.Send({{"action", "get-logins"}, {"url", "https://example.com/login"}}, &inner);
+  ASSERT_EQ(inner["entries"].size(), 1u);
+  EXPECT_EQ(inner["entries"][0].value("totp", ""), "287082");
+  EXPECT_EQ(ErrorOf(extension.Send({{"action", "get-totp"}, {"uuid", "2"}}, &inner)), "");
+  EXPECT_EQ(inner.value("totp", ""), "287082");
+  for (const char* uuid : {"1", "3", ""})
+    EXPECT_EQ(ErrorOf(extension.Send({{"action", "get-totp"}, {"uuid", uuid}})), "6") << uuid;
 }
 
 TEST(BrowserSession, ALockedDatabaseGivesNothingAndAsksToBeUnlocked) {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <set>
 #include <nlohmann/json.hpp>
 
 #include "browser/site_match.h"
@@ -36,7 +37,10 @@ std::string ErrorAnswer(const std::string& action, ErrorCode code, const json& r
 
 }  // namespace
 
-BrowserAccount::~BrowserAccount() { Wipe(password); }
+BrowserAccount::~BrowserAccount() {
+  Wipe(password);
+  Wipe(totp);
+}
 LoginToSave::~LoginToSave() { Wipe(password); }
 
 struct BrowserSession::Client {
@@ -47,6 +51,9 @@ struct BrowserSession::Client {
   // database it holds for: nothing else is given before.
   std::string connection;
   std::string databaseHash;
+  // The accounts given to this client by get-logins, after the site's answer: the only
+  // ones whose one-time code it may ask for by uuid.
+  std::set<std::string> served;
 };
 
 BrowserSession::BrowserSession(BrowserWindow& window) : window_(window) {}
@@ -160,7 +167,7 @@ std::string BrowserSession::Handle(std::string_view text) {
   }
 
   static const char* const kActions[] = {"get-databasehash",  "associate", "test-associate", "get-logins",
-                                         "generate-password", "set-login", "lock-database"};
+                                         "generate-password", "set-login", "lock-database",  "get-totp"};
   if (std::find(std::begin(kActions), std::end(kActions), action) == std::end(kActions)) {
     return fail(ErrorCode::kIncorrectAction);
   }
@@ -272,9 +279,22 @@ std::string BrowserSession::Handle(std::string_view text) {
                          {"group", account->category},
                          {"expired", "false"},
                          {"stringFields", json::array()}});
+      if (!account->totp.empty()) entries.back()["totp"] = account->totp;
+      client.served.insert(account->uuid);
     }
     const std::size_t count = entries.size();
     return answer({{"hash", hash}, {"id", client.connection}, {"count", count}, {"entries", std::move(entries)}});
+  }
+
+  if (action == "get-totp") {
+    // Only for an account this client was given for its site: a uuid alone would
+    // otherwise hand out any account's code without the site's answer.
+    const std::string uuid = Text(inner, "uuid");
+    if (client.served.count(uuid) == 0) return fail(ErrorCode::kActionCancelledOrDenied);
+    for (const BrowserAccount& account : window_.Accounts()) {
+      if (account.uuid == uuid) return answer({{"totp", account.totp}});
+    }
+    return fail(ErrorCode::kNoLoginsFound);
   }
 
   if (action == "generate-password") {

@@ -56,6 +56,7 @@ struct BrowserAccount {
   std::string login;
   std::string password;
   std::string url;
+  std::string totp;  // the one-time code of this moment; empty when the account has none
   ~BrowserAccount();
 };
 

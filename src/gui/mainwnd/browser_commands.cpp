@@ -4,6 +4,7 @@
 
 #include <QFileInfo>
 #include <algorithm>
+#include <ctime>
 #include <QTreeWidgetItem>
 
 #include "app/browser_string_ids.h"
@@ -19,6 +20,7 @@
 #include "mainwnd/commands.h"
 #include "mainwnd/database_document.h"
 #include "mainwnd/main_menus.h"
+#include "otp/account_code.h"
 #include "mainwnd/tree_controller.h"
 #include "passwords/password_generator.h"
 #include "random/system_random.h"
@@ -285,6 +287,10 @@ std::vector<browser::BrowserAccount> BrowserCommands::Accounts() {
       a.login = Utf8Of(account.account);
       a.password = Utf8Of(account.password);
       a.url = Utf8Of(account.url);
+      if (const otp::TotpParse code = otp::AccountTotp(account)) {
+        const SecureString now = otp::TotpCode(*code.parameters, std::time(nullptr));
+        a.totp.assign(now.data(), now.size());
+      }
     }
   }
   return out;
