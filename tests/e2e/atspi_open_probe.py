@@ -65,9 +65,11 @@ def main():
     print("no field of the account is readable")
 
     # Nothing can be set: each edit keeps the account's text, as its copy button shows.
-    copies = by_height([n for n in walk(window) if n.getRoleName() == "push button" and n.name.startswith("复制")])
+    # The code's copy button is there but hidden while the account has no code.
+    copies = by_height([n for n in walk(window) if n.getRoleName() == "push button" and n.name.startswith("复制")
+                        and n.getState().contains(pyatspi.STATE_SHOWING)])
     if len(copies) != 4:
-        fail("copy buttons found: %d" % len(copies))
+        fail("copy buttons found: %r" % [n.name for n in copies])
     for (name, expected), copy in zip(FIELDS, copies):
         edit = edits[name]
         try:
