@@ -291,6 +291,42 @@ TEST(Merge, BothChangedKeepsTheLaterAndTheOtherAsAnOlderVersion) {
   EXPECT_EQ(passwords, std::vector<std::string>{"from-a"});
 }
 
+// Extra fields and the one-time code are part of a record's version: a change of them
+// alone is taken, and the version merged over keeps them.
+TEST(Merge, ExtraFieldsAndOneTimeCodesTravelWithTheirRecord) {
+  Copies copies;
+  Apply(copies.A(), kKey, [](PswDatabase& db) {
+    const AccountRecord& a = Acc(db, "Mail", "a");
+    AccountTexts t = a;
+    SetExtraField(t, "PIN", "1234", true);
+    ASSERT_EQ(db.EditAccount(Cat(db, "Mail"), a, t), database_message::kNone);
+  });
+  Apply(copies.B(), kKey, [](PswDatabase& db) {
+    for (const char* name : {"a", "b"}) {
+      const AccountRecord& a = Acc(db, "Mail", name);
+      AccountTexts t = a;
+      t.oneTimeCode.assign("otpauth://totp/x?secret=GEZDGNBVGY3TQOJQ");
+      ASSERT_EQ(db.EditAccount(Cat(db, "Mail"), a, t), database_message::kNone);
+    }
+  });
+  ASSERT_EQ(MergeFile(copies.A(), kKey, copies.B(), kKey).status, MergeStatus::kMerged);
+
+  auto merged = Reopen(copies.A(), kKey);
+  // b changed in B alone: B's code taken.
+  EXPECT_EQ(Str(Acc(*merged, "Mail", "b").oneTimeCode), "otpauth://totp/x?secret=GEZDGNBVGY3TQOJQ");
+  // a changed on both sides: B's later version, A's field kept in the older version.
+  const AccountRecord& a = Acc(*merged, "Mail", "a");
+  EXPECT_EQ(Str(a.oneTimeCode), "otpauth://totp/x?secret=GEZDGNBVGY3TQOJQ");
+  EXPECT_TRUE(a.fields.empty());
+  std::vector<std::string> pins;
+  for (const vault::OlderVersion& v : vault::SplitOlder(a.kept, vault::kOlderAccountField, nullptr)) {
+    AccountTexts t;
+    if (!vault::ReadOlderAccount(v, t)) continue;
+    for (const ExtraField& f : t.fields) pins.push_back(Str(f.name) + "=" + Str(f.value) + (f.isProtected ? "*" : ""));
+  }
+  EXPECT_EQ(pins, std::vector<std::string>{"PIN=1234*"});
+}
+
 TEST(Merge, OlderVersionsAreBounded) {
   Copies copies;
   Apply(copies.A(), kKey, [](PswDatabase& db) {
