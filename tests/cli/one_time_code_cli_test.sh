@@ -39,7 +39,7 @@ test_codes_agree_with_oathtool() {
   DB="$WORK/codes.psw"
   q "$PW"$'\n' new "$DB" "${FLOOR[@]}"
   q "$PW"$'\n' add-category "$DB" c
-  local spec name uri t
+  local name query options uri t want
   # name | URI query after the secret | oathtool options
   while IFS='|' read -r name query options; do
     uri="otpauth://totp/Example:$name?secret=$SECRET$query"

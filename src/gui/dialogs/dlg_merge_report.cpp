@@ -8,6 +8,7 @@
 
 #include "app/ansi_text.h"
 #include "app/message_format.h"
+#include "dialogs/report_view.h"
 #include "mainwnd/merge_strings.h"
 
 namespace quillet {
@@ -55,22 +56,14 @@ CDlgMergeReport::CDlgMergeReport(const ResourceSet& res, const MergeReport& repo
   summary_ = FormatMessage(res.String(merge_text::kReportSummary),
                            {otherName, Number(report.TakenFrom(MergeSide::kThis)),
                             Number(report.TakenFrom(MergeSide::kOther)), Number(report.Decisions())});
-  auto* counts = new QLabel(summary_, this);
-  counts->setObjectName(QString::number(kSummary));
-  counts->setTextFormat(Qt::PlainText);
-  counts->setWordWrap(true);
-  layout->addWidget(counts);
-  list_ = new QPlainTextEdit(this);
-  list_->setObjectName(QString::number(kList));
-  list_->setReadOnly(true);
-  list_->setLineWrapMode(QPlainTextEdit::NoWrap);
   // The decisions first: they are what the person may want to look at.
   QStringList decided;
   QStringList taken;
   for (const MergeEvent& event : report.events) (event.Decided() ? decided : taken) << MergeEventText(res, event);
-  list_->setPlainText((decided + taken).join(QLatin1Char('\n')));
-  list_->setAccessibleName(res.String(merge_text::kReportCaption));
-  layout->addWidget(list_, 1);
+  const ReportView view =
+      AddReportView(*layout, summary_, decided + taken, kList, res.String(merge_text::kReportCaption));
+  view.summary->setObjectName(QString::number(kSummary));
+  list_ = view.list;
   auto* buttons = new QDialogButtonBox(this);
   QPushButton* ok = buttons->addButton(res.String(kOkText), QDialogButtonBox::AcceptRole);
   ok->setObjectName(QStringLiteral("1"));

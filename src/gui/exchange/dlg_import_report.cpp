@@ -1,7 +1,6 @@
 #include "exchange/dlg_import_report.h"
 
 #include <QDialogButtonBox>
-#include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -9,6 +8,7 @@
 #include "app/ansi_text.h"
 #include "app/file_paths.h"
 #include "app/message_format.h"
+#include "dialogs/report_view.h"
 #include "exchange/exchange_messages.h"
 #include "fs/atomic_file.h"
 
@@ -64,19 +64,9 @@ CDlgImportReport::CDlgImportReport(const ResourceSet& res, const exchange::Impor
     : QDialog(parent), res_(res), chooser_(std::move(chooser)), tell_(std::move(tell)) {
   setWindowTitle(res.String(kCaption));
   auto* layout = new QVBoxLayout(this);
-  auto* counts = new QLabel(summary, this);
-  counts->setTextFormat(Qt::PlainText);
-  counts->setWordWrap(true);
-  layout->addWidget(counts);
-  list_ = new QPlainTextEdit(this);
-  list_->setObjectName(QString::number(kList));
-  list_->setReadOnly(true);
-  list_->setLineWrapMode(QPlainTextEdit::NoWrap);
   QStringList lines;
   for (const exchange::ImportNote& note : report.notes) lines << ImportNoteText(res, note);
-  list_->setPlainText(lines.join(QLatin1Char('\n')));
-  list_->setAccessibleName(res.String(kCaption));
-  layout->addWidget(list_, 1);
+  list_ = AddReportView(*layout, summary, lines, kList, res.String(kCaption)).list;
   auto* buttons = new QDialogButtonBox(this);
   QPushButton* save = buttons->addButton(res.String(kSaveButton), QDialogButtonBox::ActionRole);
   save->setObjectName(QString::number(kSave));
